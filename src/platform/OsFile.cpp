@@ -1,0 +1,326 @@
+#include "platform/OsFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "platform/CodePage.h"
+
+namespace traxel {
+
+namespace {
+std::mutex gHookMutex;
+IoFaultHook gHook;
+
+[[noreturn]] void ThrowIo(const std::string& what, const std::string& path, int err) {
+    throw EInOutError(what + " '" + path + "': " + SystemErrorText(err), err);
+}
+}  // namespace
+
+std::string SystemErrorText(int error) { return std::strerror(error); }
+
+void SetIoFaultHook(IoFaultHook hook) {
+    std::lock_guard<std::mutex> g(gHookMutex);
+    gHook = std::move(hook);
+}
+
+void CheckIoFault(IoOp op, const std::string& path) {
+    IoFaultHook hook;
+    {
+        std::lock_guard<std::mutex> g(gHookMutex);
+        if (!gHook) return;
+        hook = gHook;
+    }
+    hook(op, path);
+}
+
+OsFile::~OsFile() { Close(); }
+
+OsFile::OsFile(OsFile&& o) noexcept : fd_(o.fd_), readOnly_(o.readOnly_), path_(std::move(o.path_)) {
+    o.fd_ = -1;
+}
+
+OsFile& OsFile::operator=(OsFile&& o) noexcept {
+    if (this != &o) {
+        Close();
+        fd_ = o.fd_;
+        readOnly_ = o.readOnly_;
+        path_ = std::move(o.path_);
+        o.fd_ = -1;
+    }
+    return *this;
+}
+
+bool OsFile::TryOpen(const std::string& path, OpenMode mode, int* error) {
+    Close();
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case OpenMode::ReadOnly: flags |= O_RDONLY; break;
+        case OpenMode::ReadWrite: flags |= O_RDWR; break;
+        case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    }
+    try {
+        CheckIoFault(mode == OpenMode::Create || mode == OpenMode::CreateNew ? IoOp::Create : IoOp::Open, path);
+    } catch (const EInOutError& e) {
+        if (error) *error = e.ErrorCode;
+        return false;
+    }
+    int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) {
+        if (error) *error = errno;
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        if (error) *error = EISDIR;
+        return false;
+    }
+    fd_ = fd;
+    readOnly_ = mode == OpenMode::ReadOnly;
+    path_ = path;
+    return true;
+}
+
+void OsFile::Open(const std::string& path, OpenMode mode) {
+    int err = 0;
+    if (!TryOpen(path, mode, &err)) ThrowIo("Cannot open file", path, err);
+}
+
+void OsFile::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+size_t OsFile::ReadAt(uint64_t offset, void* dst, size_t n) const {
+    CheckIoFault(IoOp::Read, path_);
+    size_t done = 0;
+    auto* p = static_cast<uint8_t*>(dst);
+    while (done < n) {
+        ssize_t r = ::pread(fd_, p + done, n - done, off_t(offset + done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ThrowIo("Read error on", path_, errno);
+        }
+        if (r == 0) break;
+        done += size_t(r);
+    }
+    return done;
+}
+
+void OsFile::ReadExact(uint64_t offset, void* dst, size_t n) const {
+    if (ReadAt(offset, dst, n) != n) throw EInOutError("Read beyond end of file '" + path_ + "'", EIO);
+}
+
+void OsFile::WriteAt(uint64_t offset, const void* src, size_t n) {
+    CheckIoFault(IoOp::Write, path_);
+    size_t done = 0;
+    auto* p = static_cast<const uint8_t*>(src);
+    while (done < n) {
+        ssize_t r = ::pwrite(fd_, p + done, n - done, off_t(offset + done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ThrowIo("Write error on", path_, errno);
+        }
+        if (r == 0) ThrowIo("Write error on", path_, ENOSPC);
+        done += size_t(r);
+    }
+}
+
+uint64_t OsFile::Size() const {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) ThrowIo("Cannot get size of", path_, errno);
+    return uint64_t(st.st_size);
+}
+
+void OsFile::Truncate(uint64_t size) {
+    CheckIoFault(IoOp::Truncate, path_);
+    if (::ftruncate(fd_, off_t(size)) != 0) ThrowIo("Cannot set size of", path_, errno);
+}
+
+void OsFile::Sync() {
+    CheckIoFault(IoOp::Sync, path_);
+    if (::fdatasync(fd_) != 0) ThrowIo("Cannot flush", path_, errno);
+}
+
+bool OsFile::LockRange(uint64_t offset, uint64_t length) {
+    try {
+        CheckIoFault(IoOp::Lock, path_);
+    } catch (const EInOutError&) {
+        return false;
+    }
+    struct flock fl {};
+    // A read-only descriptor cannot take a write lock; a shared lock there
+    // still excludes every exclusive lock of another handle.
+    fl.l_type = readOnly_ ? F_RDLCK : F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(offset);
+    fl.l_len = off_t(length);
+    return ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+}
+
+bool OsFile::UnlockRange(uint64_t offset, uint64_t length) {
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(offset);
+    fl.l_len = off_t(length);
+    return ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+}
+
+bool OsFile::IsRangeLocked(uint64_t offset, uint64_t length) const {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(offset);
+    fl.l_len = off_t(length);
+    if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) return false;
+    return fl.l_type != F_UNLCK;
+}
+
+Bytes OsFile::ReadAll() const {
+    Bytes b(static_cast<size_t>(Size()));
+    b.resize(ReadAt(0, b.data(), b.size()));
+    return b;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to, int* error) {
+    try {
+        CheckIoFault(IoOp::Rename, from);
+    } catch (const EInOutError& e) {
+        if (error) *error = e.ErrorCode;
+        return false;
+    }
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /*RENAME_NOREPLACE*/) == 0)
+        return true;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // File systems without renameat2: a hard link fails when the target
+        // exists, which gives the same never-replace guarantee.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return true;
+        }
+        err = errno;
+    }
+    if (error) *error = err;
+    return false;
+}
+
+bool RemoveFile(const std::string& path, int* error) {
+    try {
+        CheckIoFault(IoOp::Remove, path);
+    } catch (const EInOutError& e) {
+        if (error) *error = e.ErrorCode;
+        return false;
+    }
+    if (::unlink(path.c_str()) == 0) return true;
+    if (error) *error = errno;
+    return false;
+}
+
+bool CreateDirectories(const std::string& path) {
+    if (path.empty() || DirectoryExists(path)) return true;
+    std::string parent = ExtractFileDir(path);
+    if (!parent.empty() && parent != path && !CreateDirectories(parent)) return false;
+    return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+std::string NormalizeSlashes(const std::string& path) {
+    std::string p = path;
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
+std::string ExtractFileDir(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return "";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string ExtractFileName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ExtractFileExt(const std::string& path) {
+    std::string name = ExtractFileName(path);
+    size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? "" : name.substr(dot);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
+    return path.substr(0, dot) + ext;
+}
+
+std::string IncludeTrailingSlash(const std::string& path) {
+    if (!path.empty() && path.back() == '/') return path;
+    return path + "/";
+}
+
+std::string ResolveCaseInsensitive(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return path;
+    std::string dir = ExtractFileDir(path);
+    std::string name = ExtractFileName(path);
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return path;
+    std::string found;
+    int matches = 0;
+    while (dirent* e = ::readdir(d)) {
+        if (SameText(e->d_name, name)) {
+            found = e->d_name;
+            ++matches;
+        }
+    }
+    ::closedir(d);
+    if (matches != 1) return path;
+    return dir.empty() ? found : IncludeTrailingSlash(dir) + found;
+}
+
+std::string CanonicalPath(const std::string& path) {
+    char* r = ::realpath(path.c_str(), nullptr);
+    if (!r) return path;
+    std::string out(r);
+    ::free(r);
+    return out;
+}
+
+void CopyFileBytes(const std::string& from, const std::string& to) {
+    OsFile src(from, OpenMode::ReadOnly);
+    OsFile dst(to, OpenMode::Create);
+    Bytes buf(1 << 20);
+    uint64_t off = 0;
+    for (;;) {
+        size_t n = src.ReadAt(off, buf.data(), buf.size());
+        if (n == 0) break;
+        dst.WriteAt(off, buf.data(), n);
+        off += n;
+    }
+    dst.Sync();
+}
+
+}  // namespace traxel

@@ -1,0 +1,97 @@
+#pragma once
+// Operating-system files for both engines: positioned reads and writes, size,
+// truncate, sync, and one-byte-range locks. Every I/O call passes through the
+// fault hook first, so tests can fail the n-th write, sync, rename or lock and
+// simulate a full disk underneath a whole conversion.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/ByteIO.h"
+#include "platform/Exception.h"
+
+namespace traxel {
+
+enum class IoOp { Open, Read, Write, Sync, Truncate, Rename, Remove, Lock, Create };
+
+// Installed by tests. Called before each operation; it may throw (for example
+// EInOutError with ENOSPC) to make the operation fail as the disk would.
+using IoFaultHook = std::function<void(IoOp op, const std::string& path)>;
+void SetIoFaultHook(IoFaultHook hook);
+void CheckIoFault(IoOp op, const std::string& path);
+
+enum class OpenMode {
+    ReadOnly,   // existing file, reads only
+    ReadWrite,  // existing file
+    Create,     // create or truncate, read-write
+    CreateNew   // create, fail when it exists
+};
+
+class OsFile {
+public:
+    OsFile() = default;
+    OsFile(const std::string& path, OpenMode mode) { Open(path, mode); }
+    ~OsFile();
+    OsFile(const OsFile&) = delete;
+    OsFile& operator=(const OsFile&) = delete;
+    OsFile(OsFile&& other) noexcept;
+    OsFile& operator=(OsFile&& other) noexcept;
+
+    // Throws EInOutError (errno in ErrorCode) when the file cannot be opened.
+    void Open(const std::string& path, OpenMode mode);
+    // Like Open, but returns false instead of throwing.
+    bool TryOpen(const std::string& path, OpenMode mode, int* error = nullptr);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+    bool IsReadOnly() const { return readOnly_; }
+    const std::string& Path() const { return path_; }
+    int Handle() const { return fd_; }
+
+    // Reads up to n bytes at offset; returns the count (short at end of file).
+    size_t ReadAt(uint64_t offset, void* dst, size_t n) const;
+    // Reads exactly n bytes or throws EInOutError.
+    void ReadExact(uint64_t offset, void* dst, size_t n) const;
+    // Writes all n bytes at offset or throws EInOutError (ENOSPC on full disk).
+    void WriteAt(uint64_t offset, const void* src, size_t n);
+    uint64_t Size() const;
+    void Truncate(uint64_t size);
+    void Sync();
+
+    // Exclusive, non-blocking byte-range lock owned by this handle (open file
+    // description): two handles conflict whether they are in one process or
+    // in two, as the engines' protocols expect. Returns false when held.
+    bool LockRange(uint64_t offset, uint64_t length);
+    bool UnlockRange(uint64_t offset, uint64_t length);
+    // True when another handle holds a lock that overlaps the range.
+    bool IsRangeLocked(uint64_t offset, uint64_t length) const;
+
+    Bytes ReadAll() const;
+
+private:
+    int fd_ = -1;
+    bool readOnly_ = false;
+    std::string path_;
+};
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// Renames without ever replacing an existing file (fails with EEXIST then).
+bool RenameNoReplace(const std::string& from, const std::string& to, int* error = nullptr);
+bool RemoveFile(const std::string& path, int* error = nullptr);
+bool CreateDirectories(const std::string& path);
+// Returns the exact name when it exists; otherwise the unique entry of the
+// folder whose name differs only in letter case; otherwise the name itself.
+std::string ResolveCaseInsensitive(const std::string& path);
+std::string CanonicalPath(const std::string& path);
+std::string ExtractFileDir(const std::string& path);
+std::string ExtractFileName(const std::string& path);
+std::string ExtractFileExt(const std::string& path);
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+// Turns "\" into "/" so paths written the Windows way work here.
+std::string NormalizeSlashes(const std::string& path);
+std::string IncludeTrailingSlash(const std::string& path);
+// Copies a file byte for byte, with the fault hook on every write.
+void CopyFileBytes(const std::string& from, const std::string& to);
+std::string SystemErrorText(int error);
+
+}  // namespace traxel

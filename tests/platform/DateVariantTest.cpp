@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "platform/DateTime.h"
+#include "platform/Exception.h"
+#include "platform/Number.h"
+#include "platform/Variant.h"
+
+using namespace traxel;
+
+TEST(DateTime, EncodeDecodeAndDayNumbers) {
+    EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
+    EXPECT_EQ(EncodeDate(2000, 1, 1), 36526.0);
+    EXPECT_EQ(DateTimeToDayNumber(EncodeDate(2000, 1, 1)), 730120);
+    EXPECT_EQ(DateTimeToMSecs(EncodeTime(13, 45, 30, 500)), 49530500);
+    int y, m, d;
+    DecodeDate(EncodeDate(1600, 2, 29), y, m, d);
+    EXPECT_EQ(y * 10000 + m * 100 + d, 16000229);
+    DecodeDate(-1, y, m, d);
+    EXPECT_EQ(y * 10000 + m * 100 + d, 18991229);
+    TDateTime out;
+    EXPECT_FALSE(TryEncodeDate(1900, 2, 29, out));
+}
+
+TEST(DateTime, TextFormsOfThePlatform) {
+    TDateTime dt = EncodeDate(2005, 3, 7) + EncodeTime(13, 45, 30, 0);
+    EXPECT_EQ(DateTimeToStr(dt), "07.03.2005 13:45:30");
+    EXPECT_EQ(DateTimeToStr(EncodeDate(2005, 3, 7)), "07.03.2005");
+    EXPECT_EQ(FormatDateTime("dd/mm/yy hh:mm:ss", dt), "07.03.05 13:45:30");
+    EXPECT_EQ(FormatDateTime("mm-dd-yyyy", dt), "03-07-2005");
+    TDateTime back;
+    ASSERT_TRUE(TryStrToDateTime("07.03.2005 13:45:30", back));
+    EXPECT_DOUBLE_EQ(back, dt);
+    EXPECT_FALSE(TryStrToDate("2005-03-07", back));
+    EXPECT_FALSE(TryStrToDate("32.01.2005", back));
+}
+
+TEST(Number, FloatTextIsShortestRoundTrip) {
+    EXPECT_EQ(FloatToStr(12.5), "12.5");
+    EXPECT_EQ(FloatToStr(0.1), "0.1");
+    EXPECT_EQ(FloatToStr(100), "100");
+    EXPECT_EQ(FloatToStr(1.0 / 3), "0.333333333333333");
+    EXPECT_EQ(FloatToStr(1.5e20), "1.5E+20");
+    EXPECT_EQ(CurrToStr(123450), "12.345");
+    EXPECT_EQ(CurrToStr(-5000), "-0.5");
+}
+
+TEST(Variant, ConversionsAndComparison) {
+    EXPECT_EQ(Variant("12,5").AsFloat(), 12.5);
+    EXPECT_EQ(Variant("42").AsInteger(), 42);
+    EXPECT_EQ(Variant(true).AsString(), "True");
+    EXPECT_EQ(Variant::Null().AsString(), "");
+    EXPECT_EQ(Variant::FromCurrency(1.25).AsString(), "1.25");
+    EXPECT_THROW(Variant("abc").AsInteger(), EConvertError);
+    EXPECT_TRUE(Variant(3) == Variant(3.0));
+    EXPECT_TRUE(Variant("3") == Variant(3));
+    EXPECT_LT(Variant::Compare(Variant::Null(), Variant(0)), 0);
+    EXPECT_TRUE(Variant::Null() == Variant());
+    EXPECT_FALSE(Variant("a") == Variant("A"));
+    Variant arr(std::vector<Variant>{Variant(1), Variant("x")});
+    EXPECT_EQ(arr.AsArray().size(), 2u);
+}

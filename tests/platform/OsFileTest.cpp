@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/OsFile.h"
+#include "support/TempDir.h"
+
+using namespace traxel;
+
+TEST(OsFile, RenameNeverReplacesAnExistingFile) {
+    TempDir dir;
+    std::string a = dir.File("a"), b = dir.File("b");
+    OsFile(a, OpenMode::Create).WriteAt(0, "A", 1);
+    OsFile(b, OpenMode::Create).WriteAt(0, "B", 1);
+    int err = 0;
+    EXPECT_FALSE(RenameNoReplace(a, b, &err));
+    EXPECT_EQ(err, EEXIST);
+    EXPECT_EQ(OsFile(b, OpenMode::ReadOnly).ReadAll(), Bytes{'B'});
+    EXPECT_TRUE(RenameNoReplace(a, dir.File("c")));
+}
+
+TEST(OsFile, ByteRangeLocksConflictBetweenHandlesAndProcesses) {
+    TempDir dir;
+    std::string p = dir.File("locked");
+    OsFile f1(p, OpenMode::Create), f2(p, OpenMode::ReadWrite);
+    ASSERT_TRUE(f1.LockRange(100, 1));
+    EXPECT_FALSE(f2.LockRange(100, 1));  // same process, other handle
+    EXPECT_TRUE(f2.LockRange(101, 1));
+    pid_t pid = fork();
+    if (pid == 0) {
+        OsFile f3(p, OpenMode::ReadWrite);
+        _exit(f3.LockRange(100, 1) ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    f1.UnlockRange(100, 1);
+    EXPECT_TRUE(f2.LockRange(100, 1));
+}
+
+TEST(OsFile, FaultHookFailsTheChosenWrite) {
+    TempDir dir;
+    int writes = 0;
+    SetIoFaultHook([&](IoOp op, const std::string&) {
+        if (op == IoOp::Write && ++writes == 2) throw EInOutError("disk full", ENOSPC);
+    });
+    OsFile f(dir.File("x"), OpenMode::Create);
+    f.WriteAt(0, "1", 1);
+    try {
+        f.WriteAt(1, "2", 1);
+        ADD_FAILURE() << "second write should fail";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, ENOSPC);
+    }
+    SetIoFaultHook(nullptr);
+    EXPECT_EQ(f.Size(), 1u);
+}
+
+TEST(OsFile, CaseInsensitiveLookupTakesOnlyAUniqueMatch) {
+    TempDir dir;
+    OsFile(dir.File("Posten.PST"), OpenMode::Create);
+    EXPECT_EQ(ResolveCaseInsensitive(dir.File("posten.pst")), dir.File("Posten.PST"));
+    OsFile(dir.File("POSTEN.pst"), OpenMode::Create);
+    EXPECT_EQ(ResolveCaseInsensitive(dir.File("posten.pst")), dir.File("posten.pst"));
+}
