@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -58,7 +59,7 @@ OsFile& OsFile::operator=(OsFile&& o) noexcept {
     return *this;
 }
 
-bool OsFile::TryOpen(const std::string& path, OpenMode mode, int* error) {
+bool OsFile::TryOpen(const std::string& path, OpenMode mode, int* error, ShareMode share) {
     Close();
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -84,15 +85,20 @@ bool OsFile::TryOpen(const std::string& path, OpenMode mode, int* error) {
         if (error) *error = EISDIR;
         return false;
     }
+    if (::flock(fd, (share == ShareMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        ::close(fd);
+        if (error) *error = kSharingViolation;
+        return false;
+    }
     fd_ = fd;
     readOnly_ = mode == OpenMode::ReadOnly;
     path_ = path;
     return true;
 }
 
-void OsFile::Open(const std::string& path, OpenMode mode) {
+void OsFile::Open(const std::string& path, OpenMode mode, ShareMode share) {
     int err = 0;
-    if (!TryOpen(path, mode, &err)) ThrowIo("Cannot open file", path, err);
+    if (!TryOpen(path, mode, &err, share)) ThrowIo("Cannot open file", path, err);
 }
 
 void OsFile::Close() {

@@ -3,6 +3,7 @@
 // truncate, sync, and one-byte-range locks. Every I/O call passes through the
 // fault hook first, so tests can fail the n-th write, sync, rename or lock and
 // simulate a full disk underneath a whole conversion.
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,6 +21,13 @@ using IoFaultHook = std::function<void(IoOp op, const std::string& path)>;
 void SetIoFaultHook(IoFaultHook hook);
 void CheckIoFault(IoOp op, const std::string& path);
 
+// Windows sharing modes, emulated with whole-file flock() locks (owned by
+// the open file description, independent of the byte-range locks): every
+// open holds a shared lock, an exclusive open an exclusive one. An open that
+// conflicts fails with EBUSY, the "sharing violation" of the classic platform.
+enum class ShareMode { DenyNone, Exclusive };
+constexpr int kSharingViolation = EBUSY;
+
 enum class OpenMode {
     ReadOnly,   // existing file, reads only
     ReadWrite,  // existing file
@@ -30,7 +38,9 @@ enum class OpenMode {
 class OsFile {
 public:
     OsFile() = default;
-    OsFile(const std::string& path, OpenMode mode) { Open(path, mode); }
+    OsFile(const std::string& path, OpenMode mode, ShareMode share = ShareMode::DenyNone) {
+        Open(path, mode, share);
+    }
     ~OsFile();
     OsFile(const OsFile&) = delete;
     OsFile& operator=(const OsFile&) = delete;
@@ -38,9 +48,10 @@ public:
     OsFile& operator=(OsFile&& other) noexcept;
 
     // Throws EInOutError (errno in ErrorCode) when the file cannot be opened.
-    void Open(const std::string& path, OpenMode mode);
+    void Open(const std::string& path, OpenMode mode, ShareMode share = ShareMode::DenyNone);
     // Like Open, but returns false instead of throwing.
-    bool TryOpen(const std::string& path, OpenMode mode, int* error = nullptr);
+    bool TryOpen(const std::string& path, OpenMode mode, int* error = nullptr,
+                 ShareMode share = ShareMode::DenyNone);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     bool IsReadOnly() const { return readOnly_; }

@@ -65,3 +65,21 @@ TEST(OsFile, CaseInsensitiveLookupTakesOnlyAUniqueMatch) {
     OsFile(dir.File("POSTEN.pst"), OpenMode::Create);
     EXPECT_EQ(ResolveCaseInsensitive(dir.File("posten.pst")), dir.File("posten.pst"));
 }
+
+TEST(OsFile, ExclusiveShareModeIsASharingViolationForOtherOpens) {
+    TempDir dir;
+    std::string p = dir.File("db");
+    OsFile(p, OpenMode::Create).WriteAt(0, "x", 1);
+    {
+        OsFile shared(p, OpenMode::ReadOnly);
+        int err = 0;
+        OsFile ex;
+        EXPECT_FALSE(ex.TryOpen(p, OpenMode::ReadWrite, &err, ShareMode::Exclusive));
+        EXPECT_EQ(err, kSharingViolation);
+    }
+    OsFile ex(p, OpenMode::ReadWrite, ShareMode::Exclusive);
+    OsFile other;
+    int err = 0;
+    EXPECT_FALSE(other.TryOpen(p, OpenMode::ReadOnly, &err));
+    EXPECT_EQ(err, kSharingViolation);
+}
