@@ -1,0 +1,50 @@
+#pragma once
+// A list of pages kept sorted by page number, with a use stamp per entry for
+// least-recently-used eviction. Lookups are binary searches.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace traxel {
+
+class TQdrPage;
+
+class TQdrSortedPageList {
+public:
+    TQdrSortedPageList();
+
+    size_t Count() const { return pageNos_.size(); }
+    size_t Capacity() const { return pageNos_.capacity(); }
+    // nullptr when the number is not in the list.
+    TQdrPage* Find(int32_t pageNo) const;
+    // Adds a page (its number must not be in the list yet) and touches it.
+    void Add(TQdrPage* page);
+    // Removes the entry of that number; returns the page or nullptr.
+    TQdrPage* Remove(int32_t pageNo);
+    // Gives the page the list's next use stamp.
+    void Touch(int32_t pageNo);
+    // The least recently used entry (smallest stamp) that no caller holds;
+    // nullptr when there is none.
+    TQdrPage* LeastRecentlyUnused() const;
+    TQdrPage* At(size_t i) const { return entries_[i].Page; }
+    // Empties the list without freeing the pages.
+    void Clear();
+
+private:
+    struct Entry {
+        TQdrPage* Page;
+        uint64_t LastUse;
+    };
+    // Index of the page number, or of the place it would be inserted.
+    size_t LowerBound(int32_t pageNo) const;
+    void Grow();
+    void MaybeShrink();
+
+    std::vector<int32_t> pageNos_;
+    std::vector<Entry> entries_;
+    uint64_t useCounter_ = 0;
+    size_t growStep_;
+    size_t shrinkStep_;
+};
+
+}  // namespace traxel
