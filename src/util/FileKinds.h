@@ -28,6 +28,7 @@ std::string FileKind(const std::string& path);
 // "TQdr", "cds": "TClient", "mdb": "TADO").
 bool FileFitsDatabase(const std::string& className, const std::string& path);
 template <typename Component>
+    requires requires(const Component& c) { c.ClassName(); }
 bool FileFitsDatabase(const Component& component, const std::string& path) {
     return FileFitsDatabase(std::string(component.ClassName()), path);
 }
