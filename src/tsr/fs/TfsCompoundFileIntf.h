@@ -54,6 +54,7 @@ public:
 
 private:
     TfsVirtualFile* FileOf(TfsHandle handle);
+    TfsHandle AddHandle(TfsVirtualFile* file);
     TfsCompoundFileImpl& Container();
 
     std::string fileName_;

@@ -95,10 +95,12 @@ public:
     int ChildCount = 0;
 
 private:
-    PageBuffer* Locate(int64_t position, bool forWrite);
+    PageBuffer* Locate(int64_t position, bool forWrite, bool wholePage);
+    void CheckNotLost() const;
+    int64_t ChainLength();
     PageBuffer* TakeBuffer(int64_t pageIndex);
     int32_t PageOfIndex(int64_t pageIndex);
-    void ExtendChainTo(int64_t pages);
+    void ExtendChainTo(int64_t pages, int64_t bufferedIndex);
     void WriteBack(PageBuffer& buffer);
     void UpdateEntry();
     void TrimCleanBuffers();
@@ -114,6 +116,7 @@ private:
     int32_t entryFirstPage_;
     int64_t entrySize_;
     bool inFlush_ = false;
+    bool lost_ = false;  // deleted or renamed by another process
 
     // Physical pages of the file in chain order, as far as walked so far.
     std::vector<int32_t> chain_;
