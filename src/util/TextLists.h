@@ -1,5 +1,6 @@
 #pragma once
 // Lists of texts kept in files (search histories, recent entries).
+#include <concepts>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,17 @@ namespace traxel {
 // Returns true when the text was added.
 bool AddUnique(const std::string& text, std::vector<std::string>& list, const std::string& file = "",
                int position = -1, bool caseSensitive = false);
+
+// The combo-box form: adds the combo's current text to its own item list.
+// Any control with Text() and a std::vector<std::string>& Items() will do.
+template <typename Combo>
+    requires requires(Combo& c) {
+        { c.Items() } -> std::same_as<std::vector<std::string>&>;
+        c.Text();
+    }
+bool AddUnique(Combo& combo, const std::string& file = "", int position = -1) {
+    return AddUnique(std::string(combo.Text()), combo.Items(), file, position);
+}
 
 // Writes the lines as Windows-1252 text with CR LF line ends, replacing the
 // file atomically. Throws EInOutError.

@@ -14,6 +14,13 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
 size_t SkipBlanks(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -87,10 +94,22 @@ int LeadingInt(std::string_view text) {
     size_t i = SkipBlanks(text);
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    // "$1F" and "0x1F" are hexadecimal, as in the platform's integer reading.
+    int base = 10;
+    auto hexDigitAt = [&](size_t k) { return k < text.size() && HexDigitValue(text[k]) >= 0; };
+    if (i < text.size() && text[i] == '$' && hexDigitAt(i + 1)) {
+        base = 16;
+        i += 1;
+    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && hexDigitAt(i + 2)) {
+        base = 16;
+        i += 2;
+    }
     int64_t value = 0;
     const int64_t limit = negative ? -int64_t(INT_MIN) : INT_MAX;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-        int64_t next = value * 10 + (text[i] - '0');
+    for (; i < text.size(); ++i) {
+        int digit = base == 16 ? HexDigitValue(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
+        if (digit < 0) break;
+        int64_t next = value * base + digit;
         if (next > limit) break;  // the reading fails here: keep what came before
         value = next;
     }
@@ -137,17 +156,11 @@ std::string BytesToHex(const Bytes& bytes) {
 }
 
 Bytes HexToBytes(std::string_view text) {
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
     Bytes out;
     out.reserve(text.size() / 2);
     for (size_t i = 0; i + 1 < text.size(); i += 2) {
-        int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+        int hi = HexDigitValue(text[i]), lo = HexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0) break;
         out.push_back(uint8_t(hi << 4 | lo));
     }

@@ -14,8 +14,8 @@ namespace traxel {
 // The value as text; empty for null, empty and values without a text form.
 std::string VarText(const Variant& value);
 
-// The whole number the text starts with: leading blanks and a sign are
-// allowed; reading stops at the first character that does not belong to the
+// The whole number the text starts with: leading blanks, a sign and the
+// hexadecimal prefixes "$" and "0x" are allowed; reading stops at the first character that does not belong to the
 // number (and before a digit that would overflow); 0 when the text does not
 // start with a number. "2005a" gives 2005.
 int LeadingInt(std::string_view text);

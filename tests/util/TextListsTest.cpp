@@ -70,3 +70,19 @@ TEST(TextFiles, LoadReadsUtf8OrWindows1252) {
     EXPECT_EQ(LoadLinesFromFile(dir.File("a.txt")), std::vector<std::string>{"Größe"});
     EXPECT_THROW(LoadLinesFromFile(dir.File("missing.txt")), EInOutError);
 }
+
+namespace {
+struct FakeCombo {
+    std::string text;
+    std::vector<std::string> items;
+    const std::string& Text() const { return text; }
+    std::vector<std::string>& Items() { return items; }
+};
+}  // namespace
+
+TEST(AddUnique, ComboAddsItsTextToItsItems) {
+    FakeCombo combo{"Suche", {"alt"}};
+    EXPECT_TRUE(AddUnique(combo, "", 0));
+    EXPECT_EQ(combo.items, (std::vector<std::string>{"Suche", "alt"}));
+    EXPECT_FALSE(AddUnique(combo));
+}

@@ -23,6 +23,7 @@ TEST(LeadingInt, ReadsTheNumberAtTheStart) {
         {"+7", 7},      {"  42 ", 42},   {"-", 0},     {"12.5", 12},   {"a12", 0},
         {"2147483647", 2147483647},     {"-2147483648", -2147483647 - 1},
         {"99999999999", 999999999},  // stops before the digit that overflows
+        {"$1F", 31},    {"0x1Fg", 31},   {"0x", 0},    {"$", 0},       {"-$10", -16},
     };
     for (const Case& c : cases) EXPECT_EQ(LeadingInt(c.text), c.expected) << c.text;
 }
