@@ -21,9 +21,9 @@ struct PageEntry {
 TQdrBTreePageIndex::TQdrBTreePageIndex(TQdrPageManager& pageManager, int32_t root)
     : tree_(pageManager, keys_, root) {}
 
-bool TQdrBTreePageIndex::Find(int32_t session, int32_t pageNo, TQdrKeyPath& path) const {
+bool TQdrBTreePageIndex::Find(int32_t session, int32_t pageNo, TQdrKeyPath& path, TQdrSearchMode mode) const {
     PageEntry e(pageNo);
-    return tree_.Find(session, e.Search(), TQdrSearchMode::smExact, path);
+    return tree_.Find(session, e.Search(), mode, path);
 }
 
 int32_t TQdrBTreePageIndex::GetPageNo(int32_t session, const TQdrKeyPath& path) const {

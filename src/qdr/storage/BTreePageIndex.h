@@ -27,7 +27,8 @@ public:
     bool Last(int32_t session, TQdrKeyPath& path) const { return tree_.Last(session, path); }
     bool Next(int32_t session, TQdrKeyPath& path) const { return tree_.Next(session, path); }
     bool Prior(int32_t session, TQdrKeyPath& path) const { return tree_.Prior(session, path); }
-    bool Find(int32_t session, int32_t pageNo, TQdrKeyPath& path) const;
+    bool Find(int32_t session, int32_t pageNo, TQdrKeyPath& path,
+              TQdrSearchMode mode = TQdrSearchMode::smExact) const;
 
     // The entry at the path: its page number and its counter.
     int32_t GetPageNo(int32_t session, const TQdrKeyPath& path) const;

@@ -1,5 +1,6 @@
 #include "qdr/storage/RecordImage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ByteIO.h"
@@ -42,6 +43,17 @@ TQdrRecordLayout::TQdrRecordLayout(const std::vector<FieldType>& fields) {
     }
     memorySize_ = mem;
     diskSize_ = disk;
+}
+
+TQdrRecordLayout::TQdrRecordLayout(const TQdrFieldDefs& fields) {
+    nullBytes_ = NullBytesFor(fields.Count());
+    memorySize_ = diskSize_ = nullBytes_;
+    for (int i = 0; i < fields.Count(); ++i) {
+        const TQdrFieldDef& f = fields[i];
+        fields_.push_back({f.StorageType, f.MemorySlotOffset, f.MemorySlotSize, f.DiskSlotOffset, f.DiskSlotSize});
+        memorySize_ = std::max(memorySize_, f.MemorySlotOffset + f.MemorySlotSize);
+        diskSize_ = std::max(diskSize_, f.DiskSlotOffset + f.DiskSlotSize);
+    }
 }
 
 namespace {

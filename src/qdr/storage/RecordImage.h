@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "qdr/schema/FieldDef.h"
 #include "qdr/schema/QdrTypes.h"
 
 namespace traxel {
@@ -53,6 +54,8 @@ public:
         int32_t Size;
     };
     explicit TQdrRecordLayout(const std::vector<FieldType>& fields);
+    // Takes the slots the field definitions computed (ComputeLayout).
+    explicit TQdrRecordLayout(const TQdrFieldDefs& fields);
 
     int FieldCount() const { return int(fields_.size()); }
     const TQdrRecordField& Field(int i) const { return fields_[size_t(i)]; }
