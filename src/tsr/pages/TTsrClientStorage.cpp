@@ -1,0 +1,97 @@
+#include "tsr/pages/TTsrClientStorage.h"
+
+#include "tsr/pages/TTsrStoragePageSite.h"
+
+namespace traxel {
+
+namespace {
+int64_t PagesPerTile(int64_t fsPageSize, int64_t tileSize) {
+    return fsPageSize >= tileSize ? 1 : tileSize / fsPageSize;
+}
+}  // namespace
+
+TTsrClientStorage::TTsrClientStorage(TfsFileSystem* fileSystem, TTsrPageManager& pageManager)
+    : pm_(pageManager), fs_(fileSystem) {}
+
+TTsrClientStorage::~TTsrClientStorage() {
+    try {
+        CloseFile();
+    } catch (...) {
+        // A storage that cannot be released cleanly is left to the cache.
+    }
+}
+
+void TTsrClientStorage::CreateFile(const std::string& name) {
+    CriticalSectionGuard g(pm_.Lock());
+    fileName_ = name;
+    storageId_ = pm_.CreateStorage(fs_, name);
+    if (clientPageSize_ <= 0) clientPageSize_ = fs_->GetPageSize();
+    pm_.Storage(storageId_).TileSize = clientPageSize_;
+    AfterOpen();
+}
+
+void TTsrClientStorage::OpenFile(bool readOnly, bool exclusive) {
+    CriticalSectionGuard g(pm_.Lock());
+    storageId_ = pm_.OpenStorage(fs_, fileName_, readOnly, exclusive);
+    TTsrStorage& s = pm_.Storage(storageId_);
+    // The first client of a file fixes its tile size; later ones follow it.
+    if (s.TileSize > 0) clientPageSize_ = s.TileSize;
+    else if (clientPageSize_ > 0) s.TileSize = clientPageSize_;
+    else s.TileSize = clientPageSize_ = fs_->GetPageSize();
+    AfterOpen();
+}
+
+void TTsrClientStorage::AfterOpen() {
+    defaultSite_ = std::make_unique<TTsrStoragePageSite>(*this);
+    tilesLoaded_ = 0;
+}
+
+void TTsrClientStorage::CloseFile() {
+    if (!storageId_) return;
+    defaultSite_.reset();
+    int id = storageId_;
+    storageId_ = 0;
+    pm_.ReleaseStorage(id);
+}
+
+void TTsrClientStorage::SetClientPageSize(int32_t size) {
+    if (size <= 0) throw ETsrPageManager("Page size", "Invalid page size " + std::to_string(size));
+    if (!storageId_) {
+        clientPageSize_ = size;
+        return;
+    }
+    CriticalSectionGuard g(pm_.Lock());
+    TTsrStorage& s = pm_.Storage(storageId_);
+    const int64_t f = fs_->GetPageSize();
+    if (PagesPerTile(f, s.TileSize) != PagesPerTile(f, size)) pm_.InvalidateAllTiles(storageId_);
+    s.TileSize = size;
+    clientPageSize_ = size;
+}
+
+int64_t TTsrClientStorage::PageCount() {
+    CriticalSectionGuard g(pm_.Lock());
+    const int64_t bytes = pm_.Storage(storageId_).StoragePageCount * fs_->GetPageSize();
+    return (bytes + clientPageSize_ - 1) / clientPageSize_;
+}
+
+int64_t TTsrClientStorage::Size() {
+    CriticalSectionGuard g(pm_.Lock());
+    return pm_.Storage(storageId_).StoragePageCount * fs_->GetPageSize();
+}
+
+void TTsrClientStorage::Flush() { pm_.FlushStorage(storageId_); }
+
+void TTsrClientStorage::Invalidate() { pm_.InvalidateStorage(storageId_); }
+
+void TTsrClientStorage::DiscardChanges() { pm_.DiscardStorage(storageId_); }
+
+void TTsrClientStorage::Truncate(int64_t logicalPages) {
+    CriticalSectionGuard g(pm_.Lock());
+    const int64_t f = fs_->GetPageSize();
+    const int64_t newCount = (logicalPages * clientPageSize_ + f - 1) / f;
+    if (newCount == pm_.Storage(storageId_).StoragePageCount) return;
+    if (defaultSite_) defaultSite_->Release();
+    pm_.TruncateStorage(storageId_, newCount);
+}
+
+}  // namespace traxel
