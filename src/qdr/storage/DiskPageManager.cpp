@@ -333,6 +333,16 @@ bool TQdrDiskPageManager::IsPageRegionLocked(int32_t pageNo, uint32_t offset, ui
     return file_.IsRegionLocked(count, PageOffset(pageNo) + offset);
 }
 
+bool TQdrDiskPageManager::LockPageRegion(int32_t pageNo, uint32_t offset, uint32_t count) {
+    CheckOpen(kFileNotOpenedLock);
+    return file_.LockByte(count, PageOffset(pageNo) + offset);
+}
+
+bool TQdrDiskPageManager::UnlockPageRegion(int32_t pageNo, uint32_t offset, uint32_t count) {
+    CheckOpen(kFileNotOpenedLock);
+    return file_.UnlockByte(count, PageOffset(pageNo) + offset);
+}
+
 // --- file size ------------------------------------------------------------------
 
 void TQdrDiskPageManager::ExtendFile(int32_t pageCount) {

@@ -58,6 +58,9 @@ public:
     bool UnlockPageByte(int32_t pageNo, uint32_t offset);
     bool IsPageByteLocked(int32_t pageNo, uint32_t offset);
     bool IsPageRegionLocked(int32_t pageNo, uint32_t offset, uint32_t count);
+    // A run of bytes of one page locked as one range.
+    bool LockPageRegion(int32_t pageNo, uint32_t offset, uint32_t count);
+    bool UnlockPageRegion(int32_t pageNo, uint32_t offset, uint32_t count);
 
     // The database-tables lock (lock header + 3): one attempt each.
     bool TryLockDatabaseTables();

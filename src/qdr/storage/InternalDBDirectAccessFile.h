@@ -4,6 +4,7 @@
 // targets: locking position p locks the one file byte that holds p, and the
 // first byte of its first page is the file's mutex.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace traxel {
@@ -40,12 +41,18 @@ public:
     bool IsByteLocked(int32_t position);
     // Tested page by page when the region spans several pages.
     bool IsRegionLocked(int32_t position, int32_t count);
+    // A run of bytes locked page by page as one range per page; all or none.
+    bool LockRegion(int32_t position, int32_t count);
+    bool UnlockRegion(int32_t position, int32_t count);
 
 protected:
     void CheckOpen(const char* operation) const;
     // Page number and offset within that page (header included) of a byte.
     void Locate(int32_t position, int32_t& pageNo, uint32_t& offsetInPage) const;
     void CheckPosition(int32_t position) const;
+    // Calls f(page, offset in page, count) for each page's part of the
+    // region; stops and returns true when f does.
+    bool ForEachSegment(int32_t position, int32_t count, const std::function<bool(int32_t, uint32_t, uint32_t)>& f);
 
     TQdrDiskPageManager& pages_;
     int16_t pageType_;

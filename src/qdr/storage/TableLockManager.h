@@ -24,6 +24,10 @@ inline constexpr TQdrRetry kEditWriteLockRetry{900, 100, true};
 inline constexpr TQdrRetry kCommitWriteLockRetry{900, 100, true};
 inline constexpr TQdrRetry kSingleAttempt{1, 0};
 
+// The lock has no byte of its own in the locks file: it was granted because
+// the database is exclusive or the session holds the table exclusively.
+inline constexpr uint32_t kTableLockNoByte = 1;
+
 struct TQdrTableLock {
     int LockType = 0;
     int32_t TableLocksStartPage = -1;
@@ -39,8 +43,12 @@ public:
     // database is open exclusively (every request granted at once). The
     // manager opens the tables' locks files itself, by start page.
     TQdrDatabaseTableLockManager(TQdrDiskPageManager& pages, int32_t sessionCount, bool exclusive);
-    // Raises "Some table locks still exist" when a session still holds locks.
-    ~TQdrDatabaseTableLockManager() noexcept(false);
+    // Releases whatever is still held (a destructor must not throw; owners
+    // call FreeAllLocks first to learn about locks left behind).
+    ~TQdrDatabaseTableLockManager();
+    // Releases every lock of every session; raises "Some table locks still
+    // exist" when any was still held.
+    void FreeAllLocks();
 
     // Takes (or counts again) lock type `lockType` on the table whose locks
     // file starts at `locksFileStartPage`. Returns false when the lock could
