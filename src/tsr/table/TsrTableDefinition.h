@@ -28,6 +28,7 @@ struct TColumnDefinition {
     double RangeMin = 0, RangeMax = 0;    // flag bit 1
     std::string FurtherText;              // level 5, codes 1, 7, 18, 19
     uint8_t LayoutByte = 0;               // levels 1-3: first layout byte
+    int StoredNumber = 0;                 // 1-based position in the stored header
 
     bool HasIndicator() const { return (Flags & tsrflag::NullIndicator) != 0; }
     bool NullAllowed() const { return (Flags & tsrflag::NullAllowed) != 0; }
