@@ -1,0 +1,211 @@
+#pragma once
+// Fixtures for Tessera tests: a database to build tables in (a compound
+// container or a folder) and tables of every level with every column type,
+// built with the table builder so each test shows the data it starts from.
+// Header-only: the shared support library links only the platform layer.
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/DateTime.h"
+#include "platform/Variant.h"
+#include "support/TempDir.h"
+#include "tsr/build/TsrTableBuilder.h"
+#include "tsr/fs/CompoundFileBuilder.h"
+#include "tsr/fs/TfsCompoundFileIntf.h"
+#include "tsr/fs/TfsOSFileSystem.h"
+#include "tsr/table/TsrTableFiles.h"
+
+namespace tsrfix {
+
+using traxel::Bytes;
+using traxel::Variant;
+
+// A database in a temporary folder: a single-file container or the folder.
+class TsrTestDb {
+public:
+    enum Kind { Container, Directory };
+
+    explicit TsrTestDb(Kind kind, const std::string& containerName = "test.tsrd") : FKind(kind) {
+        if (kind == Container) {
+            FPath = FDir.File(containerName);
+            traxel::CreateCompoundFile(FPath);
+        }
+        Reopen();
+    }
+    ~TsrTestDb() { Shut(); }
+
+    traxel::TfsFileSystem* Fs() { return FFs.get(); }
+    // The folder that linked BLOB names resolve against.
+    const std::string& Folder() const { return FDir.Path(); }
+    const std::string& ContainerPath() const { return FPath; }
+    Kind GetKind() const { return FKind; }
+
+    // Closes and opens the file system again, so reads come from disk.
+    void Reopen() {
+        Shut();
+        if (FKind == Container) {
+            auto fs = std::make_unique<traxel::TfsCompoundFileIntf>(FPath, false, false);
+            fs->Open();
+            FFs = std::move(fs);
+        } else {
+            FFs = std::make_unique<traxel::TfsOSFileSystem>(FDir.Path());
+        }
+    }
+    void Shut() {
+        if (FFs) FFs->Close();
+        FFs.reset();
+    }
+
+private:
+    Kind FKind;
+    TempDir FDir;
+    std::string FPath;
+    std::unique_ptr<traxel::TfsFileSystem> FFs;
+};
+
+inline traxel::TTsrColumnSpec Col(const std::string& name, uint8_t code, int size = 0, int precision = 0) {
+    traxel::TTsrColumnSpec c;
+    c.Name = name;
+    c.TypeCode = code;
+    c.Size = size;
+    c.Precision = precision;
+    return c;
+}
+
+// Every column type that the level can hold.
+inline traxel::TTsrTableSpec AllTypesSpec(int level, const std::string& name = "Alltypes") {
+    namespace code = traxel::tsrcode;
+    traxel::TTsrTableSpec s;
+    s.TableName = name;
+    s.Level = level;
+    auto& c = s.Columns;
+    c.push_back(Col("Id", code::AutoInc));
+    c.push_back(Col("Name", code::String, 20));
+    c.push_back(Col("Letter", code::Char));
+    c.push_back(Col("Small", code::SmallInt));
+    c.push_back(Col("Amount", code::Float, 0, 2));
+    c.push_back(Col("Tiny", code::Byte));
+    c.push_back(Col("Flag", code::Boolean));
+    c.push_back(Col("Born", code::Date));
+    c.push_back(Col("Notes", code::Memo));
+    auto e = Col("Colour", code::Enum);
+    e.EnumValues = {"rot", "grün", "blau"};
+    c.push_back(e);
+    auto l = Col("Parent", code::Link);
+    l.RefTable = "@";
+    c.push_back(l);
+    c.push_back(Col("Picture", code::Blob));
+    c.push_back(Col("Start", code::Time, 0, 2));
+    c.push_back(Col("Stamp", code::Time, 0, 4));
+    if (level >= 3) {
+        c.push_back(Col("Count", code::Integer));
+        c.push_back(Col("Moment", code::DateTime));
+        c.push_back(Col("Wide", code::WideString, 12));
+        c.push_back(Col("WideNotes", code::WideMemo));
+        c.push_back(Col("Big", code::LargeInt));
+        c.push_back(Col("Key", code::Guid));
+    }
+    if (level >= 4) c.push_back(Col("LongText", code::String, 300));
+    return s;
+}
+
+inline std::string GuidText(int i) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "{%08X-1234-5678-9ABC-%012X}", unsigned(0xA0000000u + unsigned(i)), unsigned(i * 7919));
+    return buf;
+}
+
+inline Bytes PictureBytes(int i, size_t n) {
+    Bytes b(n);
+    for (size_t k = 0; k < n; ++k) b[k] = uint8_t((k * 31 + size_t(i) * 7) & 0xFF);
+    return b;
+}
+
+// Row i of AllTypesSpec: present values, with NULLs in every third row where
+// the column allows them. Whole minutes for 2-byte times, values a 6-byte
+// real holds exactly.
+inline std::vector<Variant> AllTypesRow(const traxel::TTsrTableSpec& spec, int i) {
+    namespace code = traxel::tsrcode;
+    std::vector<Variant> row;
+    bool nulls = i % 3 == 2;
+    for (const auto& c : spec.Columns) {
+        if (nulls && c.TypeCode != code::AutoInc && c.TypeCode != code::String && c.TypeCode != code::Char &&
+            c.TypeCode != code::WideString) {
+            row.push_back(Variant::Null());
+            continue;
+        }
+        switch (c.TypeCode) {
+            case code::AutoInc: row.push_back(Variant()); break;
+            case code::String:
+                row.push_back(Variant(c.Size > 255 ? std::string(280, char('a' + i % 26)) + "ü"
+                                                   : "Müller " + std::to_string(i)));
+                break;
+            case code::Char: row.push_back(Variant(i % 2 ? "ä" : "Z")); break;
+            case code::SmallInt: row.push_back(Variant(-300 + i)); break;
+            case code::Float: row.push_back(Variant(1234.5 + i * 0.25)); break;
+            case code::Byte: row.push_back(Variant(200 + i % 50)); break;
+            case code::Boolean: row.push_back(Variant(i % 2 == 0)); break;
+            case code::Date: row.push_back(Variant::FromDateTime(traxel::EncodeDate(2006, 8, 1 + i % 28))); break;
+            case code::Memo: row.push_back(Variant("Zeile eins " + std::to_string(i) + "\r\nZeile zwei äöü")); break;
+            case code::Enum: row.push_back(Variant(c.EnumValues[size_t(i) % c.EnumValues.size()])); break;
+            case code::Link: row.push_back(Variant(i + 1)); break;
+            case code::Blob: row.push_back(Variant(PictureBytes(i, 100 + size_t(i) * 37))); break;
+            case code::Time:
+                row.push_back(Variant::FromDateTime(c.Precision <= 2 ? traxel::EncodeTime(10, i % 60, 0, 0)
+                                                                     : traxel::EncodeTime(10, 15, 30, 500 + i)));
+                break;
+            case code::Integer: row.push_back(Variant(100000 * i - 7)); break;
+            case code::DateTime:
+                row.push_back(Variant::FromDateTime(traxel::EncodeDate(1999, 12, 31) + traxel::EncodeTime(23, 59, 58, i)));
+                break;
+            case code::WideString: row.push_back(Variant("Wide Ω " + std::to_string(i))); break;
+            case code::WideMemo: row.push_back(Variant("Breit Ω\r\nzwei " + std::to_string(i))); break;
+            case code::LargeInt: row.push_back(Variant(int64_t(1) << 40 | i)); break;
+            case code::Guid: row.push_back(Variant(GuidText(i))); break;
+            default: row.push_back(Variant::Null()); break;
+        }
+    }
+    return row;
+}
+
+// What reading gives back for a written value: the AutoInc number, the
+// date-time form of dates and times, texts as they are.
+inline Variant Expected(const traxel::TTsrTableSpec& spec, size_t col, const Variant& written, int rowNumber) {
+    namespace code = traxel::tsrcode;
+    uint8_t t = spec.Columns[col].TypeCode;
+    if (t == code::AutoInc) return written.IsClear() ? Variant(spec.AutoIncStart + rowNumber - 1) : written;
+    if (written.IsNull()) {
+        return Variant::Null();
+    }
+    return written;
+}
+
+// Every row of a table, values as TTsrTableFiles::ReadRow gives them.
+inline std::vector<std::vector<Variant>> ReadAllRows(traxel::TfsFileSystem* fs, const std::string& dataFile,
+                                                     const std::string& password = "",
+                                                     const std::string& folder = "") {
+    traxel::TTsrTableFiles files(fs, dataFile, folder);
+    files.Open(true, false, password);
+    std::vector<std::vector<Variant>> rows;
+    for (int32_t n = files.Data().FirstRecord(); n != traxel::kTsrNoRecord; n = files.Data().NextRecord(n))
+        rows.push_back(files.ReadRow(n));
+    files.Close();
+    return rows;
+}
+
+// Compares a value read back with the value written (dates and times to the
+// millisecond, 6-byte reals to their precision).
+inline bool SameValue(const Variant& a, const Variant& b) {
+    if (a.IsClear() || b.IsClear()) return a.IsClear() && b.IsClear();
+    if (a.Type() == traxel::VarType::Float || b.Type() == traxel::VarType::Float ||
+        a.Type() == traxel::VarType::DateTime || b.Type() == traxel::VarType::DateTime) {
+        double x = a.AsFloat(), y = b.AsFloat();
+        return std::fabs(x - y) <= 1e-9 * std::max(1.0, std::fabs(x));
+    }
+    if (a.Type() == traxel::VarType::Bytes || b.Type() == traxel::VarType::Bytes) return a.AsBytes() == b.AsBytes();
+    return a.AsString() == b.AsString();
+}
+
+}  // namespace tsrfix
