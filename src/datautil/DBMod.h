@@ -6,6 +6,7 @@
 #include "datautil/BlobAccess.h"
 #include "datautil/DBModState.h"
 #include "datautil/DataSetCommand.h"
+#include "datautil/Exports.h"
 #include "datautil/FieldMap.h"
 #include "datautil/FieldValues.h"
 #include "datautil/TableCopy.h"
