@@ -1,0 +1,122 @@
+#include "tsr/locks/TTsrTableLocking.h"
+
+#include <random>
+#include <thread>
+
+#include "tsr/errors/TsrErrors.h"
+#include "tsr/errors/TsrReasons.h"
+
+namespace traxel {
+
+namespace {
+constexpr int kImmediateUnlockOdds = 3000;
+constexpr int kPauseAfterImmediateMs = 5;
+constexpr int kTryEnterAttempts = 3;
+constexpr int kTryEnterPauseMs = 5;
+
+bool ChanceOfImmediateUnlock() {
+    thread_local std::minstd_rand rng{std::random_device{}()};
+    return rng() % kImmediateUnlockOdds == 0;
+}
+}  // namespace
+
+TTsrTableLocking::TTsrTableLocking(TTsrLockFile& lockFile, std::string tableName)
+    : lockFile_(lockFile), tableName_(std::move(tableName)) {}
+
+TTsrTableLocking::~TTsrTableLocking() = default;
+
+void TTsrTableLocking::Acquire(int wanted) {
+    const int held = lockFile_.HeldKind();
+    if (held >= wanted) return;
+    if (!lockFile_.AcquireTableLock(held, wanted, true)) throw ETsrEngine(tsr_reason::TableLocked, tableName_);
+    if (lockFile_.TableChanged()) {
+        if (refresh_) refresh_();
+        lockFile_.TakeSnapshot();
+    }
+}
+
+void TTsrTableLocking::BeginRead() {
+    cs_.Enter();
+    try {
+        if (readDepth_ == 0 && writeDepth_ == 0) Acquire(TTsrLockFile::LockRead);
+        ++readDepth_;
+    } catch (...) {
+        cs_.Leave();
+        throw;
+    }
+}
+
+void TTsrTableLocking::BeginWrite() {
+    cs_.Enter();
+    try {
+        if (writeDepth_ == 0) Acquire(TTsrLockFile::LockWrite);
+        ++writeDepth_;
+    } catch (...) {
+        cs_.Leave();
+        throw;
+    }
+}
+
+void TTsrTableLocking::EndRead() {
+    if (readDepth_ > 0) --readDepth_;
+    EndAccess();
+}
+
+void TTsrTableLocking::EndWrite() {
+    if (writeDepth_ > 0) --writeDepth_;
+    EndAccess();
+}
+
+void TTsrTableLocking::EndAccess() {
+    lastAccess_ = Clock::now();
+    const bool now = readDepth_ == 0 && writeDepth_ == 0 && ChanceOfImmediateUnlock();
+    try {
+        if (now) Lower();
+    } catch (...) {
+        cs_.Leave();
+        throw;
+    }
+    cs_.Leave();
+    if (now) std::this_thread::sleep_for(std::chrono::milliseconds(kPauseAfterImmediateMs));
+}
+
+void TTsrTableLocking::Lower() {
+    CriticalSectionGuard g(cs_);
+    const int held = lockFile_.HeldKind();
+    const int needed = writeDepth_ > 0 ? TTsrLockFile::LockWrite
+                       : readDepth_ > 0 ? TTsrLockFile::LockRead
+                                        : TTsrLockFile::LockNone;
+    if (held <= needed) return;
+    if (held == TTsrLockFile::LockWrite && flush_) flush_();
+    lockFile_.ReleaseTableLock(held, needed);
+}
+
+bool TTsrTableLocking::LowerIfIdle(Clock::time_point now) {
+    for (int attempt = 0; attempt < kTryEnterAttempts; ++attempt) {
+        if (cs_.TryEnter()) {
+            bool lowered = false;
+            try {
+                if (lockFile_.HeldKind() != TTsrLockFile::LockNone && now - lastAccess_ >= kIdleBeforeUnlock &&
+                    readDepth_ == 0 && writeDepth_ == 0) {
+                    Lower();
+                    lowered = true;
+                }
+            } catch (...) {
+                cs_.Leave();
+                throw;
+            }
+            cs_.Leave();
+            return lowered;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTryEnterPauseMs));
+    }
+    return false;
+}
+
+void TTsrTableLocking::ReleaseAll() {
+    CriticalSectionGuard g(cs_);
+    readDepth_ = writeDepth_ = 0;
+    Lower();
+}
+
+}  // namespace traxel

@@ -1,0 +1,64 @@
+#pragma once
+// How a table uses its lock file: every access runs inside the table's own
+// critical section and is counted. The outermost read access takes the read
+// lock, the outermost write access the write lock (upgrading a read lock).
+// When an access ends only the count falls: the lock stays, so a run of
+// accesses does not lock and unlock the file each time. It is lowered to
+// what is still needed by the session's unlock thread once the table has
+// been idle for 50 ms, and, in one of 3000 ends of access chosen at random,
+// at once (so that a table in constant use still lets others in).
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "platform/CriticalSection.h"
+#include "tsr/locks/TTsrLockFile.h"
+
+namespace traxel {
+
+class TTsrTableLocking {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kIdleBeforeUnlock{50};
+
+    TTsrTableLocking(TTsrLockFile& lockFile, std::string tableName);
+    ~TTsrTableLocking();
+
+    // Before a write lock is given up (the table writes its files).
+    void SetFlushHandler(std::function<void()> handler) { flush_ = std::move(handler); }
+    // After a lock was acquired and another connection changed the table.
+    void SetRefreshHandler(std::function<void()> handler) { refresh_ = std::move(handler); }
+
+    // Raise ETsrEngine reason 104 when the lock cannot be had.
+    void BeginRead();
+    void EndRead();
+    void BeginWrite();
+    void EndWrite();
+
+    // Lowers the lock to what running accesses still need.
+    void Lower();
+    // Used by the unlock thread: lowers when the table holds a lock and has
+    // not been accessed since `idle`; tries the table's section up to three
+    // times, 5 ms apart, without waiting for it. True when it lowered.
+    bool LowerIfIdle(Clock::time_point now);
+    // Gives the lock up entirely (closing the table).
+    void ReleaseAll();
+
+    int HeldKind() const { return lockFile_.HeldKind(); }
+    TCriticalSection& Section() { return cs_; }
+
+private:
+    void Acquire(int wanted);
+    void EndAccess();
+
+    TTsrLockFile& lockFile_;
+    std::string tableName_;
+    TCriticalSection cs_;
+    int readDepth_ = 0;
+    int writeDepth_ = 0;
+    Clock::time_point lastAccess_{};
+    std::function<void()> flush_;
+    std::function<void()> refresh_;
+};
+
+}  // namespace traxel
