@@ -9,6 +9,7 @@
 #include "platform/OsFile.h"
 #include "util/Application.h"
 #include "util/Paths.h"
+#include "util/RegionalSettings.h"
 
 #ifndef TRAXEL_VERSION_MAJOR
 #error "The build passes the program version in (src/util/CMakeLists.txt)"
@@ -53,6 +54,7 @@ void StartUtilities() {
     AppTitleText = app.Title;
     VersionText = ProgramVersion();
     if (AboutVersion.empty()) AboutVersion = VersionText;
+    LoadRegionalOverrides();
     FormatSettings().CurrencyString.clear();
     if (!app.HelpFile.empty()) app.HelpFile = ResolvePath(app.HelpFile, "#p");
 }

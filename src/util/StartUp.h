@@ -17,8 +17,9 @@ extern std::string AboutProgram;   // program caption of the About box (empty: t
 std::string ProgramVersion(const std::string& fileName = "");
 
 // Run once by the program entry before the first form is created: dialogs
-// start in the working folder, the texts above are filled, currency values
-// show as plain numbers, and a help file name is resolved against the
+// start in the working folder, the texts above are filled, the user's
+// overrides of the regional settings are applied, currency values show as
+// plain numbers, and a help file name is resolved against the
 // program's folder.
 void StartUtilities();
 

@@ -10,6 +10,7 @@
 #include "util/Messages.h"
 #include "util/Paths.h"
 #include "util/Printing.h"
+#include "util/RegionalSettings.h"
 #include "util/Registry.h"
 #include "util/StartUp.h"
 #include "util/TextFiles.h"

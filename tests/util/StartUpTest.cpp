@@ -4,11 +4,15 @@
 
 #include <fstream>
 
+#include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 #include "platform/OsFile.h"
+#include "SettingsFixture.h"
 #include "support/TempDir.h"
 #include "util/Application.h"
 #include "util/Paths.h"
+#include "util/RegionalSettings.h"
+#include "util/Registry.h"
 #include "util/StartUp.h"
 
 using namespace traxel;
@@ -29,7 +33,9 @@ TEST(ProgramVersion, ALinkToTheProgramIsTheProgram) {
     EXPECT_EQ(ProgramVersion(dir.File("link")), "1.0.0.1");
 }
 
-TEST(StartUtilities, FillsTheTextsAndSettings) {
+using StartUtilitiesTest = SettingsTest;
+
+TEST_F(StartUtilitiesTest, FillsTheTextsAndSettings) {
     TFormatSettings savedSettings = FormatSettings();
     TApplication savedApp = Application();
     FormatSettings().CurrencyString = "Fr.";
@@ -61,12 +67,39 @@ TEST(StartUtilities, FillsTheTextsAndSettings) {
     Application() = savedApp;
 }
 
-TEST(StartUtilities, KeepsAnAboutVersionSetBefore) {
+TEST_F(StartUtilitiesTest, KeepsAnAboutVersionSetBefore) {
     TApplication savedApp = Application();
+    TFormatSettings savedSettings = FormatSettings();
     AboutVersion = "2.0 Beta";
     StartUtilities();
     EXPECT_EQ(AboutVersion, "2.0 Beta");
     EXPECT_EQ(VersionText, "1.0.0.1");
     AboutVersion.clear();
     Application() = savedApp;
+    FormatSettings() = savedSettings;
+}
+
+TEST_F(StartUtilitiesTest, AppliesWellFormedRegionalOverrides) {
+    TFormatSettings saved = FormatSettings();
+    TApplication savedApp = Application();
+    Application().Title = "Traxel";
+    ASSERT_TRUE(RegWrite(kRegionalSettingsKey, "DateSeparator", "/"));
+    ASSERT_TRUE(RegWrite(kRegionalSettingsKey, "ShortDateFormat", "yyyy/mm/dd"));
+    ASSERT_TRUE(RegWrite(kRegionalSettingsKey, "DecimalSeparator", "5"));    // a digit: refused
+    ASSERT_TRUE(RegWrite(kRegionalSettingsKey, "TimeSeparator", "::"));      // two characters: refused
+    StartUtilities();
+    EXPECT_EQ(FormatSettings().DateSeparator, '/');
+    EXPECT_EQ(FormatSettings().ShortDateFormat, "yyyy/mm/dd");
+    EXPECT_EQ(FormatSettings().DecimalSeparator, '.');
+    EXPECT_EQ(FormatSettings().TimeSeparator, ':');
+    EXPECT_EQ(DateToStr(EncodeDate(2005, 3, 7)), "2005/03/07");
+    FormatSettings() = saved;
+    Application() = savedApp;
+}
+
+TEST_F(StartUtilitiesTest, NoOverridesLeaveTheFixedSettings) {
+    TFormatSettings saved = FormatSettings();
+    EXPECT_EQ(LoadRegionalOverrides(), 0);
+    EXPECT_EQ(FormatSettings().ShortDateFormat, saved.ShortDateFormat);
+    EXPECT_EQ(FormatSettings().DecimalSeparator, saved.DecimalSeparator);
 }
