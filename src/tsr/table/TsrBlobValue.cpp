@@ -48,6 +48,17 @@ bool SafeRelativeName(const std::string& name) {
     return true;
 }
 
+// Each part of the name may differ from the stored one in letter case, as
+// the original file system allowed.
+std::filesystem::path ResolvePartsIgnoringCase(const std::filesystem::path& base, const std::string& relative) {
+    std::filesystem::path cur = base;
+    for (const auto& part : std::filesystem::path(relative)) {
+        if (part.empty() || part == ".") continue;
+        cur = ResolveCaseInsensitive((cur / part).string());
+    }
+    return cur;
+}
+
 }  // namespace
 
 Bytes ReadLinkedBlobFile(const std::string& databaseFolder, const std::string& name) {
@@ -56,7 +67,7 @@ Bytes ReadLinkedBlobFile(const std::string& databaseFolder, const std::string& n
     std::error_code ec;
     auto base = std::filesystem::canonical(databaseFolder, ec);
     if (ec) return {};
-    auto target = std::filesystem::weakly_canonical(base / ResolveCaseInsensitive((base / relative).string()), ec);
+    auto target = std::filesystem::weakly_canonical(ResolvePartsIgnoringCase(base, relative), ec);
     if (ec) return {};
     // The resolved file (symbolic links followed) must lie inside the folder.
     auto rel = target.lexically_relative(base);
