@@ -41,8 +41,10 @@ bool IniWrite(const std::string& section, const std::string& key, const Variant&
     try {
         std::string path = IniFilePath(folder, file);
         TIniDocument doc = TIniDocument::Load(path);
+        // An absent key reads as an empty text, as the classic reading gives.
         std::string current;
-        if (doc.Find(sectionName, key, current) && current == text) return true;
+        doc.Find(sectionName, key, current);
+        if (current == text) return true;
         doc.Set(sectionName, key, text);
         doc.Save(path);
         return true;

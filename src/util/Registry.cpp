@@ -95,8 +95,11 @@ bool RegWrite(const std::string& keyPath, const std::string& valueName, const st
         TIniDocument doc = TIniDocument::Load(path);
         // Compared under the root being written, so a value stored under
         // another root never stops this one from being written.
+        // An absent value reads as an empty text, so writing an empty text
+        // over nothing writes nothing.
         std::string current;
-        if (doc.Find(key, name, current) && current == value) return true;
+        doc.Find(key, name, current);
+        if (current == value) return true;
         doc.Set(key, name, value);
         doc.Save(path);
         return true;

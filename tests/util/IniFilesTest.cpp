@@ -28,6 +28,12 @@ TEST(IniFiles, ReadWriteRoundTrip) {
     EXPECT_EQ(IniRead("S", "missing", "dflt", dir.Path(), "a.ini"), "dflt");
 }
 
+TEST(IniFiles, EmptyTextOverNothingWritesNothing) {
+    TempDir dir;
+    EXPECT_TRUE(IniWrite("S", "k", Variant(""), dir.Path(), "a.ini"));
+    EXPECT_FALSE(FileExists(dir.File("a.ini")));
+}
+
 TEST(IniFiles, SectionDefaultsToTheProgramName) {
     TempDir dir;
     ASSERT_TRUE(IniWrite("", "k", Variant(1), dir.Path(), "a.ini"));
@@ -52,6 +58,7 @@ TEST(IniFiles, WriteCreatesMissingFoldersAndSkipsEqualValues) {
 
 TEST(IniFiles, NullWritesAnEmptyTextAndMultiLineTextsAreRefused) {
     TempDir dir;
+    ASSERT_TRUE(IniWrite("S", "k", Variant("x"), dir.Path(), "a.ini"));
     ASSERT_TRUE(IniWrite("S", "k", Variant::Null(), dir.Path(), "a.ini"));
     EXPECT_EQ(IniRead("S", "k", "dflt", dir.Path(), "a.ini"), "");
     EXPECT_FALSE(IniWrite("S", "k", Variant("a\r\nb"), dir.Path(), "a.ini"));

@@ -76,6 +76,7 @@ TEST_F(Registry, ReadFallsBackToTheDefault) {
     ASSERT_TRUE(RegWrite("Key", "v", "x"));
     EXPECT_EQ(RegRead("Key", "other", "dflt"), "dflt");      // absent value
     EXPECT_EQ(RegRead("Other", "v", "dflt"), "dflt");        // absent key
+    ASSERT_TRUE(RegWrite("Key", "empty", "something"));
     ASSERT_TRUE(RegWrite("Key", "empty", ""));
     EXPECT_EQ(RegRead("Key", "empty", "dflt"), "dflt");      // empty string
     EXPECT_EQ(RegRead("Key", "v", "dflt", HKEY_LOCAL_MACHINE), "dflt");  // other root
