@@ -445,6 +445,8 @@ void TQdrDiskPageManager::Commit(int32_t session) {
     CheckSession(session);
     if (!HasPendingChanges(session)) return;
     CheckOpen(kFileNotOpenedWritePage);
+    // A commit that would be refused must not leave FileState 1 behind.
+    CheckCommitable(session);
     LockAllocation(kDatabaseLockedCommit);
     try {
         // FileState 1 marks the file as being written: a process that dies

@@ -182,12 +182,10 @@ void TQdrPageManager::Commit(int32_t session) {
     CommitPages(session);
 }
 
-void TQdrPageManager::CommitPages(int32_t session) {
+void TQdrPageManager::CheckCommitable(int32_t session) {
     CheckSession(session);
     TSessionEntry* s = FindSession(session);
     if (!s || s->Empty()) return;
-    // Check everything before anything is written, so a refused commit
-    // leaves the file untouched.
     for (size_t i = 0; i < clean_.Count(); ++i) {
         TQdrPage* p = clean_.At(i);
         if (p->SessionNo == session && p->UseCount > 0)
@@ -198,6 +196,14 @@ void TQdrPageManager::CommitPages(int32_t session) {
         if (!p->Dirty) throw EQdrException(qdrerr::kInvalidDirtyPageText, qdrerr::kInvalidDirtyPage);
         if (p->UseCount > 0) throw EQdrException(qdrerr::kCannotWriteUsedPageText, qdrerr::kCannotWriteUsedPage);
     }
+}
+
+void TQdrPageManager::CommitPages(int32_t session) {
+    // Check everything before anything is written, so a refused commit
+    // leaves the file untouched.
+    CheckCommitable(session);
+    TSessionEntry* s = FindSession(session);
+    if (!s || s->Empty()) return;
     // Deleted pages first: their numbers return to the free-space maps and
     // any copy of them in the cache is dropped.
     while (!s->DeletedPages.empty()) {

@@ -83,6 +83,9 @@ protected:
     void SetPageSize(uint32_t pageSize) { pageSize_ = pageSize; }
     TSessionEntry& Session(int32_t session);
     TSessionEntry* FindSession(int32_t session);
+    // Refuses a commit that cannot succeed (pages still held, pages in the
+    // dirty list that are not dirty) before anything is written.
+    void CheckCommitable(int32_t session);
     // Writes the session's pages and frees its deleted pages (the part of
     // commit below the file's commit protocol).
     void CommitPages(int32_t session);

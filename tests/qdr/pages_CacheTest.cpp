@@ -1,0 +1,226 @@
+// The page cache and the sessions: visibility of changes, commit, rollback,
+// held pages, page checks and eviction.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "file_QdrTestDb.h"
+#include "platform/ByteIO.h"
+#include "qdr/errors/StorageErrors.h"
+#include "qdr/storage/FreeSpaceManager.h"
+#include "support/TempDir.h"
+
+using namespace traxel;
+using namespace traxel::qdrtest;
+
+namespace {
+
+Bytes ReadFileBytes(const std::string& path) { return OsFile(path, OpenMode::ReadOnly).ReadAll(); }
+
+struct CacheTest : ::testing::Test {
+    TempDir dir;
+    std::string path = dir.File("db.qdr");
+    void SetUp() override { CreateSkeletonDatabase(path); }
+
+    int32_t NewCommittedPage(TQdrDiskPageManager& pm, uint8_t fill) {
+        TQdrPageHolder page(pm.NewPage(0, ptTableRecord));
+        std::memset(page->Data(), fill, page->PageDataSize());
+        int32_t no = page->PageNo();
+        page.Reset();
+        pm.Commit(0);
+        return no;
+    }
+};
+
+}  // namespace
+
+TEST_F(CacheTest, ChangesReachTheFileOnlyAtCommit) {
+    auto writer = OpenDatabase(path);
+    int32_t no = NewCommittedPage(*writer, 0x11);
+    auto reader = OpenDatabase(path);
+    {
+        TQdrPageHolder page(writer->GetPage(0, no, true, ptTableRecord));
+        page->Data()[0] = 0x22;
+        page->MarkDirty();
+    }
+    EXPECT_EQ(writer->DirtyPageCount(0), 1u);
+    {
+        TQdrPageHolder seen(reader->GetPage(0, no, true, ptTableRecord));
+        EXPECT_EQ(seen->Data()[0], 0x11);
+    }
+    // Another session of the same manager does not see it either.
+    {
+        TQdrPageHolder other(writer->GetPage(1, no, true, ptTableRecord));
+        EXPECT_EQ(other->Data()[0], 0x11);
+    }
+    int32_t counter = writer->MainHeader().CommitCounter;
+    writer->Commit(0);
+    EXPECT_EQ(writer->MainHeader().CommitCounter, counter + 1);
+    EXPECT_EQ(writer->MainHeader().FileState, 2);
+    // The reader's cached copy is stale; the on-disk version tells it so.
+    TQdrPageHolder seen(reader->GetPage(0, no, true, ptTableRecord));
+    EXPECT_EQ(seen->Data()[0], 0x22);
+}
+
+TEST_F(CacheTest, RollbackDiscardsChangesAndFreesNewPages) {
+    auto pm = OpenDatabase(path, false);
+    int32_t kept = NewCommittedPage(*pm, 0x11);
+    int32_t lastUsed = pm->MainHeader().LastUsedPageNo;
+    {
+        TQdrPageHolder page(pm->GetPage(0, kept, true, ptTableRecord));
+        page->Data()[0] = 0x99;
+        page->MarkDirty();
+    }
+    TQdrPageHolder fresh(pm->NewPage(0, ptTableRecord));
+    int32_t freshNo = fresh->PageNo();
+    fresh.Reset();
+    EXPECT_TRUE(pm->FreeSpaceManager()->IsPageUsed(freshNo));
+    pm->Rollback(0);
+    EXPECT_FALSE(pm->HasPendingChanges(0));
+    EXPECT_FALSE(pm->FreeSpaceManager()->IsPageUsed(freshNo));
+    pm->ReadMainHeader();
+    EXPECT_EQ(pm->MainHeader().LastUsedPageNo, lastUsed);
+    TQdrPageHolder page(pm->GetPage(0, kept, true, ptTableRecord));
+    EXPECT_EQ(page->Data()[0], 0x11);
+}
+
+TEST_F(CacheTest, DeletedPagesAreFreedAtCommit) {
+    auto pm = OpenDatabase(path, false);
+    int32_t no = NewCommittedPage(*pm, 0x11);
+    pm->DeletePage(0, no);
+    EXPECT_TRUE(pm->FreeSpaceManager()->IsPageUsed(no));
+    pm->Commit(0);
+    EXPECT_FALSE(pm->FreeSpaceManager()->IsPageUsed(no));
+    EXPECT_EQ(pm->ReadPageVersionFromDisk(no), qdrpage::kFreedVersion);
+}
+
+TEST_F(CacheTest, HeldPagesStopTheCommitBeforeAnythingIsWritten) {
+    auto pm = OpenDatabase(path, false);
+    int32_t no = NewCommittedPage(*pm, 0x11);
+    const Bytes before = ReadFileBytes(path);
+    {
+        TQdrPageHolder held(pm->GetPage(0, no, true, ptTableRecord));
+        held->Data()[0] = 0x33;
+        held->MarkDirty();
+        TQdrPageHolder other(pm->NewPage(0, ptTableRecord));
+        other.Reset();
+        EXPECT_EQ(NativeErrorOf([&] { pm->Commit(0); }), qdrerr::kPagesNotReleased);
+    }
+    {
+        TQdrPageHolder held(pm->NewPage(0, ptTableRecord));
+        EXPECT_EQ(NativeErrorOf([&] { pm->Commit(0); }), qdrerr::kCannotWriteUsedPage);
+    }
+    // The refused commits wrote nothing (the map pages of the allocations
+    // are written through at once, so compare the pages that existed).
+    Bytes after = ReadFileBytes(path);
+    EXPECT_EQ(after[42], 2);
+    EXPECT_EQ(std::memcmp(after.data() + 380 + 2 * 4096, before.data() + 380 + 2 * 4096, 4 * 4096), 0);
+    pm->Commit(0);
+    TQdrPageHolder page(pm->GetPage(0, no, true, ptTableRecord));
+    EXPECT_EQ(page->Data()[0], 0x33);
+}
+
+TEST_F(CacheTest, PageVersionWrapsToZeroAndCountsUp) {
+    auto pm = OpenDatabase(path, false);
+    int32_t no = NewCommittedPage(*pm, 0x11);
+    {
+        TQdrPageHolder page(pm->GetPage(0, no));
+        page->SetPageVersion(0x7FFFFFFC);
+        page->MarkDirty();
+    }
+    pm->Commit(0);
+    EXPECT_EQ(pm->ReadPageVersionFromDisk(no), 0);
+    {
+        TQdrPageHolder page(pm->GetPage(0, no));
+        page->MarkDirty();
+    }
+    pm->Commit(0);
+    EXPECT_EQ(pm->ReadPageVersionFromDisk(no), 1);
+    EXPECT_EQ(NextPageVersion(0x7FFFFFFF), 0);
+    EXPECT_EQ(NextPageVersion(5), 6);
+}
+
+TEST_F(CacheTest, InvalidRequestsAreRefused) {
+    auto pm = OpenDatabase(path, false);
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        int32_t nativeError;
+    };
+    const Case cases[] = {
+        {"wrong type", [&] { pm->GetPage(0, 2, true, ptTableRecord); }, qdrerr::kInvalidPageType},
+        {"beyond the file", [&] { pm->GetPage(0, 6); }, qdrerr::kInvalidPageNumber},
+        {"far beyond", [&] { pm->GetPage(0, 1 << 30); }, qdrerr::kInvalidPageNumber},
+        {"no page", [&] { pm->GetPage(0, -1); }, qdrerr::kInvalidPageNo},
+        {"invalid session", [&] { pm->GetPage(-1, 2); }, qdrerr::kInvalidSession},
+        {"system page", [&] { pm->GetPage(0, 0); }, qdrerr::kDeleteSystemPage},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NativeErrorOf(c.call), c.nativeError) << c.name;
+    try {
+        pm->GetPage(0, 2, true, ptTableRecord);
+    } catch (const EQdrException& e) {
+        EXPECT_EQ(e.Message(),
+                  "Invalid page type. Possibly data is corrupted. Expected type 10, but found 4 - Native error: 20153");
+    }
+    TQdrPageHolder held(pm->GetPage(0, 4));
+    EXPECT_EQ(NativeErrorOf([&] { pm->GetPage(1, 4); }), qdrerr::kPageUsedByOtherSession);
+    // The same session may hold it twice.
+    TQdrPageHolder again(pm->GetPage(0, 4));
+    EXPECT_EQ(again.Get(), held.Get());
+}
+
+TEST_F(CacheTest, PageWithoutSignatureIsNotTakenForItsType) {
+    auto pm = OpenDatabase(path, false);
+    int32_t no = NewCommittedPage(*pm, 0);
+    pm.reset();
+    {
+        OsFile f(path, OpenMode::ReadWrite);
+        f.WriteAt(380 + uint64_t(no) * 4096, "XXXX", 4);
+    }
+    pm = OpenDatabase(path, false);
+    EXPECT_EQ(NativeErrorOf([&] { pm->GetPage(0, no, true, ptTableRecord); }), qdrerr::kInvalidPageType);
+}
+
+TEST_F(CacheTest, CleanCacheStaysWithinItsCapacity) {
+    auto pm = OpenDatabase(path, false);
+    pm->SetCacheCapacity(5);
+    std::vector<int32_t> pages;
+    for (int i = 0; i < 30; ++i) pages.push_back(NewCommittedPage(*pm, uint8_t(i)));
+    EXPECT_LE(pm->CleanPageCount(), 5u);
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < pages.size(); ++i) {
+            TQdrPageHolder page(pm->GetPage(0, pages[i], true, ptTableRecord));
+            EXPECT_EQ(page->Data()[0], uint8_t(i));
+            page.Reset();
+            EXPECT_LE(pm->CleanPageCount(), 6u);
+        }
+}
+
+TEST_F(CacheTest, UncommittedPagesAreReportedWhenFreed) {
+    auto pm = OpenDatabase(path, false);
+    TQdrPageHolder page(pm->NewPage(0, ptTableRecord));
+    page.Reset();
+    EXPECT_EQ(NativeErrorOf([&] { pm->FreeAllPages(); }), qdrerr::kNotCommitedPages);
+    EXPECT_EQ(pm->DirtyPageCount(0), 0u);
+}
+
+TEST(SortedPageList, KeepsOrderAndFindsTheLeastRecentlyUsed) {
+    TQdrSortedPageList list;
+    std::vector<std::unique_ptr<TQdrPage>> pages;
+    for (int32_t no : {50, 10, 30, 20, 40}) {
+        pages.push_back(std::make_unique<TQdrPage>(nullptr, no, 64));
+        list.Add(pages.back().get());
+    }
+    ASSERT_EQ(list.Count(), 5u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(list.At(i)->PageNo(), int32_t(10 * (i + 1)));
+    EXPECT_EQ(list.LeastRecentlyUnused()->PageNo(), 50);
+    list.Touch(50);
+    list.Touch(10);
+    EXPECT_EQ(list.LeastRecentlyUnused()->PageNo(), 30);
+    list.Find(30)->UseCount = 1;
+    EXPECT_EQ(list.LeastRecentlyUnused()->PageNo(), 20);
+    EXPECT_EQ(list.Remove(20)->PageNo(), 20);
+    EXPECT_EQ(list.Find(20), nullptr);
+    EXPECT_EQ(list.Remove(20), nullptr);
+    list.Clear();
+}
