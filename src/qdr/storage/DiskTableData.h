@@ -1,0 +1,109 @@
+#pragma once
+// One table of an open database file: its catalogue entry, its three
+// internal files (definitions, counters, locks), its field, index and
+// constraint definitions and its record manager. Creating, emptying,
+// renaming and dropping keep the table list and the free-space maps
+// consistent: every page a table owns is freed when it is dropped.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/CriticalSection.h"
+#include "qdr/schema/ConstraintDef.h"
+#include "qdr/schema/FieldDef.h"
+#include "qdr/schema/IndexDef.h"
+#include "qdr/storage/InternalDBTransactedAccessFile.h"
+#include "qdr/storage/RecordManager.h"
+#include "qdr/storage/TableCounters.h"
+#include "qdr/storage/TableListFile.h"
+
+namespace traxel {
+
+class TQdrDiskDatabaseData;
+
+class TQdrDiskTableData {
+public:
+    TQdrDiskTableData(TQdrDiskDatabaseData& db, std::string tableName);
+    ~TQdrDiskTableData();
+    TQdrDiskTableData(const TQdrDiskTableData&) = delete;
+    TQdrDiskTableData& operator=(const TQdrDiskTableData&) = delete;
+
+    // Creates the table in the catalogue from engine definitions (which
+    // receive their object identifiers, resolved constraint targets and
+    // index roots). Runs in the system session under the database-tables
+    // lock; any error rolls the whole creation back.
+    void CreateTable(TQdrFieldDefs& fields, TQdrIndexDefs& indexes, TQdrConstraintDefs& constraints);
+    // A cursor of the session opens the table: the first one loads it; the
+    // table lock of type 0 (shared) or 6 (exclusive) is taken. repair:
+    // counters that cannot be read make the record page index be rebuilt.
+    void OpenTable(int32_t session, bool exclusive, bool repair = false);
+    void CloseTable(int32_t session);
+    bool IsOpen() const { return !cursors_.empty(); }
+    int CursorCount() const { return int(cursors_.size()); }
+    // Deletes every record, BLOB and index entry; auto-increment counters
+    // start again at their initial values. Commits the session.
+    void EmptyTable(int32_t session);
+    // Removes the table and frees every page it owns. Refused while the
+    // table is open ("Cannot delete table '%s'. Table is open by another
+    // dataset").
+    void DropTable(int32_t session = 0);
+    void RenameTable(const std::string& newName, int32_t session = 0);
+
+    void SaveDefinitions(int32_t session);
+    void LoadDefinitions(int32_t session);
+    void SaveCounters(int32_t session);
+    void LoadCounters(int32_t session);
+
+    const std::string& TableName() const { return name_; }
+    int32_t TableID() const { return entry_.TableID; }
+    const TQdrTableListEntry& CatalogueEntry() const { return entry_; }
+    int32_t LocksPage() const { return entry_.LocksPage; }
+    TQdrFieldDefs& FieldDefs() { return fields_; }
+    TQdrIndexDefs& IndexDefs() { return indexes_; }
+    TQdrConstraintDefs& ConstraintDefs() { return constraints_; }
+    TQdrDiskRecordManager& RecordManager() { return *records_; }
+    int32_t RecordPageIndexRoot() const;
+    int32_t BlobPageIndexRoot() const { return blobIndexRoot_; }
+    // The last value handed out per field (auto-increment fields only).
+    std::vector<int64_t>& AutoincValues() { return counters_.AutoincValues; }
+    TQdrDiskDatabaseData& Database() { return db_; }
+    TCriticalSection& Lock() { return lock_; }
+
+private:
+    struct TCursorLock {
+        int32_t Session;
+        bool Exclusive;
+    };
+    void Load(int32_t session, bool repair);
+    void Unload();
+    void ResolveObjectIDs(TQdrFieldDefs& fields, TQdrIndexDefs& indexes, TQdrConstraintDefs& constraints);
+    void CreateStorageRoots(int32_t session);
+    void ResetAutoincCounters();
+    void SyncCountersFromRecords();
+    void TakeTableLock(int32_t session, bool exclusive);
+    void ReleaseTableLock(int32_t session, bool exclusive);
+    // Every page the table's data occupies (record, BLOB and index pages,
+    // the trees' pages included); the catalogue files are not in it.
+    std::vector<int32_t> DataPages(int32_t session);
+    void DeleteDataPages(int32_t session, bool keepRoots);
+    void RebuildRecordIndex(int32_t session);
+
+    TQdrDiskDatabaseData& db_;
+    std::string name_;
+    TQdrTableListEntry entry_;
+    TQdrFieldDefs fields_;
+    TQdrIndexDefs indexes_;
+    TQdrConstraintDefs constraints_;
+    std::unique_ptr<TQdrDiskRecordManager> records_;
+    int32_t blobIndexRoot_ = -1;
+    TQdrTableCounters counters_;
+    std::unique_ptr<TQdrInternalDBTransactedAccessFile> definitionFile_;
+    std::unique_ptr<TQdrInternalDBTransactedAccessFile> countersFile_;
+    std::vector<TCursorLock> cursors_;
+    bool loaded_ = false;
+    TCriticalSection lock_;
+};
+
+}  // namespace traxel
