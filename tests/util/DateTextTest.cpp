@@ -17,6 +17,7 @@ TEST(TextToDate, PlatformAndFallbackForms) {
         {"3/7/2005", march7},
         {"07.03.2005 13:45:00", march7},
         {"07.03.2005abc", march7},
+        {"7.3.05", march7},  // the platform reading puts two-digit years near today
         {"2005-00-07", 0},
         {"2005-02-30", 0},
         {"hello", 0},
