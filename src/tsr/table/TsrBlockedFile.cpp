@@ -47,6 +47,13 @@ void TTsrBlockedBinaryFile::OpenBlocked(bool readOnly, bool exclusive) {
         FLastBlock = 0;
         MarkDamaged();
     }
+    // Blocks past the end of the file cannot be read: chains are followed
+    // only through blocks the file holds.
+    int64_t inFile = BlocksInFile();
+    if (int64_t(FLastBlock) >= inFile) {
+        FLastBlock = int32_t(std::max<int64_t>(inFile - 1, 0));
+        MarkDamaged();
+    }
     if (BlocksInFile() < int64_t(FFreeHead) || FFreeHead < 1) MarkDamaged();
 }
 

@@ -23,9 +23,17 @@ public:
         if (FSource.ReadAt(FPos, dst, n) != n) throw ETsrEngine(tsr_reason::ReadFileError, FName);
         FPos += n;
     }
+    // Reads in pieces, so a damaged length cannot make the reader allocate
+    // more than the file holds before it finds the file too short.
     Bytes Take(size_t n) {
-        Bytes b(n);
-        Read(b.data(), n);
+        constexpr size_t kPiece = 65536;
+        Bytes b;
+        while (b.size() < n) {
+            size_t k = std::min(kPiece, n - b.size());
+            size_t at = b.size();
+            b.resize(at + k);
+            Read(b.data() + at, k);
+        }
         return b;
     }
     uint8_t U8() {
