@@ -52,6 +52,7 @@ int32_t TfsVirtualFile::PageOfIndex(int64_t pageIndex) {
         if (firstPage_ == kNoPage) return kNoPage;
         impl_.ValidatePage(firstPage_, "a first page");
         chain_.push_back(firstPage_);
+        chainPages_.insert(firstPage_);
     }
     while (int64_t(chain_.size()) <= pageIndex) {
         int32_t next = impl_.FatGet(chain_.back());
@@ -59,8 +60,7 @@ int32_t TfsVirtualFile::PageOfIndex(int64_t pageIndex) {
         // Pages 0 and 1 start the FAT and the root: no chain leads there.
         if (next <= kRootDirPage) impl_.ValidatePage(-1, "a chain");
         impl_.ValidatePage(next, "a chain");
-        if (int64_t(chain_.size()) >= impl_.PageCount())
-            RaiseCompoundDamage(impl_.FileName(), "a page chain loops");
+        if (!chainPages_.insert(next).second) RaiseCompoundDamage(impl_.FileName(), "a page chain loops");
         chain_.push_back(next);
     }
     return chain_[size_t(pageIndex)];
@@ -80,6 +80,7 @@ void TfsVirtualFile::ExtendChainTo(int64_t pages, int64_t bufferedIndex) {
         int32_t page = impl_.AllocatePage(chain_.empty() ? kNoPage : chain_.back());
         if (chain_.empty()) firstPage_ = page;
         chain_.push_back(page);
+        chainPages_.insert(page);
         if (i == bufferedIndex) continue;  // the caller fills that one
         // A reused page still holds a deleted file's bytes: new space reads
         // as zeros.
@@ -200,6 +201,7 @@ void TfsVirtualFile::Resize(int64_t size) {
         const int32_t cutLast = chain_.back();
         if (pages == 0) firstPage_ = kNoPage;
         else impl_.FatSet(chain_[size_t(pages - 1)], kFatEndOfChain);
+        for (size_t i = size_t(pages); i < chain_.size(); ++i) chainPages_.erase(chain_[i]);
         chain_.resize(size_t(pages));
         impl_.FreeChain(cutFirst, cutLast);
     }
@@ -258,7 +260,7 @@ void TfsVirtualFile::UpdateEntry() {
 }
 
 bool TfsVirtualFile::Reload() {
-    chain_.clear();
+    ForgetChain();
     if (IsRoot()) {
         firstPage_ = kRootDirPage;
         size_ = entrySize_ = impl_.RootDirSize();

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/DateTime.h"
@@ -79,7 +80,10 @@ public:
     bool Reload();
     bool HasDirtyBuffers() const;
     // Forgets the cached chain (the FAT was reloaded).
-    void ForgetChain() { chain_.clear(); }
+    void ForgetChain() {
+        chain_.clear();
+        chainPages_.clear();
+    }
 
     // Directory operations (this file must be a directory).
     int EntryCount() const { return int(size_ / compound::kDirEntrySize); }
@@ -120,6 +124,7 @@ private:
 
     // Physical pages of the file in chain order, as far as walked so far.
     std::vector<int32_t> chain_;
+    std::unordered_set<int32_t> chainPages_;  // the same pages, to see a chain that loops
     // Buffers by page index (position div 8192); free buffers for reuse.
     std::map<int64_t, std::unique_ptr<PageBuffer>> buffers_;
     std::vector<std::unique_ptr<PageBuffer>> free_;
