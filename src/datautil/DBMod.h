@@ -9,4 +9,6 @@
 #include "datautil/Exports.h"
 #include "datautil/FieldMap.h"
 #include "datautil/FieldValues.h"
+#include "datautil/Import.h"
+#include "datautil/TableBackup.h"
 #include "datautil/TableCopy.h"
