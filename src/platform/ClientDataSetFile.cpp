@@ -99,9 +99,8 @@ void ClientDataSetFile::Write(TClientDataSet& ds, const std::string& path) {
         f.WriteAt(0, w.Buffer().data(), w.Size());
         f.Sync();
     }
-    CheckIoFault(IoOp::Rename, path);
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        int err = errno;
+    int err = 0;
+    if (!RenameReplace(tmp, path, &err)) {
         RemoveFile(tmp);
         throw EInOutError("Cannot write '" + path + "': " + SystemErrorText(err), err);
     }

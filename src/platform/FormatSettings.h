@@ -15,6 +15,9 @@ struct TFormatSettings {
     std::string ShortTimeFormat = "hh:nn";
     // Currency shows as a plain number (no symbol) after StartUtilities.
     std::string CurrencyString;
+    // Where the currency string goes: 0 before the amount without a blank,
+    // 1 after it, 2 before with a blank, 3 after with a blank.
+    int CurrencyFormat = 0;
 };
 
 // The one process-wide settings object.

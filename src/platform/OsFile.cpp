@@ -231,6 +231,18 @@ bool RenameNoReplace(const std::string& from, const std::string& to, int* error)
     return false;
 }
 
+bool RenameReplace(const std::string& from, const std::string& to, int* error) {
+    try {
+        CheckIoFault(IoOp::Rename, from);
+    } catch (const EInOutError& e) {
+        if (error) *error = e.ErrorCode;
+        return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (error) *error = errno;
+    return false;
+}
+
 bool RemoveFile(const std::string& path, int* error) {
     try {
         CheckIoFault(IoOp::Remove, path);

@@ -88,6 +88,9 @@ bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // Renames without ever replacing an existing file (fails with EEXIST then).
 bool RenameNoReplace(const std::string& from, const std::string& to, int* error = nullptr);
+// Atomically puts a freshly written file in place of an existing one (the
+// crash-safe save: write beside the target, sync, then replace).
+bool RenameReplace(const std::string& from, const std::string& to, int* error = nullptr);
 bool RemoveFile(const std::string& path, int* error = nullptr);
 bool CreateDirectories(const std::string& path);
 // Returns the exact name when it exists; otherwise the unique entry of the

@@ -55,7 +55,10 @@ void StartUtilities() {
     VersionText = ProgramVersion();
     if (AboutVersion.empty()) AboutVersion = VersionText;
     LoadRegionalOverrides();
+    // Currency values show as plain numbers: no symbol, and the (empty)
+    // symbol placed before the amount without a blank.
     FormatSettings().CurrencyString.clear();
+    FormatSettings().CurrencyFormat = 0;
     if (!app.HelpFile.empty()) app.HelpFile = ResolvePath(app.HelpFile, "#p");
 }
 
