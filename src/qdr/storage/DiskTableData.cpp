@@ -250,6 +250,7 @@ void TQdrDiskTableData::Load(int32_t session, bool repair) {
                                     kErrRepairLargeRecords);
             throw;
         }
+        MakeBlobManager();
         records_->SkipPageValidity = db_.NeedsRepair() || pm.MainHeader().Version < kOwnershipCheckVersion;
         try {
             LoadCounters(session);
@@ -277,7 +278,15 @@ void TQdrDiskTableData::RebuildRecordIndex(int32_t /*session*/) {
     }
 }
 
+void TQdrDiskTableData::MakeBlobManager() {
+    blobs_.reset();
+    if (blobIndexRoot_ < 0) return;
+    blobs_ = std::make_unique<TQdrDiskBlobManager>(db_.PageManager(), entry_.TableID, blobIndexRoot_);
+    blobs_->SetFields(fields_);
+}
+
 void TQdrDiskTableData::Unload() {
+    blobs_.reset();
     records_.reset();
     definitionFile_.reset();
     countersFile_.reset();

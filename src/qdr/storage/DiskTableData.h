@@ -14,6 +14,7 @@
 #include "qdr/schema/ConstraintDef.h"
 #include "qdr/schema/FieldDef.h"
 #include "qdr/schema/IndexDef.h"
+#include "qdr/storage/BlobManager.h"
 #include "qdr/storage/InternalDBTransactedAccessFile.h"
 #include "qdr/storage/RecordManager.h"
 #include "qdr/storage/TableCounters.h"
@@ -64,6 +65,8 @@ public:
     TQdrIndexDefs& IndexDefs() { return indexes_; }
     TQdrConstraintDefs& ConstraintDefs() { return constraints_; }
     TQdrDiskRecordManager& RecordManager() { return *records_; }
+    // The BLOB manager exists only for tables with BLOB-kind fields.
+    TQdrDiskBlobManager* BlobManager() { return blobs_.get(); }
     int32_t RecordPageIndexRoot() const;
     int32_t BlobPageIndexRoot() const { return blobIndexRoot_; }
     // The last value handed out per field (auto-increment fields only).
@@ -89,6 +92,7 @@ private:
     std::vector<int32_t> DataPages(int32_t session);
     void DeleteDataPages(int32_t session, bool keepRoots);
     void RebuildRecordIndex(int32_t session);
+    void MakeBlobManager();
 
     TQdrDiskDatabaseData& db_;
     std::string name_;
@@ -97,6 +101,7 @@ private:
     TQdrIndexDefs indexes_;
     TQdrConstraintDefs constraints_;
     std::unique_ptr<TQdrDiskRecordManager> records_;
+    std::unique_ptr<TQdrDiskBlobManager> blobs_;
     int32_t blobIndexRoot_ = -1;
     TQdrTableCounters counters_;
     std::unique_ptr<TQdrInternalDBTransactedAccessFile> definitionFile_;
