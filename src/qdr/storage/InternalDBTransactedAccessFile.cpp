@@ -100,6 +100,13 @@ TQdrInternalFileSize TQdrInternalDBTransactedAccessFile::GetSize(int32_t session
     // Uncompressed files record the same number twice; older writers may
     // leave the second one at zero.
     if (size.Algorithm == kAlgorithmNone) size.UncompressedSize = size.StoredSize;
+    // A damaged header must not make a reader allocate gigabytes: the stored
+    // bytes fit in the file's pages, and deflate cannot expand more than
+    // about a thousand times.
+    if (qdrifile::PagesNeeded(size.StoredSize, pages_.PageDataSize()) > int64_t(pages_.GetTotalPageCount()))
+        throw EQdrException(kShortInternalFileText, {size.StoredSize, size.UncompressedSize, 0}, kShortInternalFile);
+    if (size.Algorithm != kAlgorithmNone && int64_t(size.UncompressedSize) > int64_t(size.StoredSize) * 1100 + 1024)
+        throw EQdrException(kDecompressionErrorText, kDecompressionError);
     return size;
 }
 
@@ -115,9 +122,6 @@ void TQdrInternalDBTransactedAccessFile::ReadFile(int32_t session, void* buffer,
     if (count < 0 || count > size.UncompressedSize)
         throw EQdrException(kCannotReadInternalFileText, {size.UncompressedSize, count}, kCannotReadInternalFile);
     const uint32_t D = pages_.PageDataSize();
-    // The stored bytes cannot be more than the file's pages can hold.
-    if (qdrifile::PagesNeeded(size.StoredSize, D) > int64_t(pages_.GetTotalPageCount()))
-        throw EQdrException(kShortInternalFileText, {size.StoredSize, size.StoredSize, 0}, kShortInternalFile);
     Bytes stored(size_t(size.StoredSize));
     size_t done = 0;
     uint32_t offset = qdrifile::kHeaderSize;
