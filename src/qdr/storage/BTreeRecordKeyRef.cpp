@@ -132,10 +132,14 @@ int TQdrRecordKeyRef::CompareKeys(const uint8_t* a, const uint8_t* b, bool full,
         } else {
             int n = full ? p.Column.MemorySize : p.ValueBytes;
             c = CompareValues(p, a + off + kNullByte, b + off + kNullByte, n);
-            if (c == 0 && !full && p.Truncated && truncatedEqual &&
-                FillsPrefix(p.Column.StorageType, a + off + kNullByte, n) &&
-                FillsPrefix(p.Column.StorageType, b + off + kNullByte, n))
-                *truncatedEqual = true;
+            // Equal prefixes that fill the truncated part say nothing about
+            // the full values: the order is unknown from here on, and the
+            // full-value keys have to decide.
+            if (c == 0 && !full && p.Truncated && FillsPrefix(p.Column.StorageType, a + off + kNullByte, n) &&
+                FillsPrefix(p.Column.StorageType, b + off + kNullByte, n)) {
+                if (truncatedEqual) *truncatedEqual = true;
+                return 0;
+            }
         }
         if (c) return p.Column.Descending ? -c : c;
     }
@@ -157,9 +161,10 @@ int TQdrRecordKeyRef::CompareEntry(int32_t session, const TQdrSearchKey& search,
     const bool sameRecord = search.Value && std::memcmp(search.Value, entryValue, kRecordIDSize) == 0;
     // Equal prefixes of truncated columns: the full values decide. The
     // entry of the searched record itself needs no reading.
-    if (truncatedEqual && search.FullKey && !sameRecord) {
+    if (truncatedEqual && !sameRecord && (search.FullKey || search.Value)) {
+        Bytes searchFull = search.FullKey ? Bytes() : FullKeyOfRecord(session, search.Value);
         Bytes full = FullKeyOfRecord(session, entryValue);
-        c = CompareKeys(search.FullKey, full.data(), true, nullptr);
+        c = CompareKeys(search.FullKey ? search.FullKey : searchFull.data(), full.data(), true, nullptr);
         if (c) return c;
     }
     if (!search.Value) return 0;

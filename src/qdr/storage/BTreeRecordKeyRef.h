@@ -47,8 +47,9 @@ public:
 
     // Stored key (full = false) or full-value key of a memory image.
     Bytes BuildKey(const uint8_t* memoryImage, bool full) const;
-    // Column-by-column order of two keys of the same form. truncatedEqual
-    // is set when the first difference may hide behind a truncated part.
+    // Column-by-column order of two keys of the same form. Stops with 0 and
+    // sets truncatedEqual when a truncated part compares equal, since the
+    // order then depends on the full values.
     int CompareKeys(const uint8_t* a, const uint8_t* b, bool full, bool* truncatedEqual) const;
 
     void SetRecordReader(TQdrRecordReader reader) { reader_ = std::move(reader); }
