@@ -313,3 +313,13 @@ TEST(SchemaDefStream, TruncatedStreamsRaiseNativeErrorsNeverReadPastTheEnd) {
     TQdrFieldDefs back;
     EXPECT_EQ(NativeErrorOf([&] { back.LoadFromStream(r); }), 30301);
 }
+
+TEST(SchemaFieldDefs, ListsIterateInOrder) {
+    TQdrFieldDefs defs;
+    for (const char* n : {"A", "B", "C"}) AddField(defs, n, CT::ctInteger);
+    std::string names;
+    for (const TQdrFieldDef& f : defs) names += f.Name;
+    EXPECT_EQ(names, "ABC");
+    EXPECT_EQ(defs.at(1).Name, "B");
+    EXPECT_THROW(defs.at(3), EQdrException);
+}

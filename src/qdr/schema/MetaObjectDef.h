@@ -78,7 +78,27 @@ template <typename T>
 class TQdrDefList : public TQdrMetaObjectDefs {
 public:
     T& operator[](int index) const { return static_cast<T&>(Item(index)); }
+    T& at(int index) const { return (*this)[index]; }
     T& Add() { return static_cast<T&>(CreateAndAdd()); }
+
+    // Range iteration over the definitions (T&), in list order.
+    class iterator {
+    public:
+        using Inner = std::vector<std::unique_ptr<TQdrMetaObjectDef>>::const_iterator;
+        explicit iterator(Inner it) : it_(it) {}
+        T& operator*() const { return static_cast<T&>(**it_); }
+        T* operator->() const { return static_cast<T*>(it_->get()); }
+        iterator& operator++() {
+            ++it_;
+            return *this;
+        }
+        bool operator==(const iterator& o) const { return it_ == o.it_; }
+
+    private:
+        Inner it_;
+    };
+    iterator begin() const { return iterator(items_.begin()); }
+    iterator end() const { return iterator(items_.end()); }
 };
 
 }  // namespace traxel
