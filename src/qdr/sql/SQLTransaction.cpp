@@ -1,0 +1,27 @@
+#include "qdr/sql/SQLTransaction.h"
+
+#include "qdr/errors/QdrException.h"
+#include "qdr/sql/SqlErrors.h"
+
+namespace traxel {
+
+void TQdrSQLStartTransaction::Parse() {
+    // The cursor stands on START.
+    Next();
+    if (!Found()) FailEnd(sqlerr::kStartEnd);
+    if (!IsKw(kw::kTRANSACTION)) FailExpected(sqlerr::kStartTransactionWord, "TRANSACTION");
+    Next();
+    ExpectStatementEnd();
+}
+
+void TQdrSQLCommit::Parse() {
+    // The cursor stands on COMMIT.
+    for (Next(); Found(); Next())
+        if (IsKw(kw::kFLUSH)) flush_ = true;
+}
+
+void TQdrSQLUnsupported::Parse() {
+    throw EQdrException(sqlerr::kNotSupportedText, {what_}, code_);
+}
+
+}  // namespace traxel
