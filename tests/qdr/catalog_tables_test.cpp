@@ -361,3 +361,51 @@ TEST_F(CatalogTables, FixtureDatabaseHoldsTheSampleTables) {
         t.CloseTable(kSession);
     }
 }
+
+TEST_F(CatalogTables, RepairRebuildsTheRecordIndexWhenCountersCannotBeRead) {
+    qdrtest::CreateTable(db_, qdrtest::SampleTables()[2]);
+    int32_t countersPage;
+    {
+        TQdrDiskTableData t(db_, "Journal");
+        t.OpenTable(kSession, false);
+        InsertRecords(t, 45);
+        countersPage = t.CatalogueEntry().CountersPage;
+        t.CloseTable(kSession);
+    }
+    db_.CloseDatabase();
+    {
+        // The counters file claims a different field count.
+        OsFile f(path_, OpenMode::ReadWrite);
+        uint8_t bogus[4] = {99, 0, 0, 0};
+        f.WriteAt(kPage0 + uint64_t(countersPage) * kPageSize + qdrpage::kHeaderSize + qdrifile::kHeaderSize, bogus, 4);
+    }
+    Open();
+    TQdrDiskTableData t(db_, "Journal");
+    EXPECT_EQ(NativeErrorOf([&] { t.OpenTable(kSession, false); }), 20164);
+    t.OpenTable(kSession, false, true);
+    EXPECT_EQ(t.RecordManager().RecordCount, 45);
+    EXPECT_EQ(t.AutoincValues()[0], 45);  // continues after the highest Id
+    t.CloseTable(kSession);
+    Reopen();
+    TQdrDiskTableData again(db_, "Journal");
+    again.OpenTable(kSession, false);
+    EXPECT_EQ(again.RecordManager().RecordCount, 45);
+    again.RecordManager().CheckRecordCount(kSession);
+    again.CloseTable(kSession);
+}
+
+TEST_F(CatalogTables, ADefinitionStreamThatEndsEarlyIsANativeError) {
+    qdrtest::CreateTable(db_, qdrtest::CustomerTable());
+    int32_t defPage = db_.TableList().FindTable("Kunden").DefinitionPage;
+    {
+        // Rewrite the definition file with only the first half of its stream.
+        TQdrInternalDBTransactedAccessFile def(db_.PageManager(), ptTableMetaData);
+        def.Open(defPage);
+        Bytes stream = def.ReadAll(kSystemSession);
+        def.WriteFile(kSystemSession, stream.data(), 1, 1, int32_t(stream.size() / 2));
+        db_.CommitSession(kSystemSession, false);
+    }
+    TQdrDiskTableData t(db_, "Kunden");
+    EXPECT_THROW(t.OpenTable(kSession, false), EQdrException);
+    EXPECT_FALSE(t.IsOpen());
+}

@@ -1,5 +1,6 @@
 #include "qdr/storage/DiskTableData.h"
 
+#include <algorithm>
 #include <set>
 
 #include "qdr/errors/QdrException.h"
@@ -265,10 +266,36 @@ void TQdrDiskTableData::Load(int32_t session, bool repair) {
     }
 }
 
-void TQdrDiskTableData::RebuildRecordIndex(int32_t /*session*/) {
+// After a repair the counters file is lost: each auto-increment counter
+// continues after the highest value the records hold (never below its
+// initial value), so new records do not repeat a value already used.
+void TQdrDiskTableData::RecoverAutoincCounters(int32_t session) {
     ResetAutoincCounters();
+    std::vector<int> autoinc;
+    for (int i = 0; i < fields_.Count(); ++i)
+        if (IsAutoIncColumnType(fields_[i].ColumnType)) autoinc.push_back(i);
+    if (autoinc.empty()) return;
+    const TQdrRecordLayout& layout = records_->Layout();
+    Bytes image(size_t(layout.MemoryRecordSize()));
+    TQdrRecordID id;
+    for (bool ok = records_->Navigate(session, TQdrNavigateRequest::nrFirst, id, image.data()); ok;
+         ok = records_->Navigate(session, TQdrNavigateRequest::nrNext, id, image.data())) {
+        for (int f : autoinc) {
+            if (TQdrRecordLayout::IsNull(image.data(), f)) continue;
+            const TQdrRecordField& slot = layout.Field(f);
+            TQdrVariant v;
+            v.SetData(slot.StorageType, Bytes(image.begin() + slot.MemoryOffset,
+                                              image.begin() + slot.MemoryOffset + slot.MemorySize));
+            int64_t& counter = counters_.AutoincValues[size_t(f)];
+            counter = std::max(counter, v.AsInt64());
+        }
+    }
+}
+
+void TQdrDiskTableData::RebuildRecordIndex(int32_t /*session*/) {
     try {
         records_->RebuildPageIndex(kSystemSession);
+        RecoverAutoincCounters(kSystemSession);
         SaveDefinitions(kSystemSession);
         SaveCounters(kSystemSession);
         db_.CommitSession(kSystemSession, false);

@@ -92,6 +92,7 @@ private:
     std::vector<int32_t> DataPages(int32_t session);
     void DeleteDataPages(int32_t session, bool keepRoots);
     void RebuildRecordIndex(int32_t session);
+    void RecoverAutoincCounters(int32_t session);
     void MakeBlobManager();
 
     TQdrDiskDatabaseData& db_;
