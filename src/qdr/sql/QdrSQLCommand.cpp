@@ -6,7 +6,7 @@
 
 namespace traxel {
 
-TQdrSQLCommand::TQdrSQLCommand(TQdrLexer& lexer) : lexer_(lexer), token_(&lexer.CurrentToken(&found_)) {}
+TQdrSQLCommand::TQdrSQLCommand(TQdrLexer& lexer) : lexer_(lexer), token_(nullptr) { Current(); }
 
 void TQdrSQLCommand::Next() { token_ = &lexer_.NextToken(&found_); }
 
