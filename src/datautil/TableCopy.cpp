@@ -120,6 +120,8 @@ int CopyRecords(TDataSet& source, TDataSet& target, const std::string& map, int 
     int posted = 0;
     for (int pass = 0; pass < passes; ++pass) {
         LastDBError.clear();
+        // An empty source has no current record to copy.
+        if (source.IsEmpty()) break;
         if (keys.Given()) FindTargetRecord(source, target, keys);
         try {
             if (target.State() != TDataSetState::dsEdit) target.Append();

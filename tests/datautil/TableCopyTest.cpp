@@ -157,6 +157,15 @@ TEST(CopyRecords, PositiveCountStartsAtCurrentAndStopsAtTheEnd) {
     EXPECT_EQ(Dump(*t), (std::vector<std::string>{"2", "2", "3"}));
 }
 
+TEST(CopyRecords, EmptySourceCopiesNothing) {
+    LogReset log;
+    auto s = MakeTable({{"Nr", TFieldType::ftInteger}});
+    auto t = MakeTable({{"Nr", TFieldType::ftInteger}});
+    for (int count : {0, 1, 3, -1}) EXPECT_EQ(CopyRecords(*s, *t, "", count), 0) << count;
+    EXPECT_EQ(t->RecordCount(), 0);
+    EXPECT_EQ(t->State(), TDataSetState::dsBrowse);
+}
+
 TEST(CopyRecords, FailingPostIsLoggedOnceAndTheCopyGoesOn) {
     LogReset log;
     auto s = Source();
