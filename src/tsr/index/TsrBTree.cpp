@@ -396,8 +396,22 @@ int TTsrBTree::ClimbPrior(const uint8_t* key, int fromLevel, uint8_t* result) {
     return 1;
 }
 
+// A damaged tree could answer a key that does not move forward; callers
+// walking the index would then never end. Such an answer is a damaged file.
+int TTsrBTree::Moved(int r, const uint8_t* from, const uint8_t* result, int direction) {
+    if (r != 0) return r;
+    int c = Cmp(result, from);
+    bool ok = direction > 0 ? c > 0 : (direction < 0 ? c < 0 : c >= 0);
+    if (!ok) throw ETsrIndexCorrupt("keys out of order");
+    return r;
+}
+
 int TTsrBTree::Next(const uint8_t* key, uint8_t* result) {
-    return Guard([&] {
+    return Guard([&] { return Moved(NextStep(key, result), key, result, 1); });
+}
+
+int TTsrBTree::NextStep(const uint8_t* key, uint8_t* result) {
+    {
         if (FHeight == 0) return 1;
         int level = 0, pos = 0;
         if (!Descend(key, level, pos)) return 1;
@@ -412,11 +426,15 @@ int TTsrBTree::Next(const uint8_t* key, uint8_t* result) {
             return 0;
         }
         return ClimbNext(key, level - 1, result);
-    });
+    }
 }
 
 int TTsrBTree::Prior(const uint8_t* key, uint8_t* result) {
-    return Guard([&] {
+    return Guard([&] { return Moved(PriorStep(key, result), key, result, -1); });
+}
+
+int TTsrBTree::PriorStep(const uint8_t* key, uint8_t* result) {
+    {
         if (FHeight == 0) return 1;
         int level = 0, pos = 0;
         if (!Descend(key, level, pos)) return 1;
@@ -432,11 +450,15 @@ int TTsrBTree::Prior(const uint8_t* key, uint8_t* result) {
             return 0;
         }
         return ClimbPrior(key, level - 1, result);
-    });
+    }
 }
 
 int TTsrBTree::FindNearest(const uint8_t* key, uint8_t* result) {
-    return Guard([&] {
+    return Guard([&] { return Moved(NearestStep(key, result), key, result, 0); });
+}
+
+int TTsrBTree::NearestStep(const uint8_t* key, uint8_t* result) {
+    {
         if (FHeight == 0) return 1;
         int level = 0, pos = 0;
         if (Descend(key, level, pos)) {
@@ -448,7 +470,7 @@ int TTsrBTree::FindNearest(const uint8_t* key, uint8_t* result) {
             return 0;
         }
         return ClimbNext(key, FHeight - 1, result);
-    });
+    }
 }
 
 }  // namespace traxel

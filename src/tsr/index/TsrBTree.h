@@ -125,6 +125,10 @@ private:
     int Cmp(const uint8_t* a, const uint8_t* b) const;
     bool Descend(const uint8_t* key, int& level, int& pos);
     void DescendEdge(int level, int64_t page, bool rightmost);
+    int NextStep(const uint8_t* key, uint8_t* result);
+    int PriorStep(const uint8_t* key, uint8_t* result);
+    int NearestStep(const uint8_t* key, uint8_t* result);
+    int Moved(int r, const uint8_t* from, const uint8_t* result, int direction);
     int ClimbNext(const uint8_t* key, int fromLevel, uint8_t* result);
     int ClimbPrior(const uint8_t* key, int fromLevel, uint8_t* result);
 
