@@ -1,0 +1,1077 @@
+// The schema scripts of the three product families, written as the program
+// carries them (DROP TABLE and CREATE TABLE per table, two-blank indent,
+// brackets and quotes around names), run against an in-memory database: they
+// must produce exactly the tables, columns, types, defaults, NOT NULL
+// columns, keys and indexes listed beside them, and run again on the same
+// database.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/DateTime.h"
+#include "qdr/schema/DefConversions.h"
+#include "qdr/sql/QdrSQLProcessor.h"
+#include "sql_MemoryTarget.h"
+
+namespace traxel {
+namespace {
+
+using test::MemorySQLTarget;
+using test::MemTable;
+
+// One table as the product's table list describes it: columns as
+// "Name TYPE[(n)] [DEFAULT v] [NOT NULL]" joined by ", ", keys as
+// "KIND name (columns [NOCASE])" joined by "; ".
+struct ExpectedTable {
+    const char* Name;
+    const char* Columns;
+    const char* Keys;
+};
+
+const char* const kCreaVen = R"sql(DROP TABLE Artikel;
+CREATE TABLE Artikel (
+  ArtikelNr VARCHAR(16),
+  ArtikelGruppe VARCHAR(12),
+  Bezeichnung VARCHAR(50),
+  MwstC VARCHAR(3),
+  Feld1 VARCHAR(30),
+  Feld2 VARCHAR(30),
+  Feld3 VARCHAR(30),
+  Einkauf FLOAT,
+  Preis FLOAT,
+  Einheit VARCHAR(6),
+  Lieferant INTEGER,
+  AdrNr INTEGER,
+  Bemerkung MEMO, 
+  INDEX Artikel (ArtikelNr NOCASE)
+);
+
+DROP TABLE Adresse;
+CREATE TABLE Adresse (
+  [Adrnr] AUTOINC,
+  [Anrede] VARCHAR(20),
+  [Firma] VARCHAR(60),
+  [Name] VARCHAR(30),
+  [Vorname] VARCHAR(30),
+  [Zusatz] VARCHAR(30),
+  [Strasse] VARCHAR(30),
+  [PLZ] VARCHAR(5),
+  [Ort] VARCHAR(30),
+  [Land] VARCHAR(20),
+  [Sprache] VARCHAR(3),
+  [Code] VARCHAR(6),
+  [Status] VARCHAR(3),
+  [ungültig] LOGICAL,
+  [Privat] LOGICAL,
+  [Referenz] LOGICAL,
+  [Interessent] LOGICAL,
+  [Kunde] LOGICAL,
+  [Lieferant] LOGICAL,
+  [Sel] LOGICAL,
+  [TelefonP] VARCHAR(20),
+  [TelefonG] VARCHAR(20),
+  [Mobile] VARCHAR(20),
+  [Fax] VARCHAR(20),
+  [EMail] VARCHAR(50),
+  [URL] VARCHAR(50),
+  [UST] VARCHAR(30),
+  [Datum] DATETIME,
+  [Kontakt] DATETIME,
+  [Geburtsdat] DATETIME,
+  [Bemerkung] VARCHAR(255),
+  [Notizen] MEMO,
+  [Bild] BLOB, 
+  PRIMARY KEY Adresse ([Adrnr]), 
+  INDEX AdrName ([Name] NOCASE, [Vorname] NOCASE), 
+  INDEX AdrFirma ([Firma] NOCASE, [Name] NOCASE)
+);
+
+DROP TABLE Kat;
+CREATE TABLE Kat (
+  [ID] VARCHAR(3) NOT NULL,
+  [Titel] VARCHAR(20) NOT NULL,
+  [Bezeichnung] VARCHAR(20),
+  [Layout] VARCHAR(3)
+);
+
+DROP TABLE Kontxt;
+CREATE TABLE Kontxt (
+  [ID] VARCHAR(3) NOT NULL,
+  [Bezeichnung] VARCHAR(20) NOT NULL,
+  [Text] MEMO, 
+  INDEX Kontxt ([ID])
+);
+
+DROP TABLE MwSt;
+CREATE TABLE MwSt (
+  [MwStC] VARCHAR(3) NOT NULL,
+  [Satz] FLOAT NOT NULL,
+  [MwStText] VARCHAR(30) NOT NULL, 
+  UNIQUE INDEX MwSt ([MwStC])
+);
+
+DROP TABLE Version;
+CREATE TABLE Version (
+  [ID] INTEGER DEFAULT 0,
+  [Bez] VARCHAR(20),
+  [Nr] FLOAT DEFAULT 0,
+  [Date] DATE
+);
+
+DROP TABLE Waehrung;
+CREATE TABLE Waehrung (
+  [Waehr] VARCHAR(3) NOT NULL,
+  [Bezeichnung] VARCHAR(25),
+  [Kurs] FLOAT NOT NULL,
+  [Einheit] INTEGER
+);
+
+DROP TABLE Firma;
+CREATE TABLE Firma (
+  [ID] INTEGER,
+  [Name] VARCHAR(30),
+  [PLZ] VARCHAR(6),
+  [Ort] VARCHAR(30),
+  [Waehrung] VARCHAR(6),
+  [Rund05] LOGICAL,
+  [MwStArt] INTEGER DEFAULT 0,
+  [Beleg] INTEGER,
+  [Font] VARCHAR(20) DEFAULT 'Arial',
+  [Briefkopf] FORMATTEDMEMO,
+  [Logo] GRAPHIC,
+  [FussL] MEMO,
+  [FussC] MEMO,
+  [FussR] MEMO,
+  [Param] MEMO,
+  [Notiz] MEMO
+);
+
+DROP TABLE VenPos;
+CREATE TABLE VenPos (
+  [VendNr] INTEGER NOT NULL,
+  [PosNr] AUTOINC,
+  [SortNr] INTEGER,
+  [PosC] VARCHAR(2),
+  [Menge] FLOAT,
+  [Einheit] VARCHAR(6),
+  [ArtikelNr] VARCHAR(16),
+  [Bezeichnung] VARCHAR(50),
+  [MwStC] VARCHAR(3),
+  [Feld1] VARCHAR(30),
+  [Feld2] VARCHAR(30),
+  [Feld3] VARCHAR(30),
+  [Preis] FLOAT,
+  [Rabatt] FLOAT,
+  [Total] FLOAT,
+  [Text] MEMO, 
+  INDEX VenPos ([VendNr], [PosC], [SortNr], [PosNr])
+);
+
+DROP TABLE Vendaro;
+CREATE TABLE Vendaro (
+  [VendNr] AUTOINC,
+  [VendZNr] VARCHAR(20),
+  [Rechnung] INTEGER,
+  [Art] INTEGER,
+  [Kat] VARCHAR(3),
+  [VendC] VARCHAR(2),
+  [Report] VARCHAR(3),
+  [Kontxt1] VARCHAR(3),
+  [Kontxt2] VARCHAR(3),
+  [Titel] VARCHAR(30),
+  [AdrNr] INTEGER,
+  [Anrede] VARCHAR(50),
+  [Firma] VARCHAR(50),
+  [Name] VARCHAR(50),
+  [Vorname] VARCHAR(50),
+  [Zusatz] VARCHAR(50),
+  [Strasse] VARCHAR(50),
+  [Land] VARCHAR(50),
+  [PLZ] VARCHAR(50),
+  [Ort] VARCHAR(50),
+  [Datum] DATETIME,
+  [Dat1] DATETIME,
+  [Dat2] DATETIME,
+  [Dat3] DATETIME,
+  [DatFaellig] DATETIME,
+  [DatErl] DATETIME,
+  [DatDruck] DATETIME,
+  [DatLMut] DATETIME,
+  [Netto] FLOAT,
+  [BetrMwst] FLOAT,
+  [Brutto] FLOAT,
+  [Zuschlag] FLOAT,
+  [Total] FLOAT,
+  [MwStC] VARCHAR(3),
+  [MwStSatz] FLOAT,
+  [MwStArt] INTEGER,
+  [Waehrung] VARCHAR(3),
+  [BetrBez] FLOAT,
+  [Erledigt] LOGICAL,
+  [Status] VARCHAR(3),
+  [URef] VARCHAR(12),
+  [IRef] VARCHAR(12),
+  [Text] MEMO,
+  [Bemerkung] MEMO,
+  [Lieferc] VARCHAR(20),
+  [Wiederholung] VARCHAR(20),
+  [Teillieferung] VARCHAR(20), 
+  INDEX Vendaro ([VendNr]), 
+  INDEX Name ([Name] NOCASE, [Vorname] NOCASE, [VendNr])
+);
+
+DROP TABLE Titel;
+CREATE TABLE Titel (
+  [Text] VARCHAR(30), 
+  INDEX Titel ([Text] NOCASE)
+);
+
+DROP TABLE Status;
+CREATE TABLE Status (
+  [Id] VARCHAR(3),
+  [Text] VARCHAR(30), 
+  PRIMARY KEY Status ([Id] NOCASE)
+);
+
+INSERT INTO Version (ID, Bez, Nr, 'Date') values (1, 'Ven_Conv', 4, NULL);
+)sql";
+
+const char* const kCreaKVT = R"sql(DROP TABLE Status;
+CREATE TABLE Status (
+  [Nr] INTEGER NOT NULL,
+  [Bezeichnung] VARCHAR(20), 
+  PRIMARY KEY Status ([Nr])
+);
+
+DROP TABLE Solltag;
+CREATE TABLE Solltag (
+  [Datum] DATE NOT NULL,
+  [Sollzeit] FLOAT DEFAULT 0 NOT NULL,
+  [Bezeichnung] VARCHAR(30),
+  [Z2] LOGICAL, 
+  INDEX Solltag ([Datum])
+);
+
+DROP TABLE Version;
+CREATE TABLE Version (
+  [ID] INTEGER DEFAULT 0,
+  [Bez] VARCHAR(20),
+  [Nr] FLOAT DEFAULT 0, 
+  PRIMARY KEY Version ([ID])
+);
+
+DROP TABLE Projekt;
+CREATE TABLE Projekt (
+  [Name] VARCHAR(20) NOT NULL,
+  [Bezeichnung] VARCHAR(255),
+  [Leiter] VARCHAR(20),
+  [Inaktiv] LOGICAL,
+  [Sollzeit] FLOAT DEFAULT 0,
+  [Sollbetrag] FLOAT DEFAULT 0, 
+  PRIMARY KEY Projekt ([Name] NOCASE)
+);
+
+DROP TABLE Sollzeit;
+CREATE TABLE Sollzeit (
+  [Person] VARCHAR(20),
+  [Von] DATE,
+  [Bis] DATE,
+  [Sollzeit] FLOAT DEFAULT 0 NOT NULL,
+  [Anstellung] FLOAT DEFAULT 100 NOT NULL,
+  [Ferien] INTEGER DEFAULT 0 NOT NULL,
+  [Tag] VARCHAR(10),
+  [Flag] VARCHAR(1), 
+  INDEX Sollzeit ([Person] NOCASE, [Von])
+);
+
+DROP TABLE Tat;
+CREATE TABLE Tat (
+  [Name] VARCHAR(20) NOT NULL,
+  [Bezeichnung] VARCHAR(255),
+  [Flag] VARCHAR(10), 
+  PRIMARY KEY Tat ([Name] NOCASE)
+);
+
+DROP TABLE Adresse;
+CREATE TABLE Adresse (
+  [Adrnr] AUTOINC,
+  [Anrede] VARCHAR(20),
+  [Firma] VARCHAR(60),
+  [Name] VARCHAR(30),
+  [Vorname] VARCHAR(30),
+  [Zusatz] VARCHAR(30),
+  [Strasse] VARCHAR(30),
+  [PLZ] VARCHAR(5),
+  [Ort] VARCHAR(30),
+  [Land] VARCHAR(20),
+  [Sprache] VARCHAR(3),
+  [Code] VARCHAR(6),
+  [Status] VARCHAR(3),
+  [ungültig] LOGICAL,
+  [Privat] LOGICAL,
+  [Referenz] LOGICAL,
+  [Interessent] LOGICAL,
+  [Kunde] LOGICAL,
+  [Lieferant] LOGICAL,
+  [Sel] LOGICAL,
+  [TelefonP] VARCHAR(20),
+  [TelefonG] VARCHAR(20),
+  [Mobile] VARCHAR(20),
+  [Fax] VARCHAR(20),
+  [EMail] VARCHAR(50),
+  [URL] VARCHAR(50),
+  [UST] VARCHAR(30),
+  [Datum] DATETIME,
+  [Kontakt] DATETIME,
+  [Geburtsdat] DATETIME,
+  [Bemerkung] VARCHAR(255),
+  [Notizen] MEMO,
+  [Bild] BLOB, 
+  PRIMARY KEY Adresse ([Adrnr]), 
+  INDEX AdrName ([Name] NOCASE, [Vorname] NOCASE), 
+  INDEX AdrFirma ([Firma] NOCASE, [Name] NOCASE)
+);
+
+DROP TABLE Zeit;
+CREATE TABLE Zeit (
+  [DatZeit] FLOAT NOT NULL,
+  [Datum] DATE NOT NULL,
+  [Start] FLOAT DEFAULT 0,
+  [End] FLOAT DEFAULT 0,
+  [Korr] FLOAT DEFAULT 0,
+  [Zeit] FLOAT DEFAULT 0,
+  [Betrag] FLOAT DEFAULT 0,
+  [Person] VARCHAR(20),
+  [Projekt] VARCHAR(20),
+  [Tat] VARCHAR(20),
+  [Kunde] VARCHAR(30),
+  [Status] INTEGER DEFAULT 0,
+  [Flag] VARCHAR(10),
+  [Art] VARCHAR(2),
+  [Bezeichnung] VARCHAR(255),
+  [Text] MEMO, 
+  INDEX Zeit ([DatZeit])
+);
+
+DROP TABLE Firma;
+CREATE TABLE Firma (
+  [Name] VARCHAR(30),
+  [Bezeichnung] VARCHAR(30),
+  [Waehrung] VARCHAR(3),
+  [Beleg] INTEGER,
+  [Pw] VARCHAR(20),
+  [Version] FLOAT DEFAULT 0 NOT NULL,
+  [Acc] VARCHAR(60),
+  [DatSperr] DATE,
+  [Ferien] VARCHAR(20),
+  [Z1] FLOAT DEFAULT 0,
+  [Z1Von] FLOAT DEFAULT 0,
+  [Z1Bis] FLOAT DEFAULT 0,
+  [Z2] FLOAT DEFAULT 0,
+  [Z2Tag] VARCHAR(7),
+  [AdrKunde] INTEGER,
+  [AdrOffice] LOGICAL,
+  [Notiz] MEMO,
+  [Logo] BLOB,
+  [Kopfzeile] BLOB
+);
+
+DROP TABLE Person;
+CREATE TABLE Person (
+  [Uid] VARCHAR(20) NOT NULL,
+  [Pw] VARCHAR(20),
+  [Acc] VARCHAR(60),
+  [Admin] LOGICAL,
+  [Ansatz] FLOAT DEFAULT 0 NOT NULL,
+  [PersNr] VARCHAR(20),
+  [Abteilung] VARCHAR(30),
+  [Funktion] VARCHAR(30),
+  [Name] VARCHAR(30),
+  [Vorname] VARCHAR(30),
+  [Beruf] VARCHAR(30),
+  [Strasse] VARCHAR(30),
+  [PLZ] VARCHAR(6),
+  [Ort] VARCHAR(30),
+  [Land] VARCHAR(30),
+  [GebDat] DATE,
+  [Geschlecht] VARCHAR(1),
+  [TelG] VARCHAR(20),
+  [TelP] VARCHAR(20),
+  [Mobile] VARCHAR(20),
+  [EMail] VARCHAR(50),
+  [Eintritt] DATE,
+  [Austritt] DATE,
+  [Notiz] MEMO,
+  [Bild] BLOB, 
+  PRIMARY KEY Person ([Uid] NOCASE)
+);
+
+INSERT INTO Version (ID, Bez, Nr) values (1, 'KVT-Conv',3);
+)sql";
+
+const char* const kCreaSA = R"sql(DROP TABLE Anstellung;
+CREATE TABLE Anstellung (
+  Nr AUTOINC,
+  PersNr INTEGER,
+  Eintritt DATE,
+  Austritt DATE,
+  Bemerkung VARCHAR(255), 
+  INDEX Anstellung (PersNr, Nr)
+);
+
+DROP TABLE Ini;
+CREATE TABLE Ini (
+  Name VARCHAR(30),
+  'Value' VARCHAR(255)
+);
+
+DROP TABLE Ausweis;
+CREATE TABLE Ausweis (
+  [ID] AUTOINC,
+  [LaufNr] INTEGER DEFAULT 0,
+  [Datum] DATE,
+  [PersNr] INTEGER DEFAULT 0 NOT NULL,
+  [AHV-Nr] VARCHAR(20),
+  [Abteilung] VARCHAR(20),
+  [ArbOrt] VARCHAR(20),
+  [Eintritt] DATE,
+  [Austritt] DATE,
+  [Eintritt2] DATE,
+  [Austritt2] DATE,
+  [Adresse] MEMO,
+  [Brutto] FLOAT,
+  [AHV] FLOAT,
+  [BVG] FLOAT,
+  [Netto1] FLOAT,
+  [NBU] FLOAT,
+  [Netto2] FLOAT,
+  [Schicht] INTEGER,
+  [Ausfall] INTEGER,
+  [Text] VARCHAR(60),
+  [Anzahl] FLOAT,
+  [Total] FLOAT,
+  [Geschlecht] VARCHAR(2),
+  [LFa] VARCHAR(20),
+  [LFb] VARCHAR(20),
+  [LFc] VARCHAR(20),
+  [LFd] VARCHAR(20),
+  [LFe] VARCHAR(20),
+  [LFf] VARCHAR(20),
+  [LFg] VARCHAR(20),
+  [LFh] VARCHAR(20),
+  [LFi] VARCHAR(20),
+  [LFj] VARCHAR(20),
+  [LFk] VARCHAR(20),
+  [LFl] VARCHAR(20),
+  [LFm] VARCHAR(20),
+  [LFn] VARCHAR(20),
+  [LFo] VARCHAR(20),
+  [LFp] VARCHAR(20),
+  [LFq] VARCHAR(20),
+  [LFr] VARCHAR(20),
+  [LFs] VARCHAR(20),
+  [LFt] VARCHAR(20),
+  [LFu] VARCHAR(20),
+  [LFv] VARCHAR(20),
+  [LFw] VARCHAR(20),
+  [LFx] VARCHAR(20),
+  [LFy] VARCHAR(20),
+  [LFz] VARCHAR(20),
+  [LFdx] VARCHAR(20),
+  [LFex] VARCHAR(20),
+  [LFfx] VARCHAR(20),
+  [LFrx] VARCHAR(20),
+  [LFsx] VARCHAR(20),
+  [OrtDat] VARCHAR(40),
+  [Bemerkung1] VARCHAR(60),
+  [Bemerkung2] VARCHAR(60),
+  [Sachbearbeiter] VARCHAR(50),
+  [Telefon] VARCHAR(50), 
+  INDEX Ausweis ([PersNr])
+);
+
+DROP TABLE Journal;
+CREATE TABLE Journal (
+  [ID] AUTOINC,
+  [LaufNr] INTEGER DEFAULT 0,
+  [Datum] DATE,
+  [PersNr] INTEGER DEFAULT 0,
+  [LANr] VARCHAR(4),
+  [Add] VARCHAR(1),
+  [Funk] VARCHAR(1),
+  [Text] VARCHAR(40),
+  [SKto] VARCHAR(10),
+  [HKto] VARCHAR(10),
+  [Anzahl] FLOAT DEFAULT 0,
+  [Ansatz] FLOAT DEFAULT 0,
+  [Total] FLOAT DEFAULT 0,
+  [Code] VARCHAR(2),
+  [Ausweis] VARCHAR(12),
+  [Statistik] VARCHAR(3),
+  [Attribut] VARCHAR(20), 
+  INDEX Journal ([ID])
+);
+
+DROP TABLE Lohnbasis;
+CREATE TABLE Lohnbasis (
+  [ID] AUTOINC,
+  [PersNr] INTEGER NOT NULL,
+  [LANr] VARCHAR(4) NOT NULL,
+  [Text] VARCHAR(40) NOT NULL,
+  [SKto] VARCHAR(10),
+  [HKto] VARCHAR(10),
+  [Anzahl] FLOAT DEFAULT 0 NOT NULL,
+  [Ansatz] FLOAT DEFAULT 0 NOT NULL, 
+  INDEX Lohnbasis ([PersNr], [LANr])
+);
+
+DROP TABLE NBUSatz;
+CREATE TABLE NBUSatz (
+  [Code] VARCHAR(1) NOT NULL,
+  [Bezeichnung] VARCHAR(30),
+  [Satz] FLOAT DEFAULT 0 NOT NULL, 
+  UNIQUE INDEX NBUSatz ([Code])
+);
+
+DROP TABLE 'User';
+CREATE TABLE 'User' (
+  [ID] AUTOINC,
+  [UID] VARCHAR(20) NOT NULL,
+  [PW] VARCHAR(20),
+  [PWI] INTEGER DEFAULT 0,
+  [Tab] VARCHAR(255),
+  [Acc] VARCHAR(255), 
+  INDEX 'User' ([ID])
+);
+
+DROP TABLE Lohnlauf;
+CREATE TABLE Lohnlauf (
+  [ID] AUTOINC,
+  [LaufNr] INTEGER DEFAULT 0,
+  [Datum] DATE,
+  [PersNr] INTEGER NOT NULL,
+  [LANr] VARCHAR(4) NOT NULL,
+  [Text] VARCHAR(40) NOT NULL,
+  [SKto] VARCHAR(10),
+  [HKto] VARCHAR(10),
+  [Anzahl] FLOAT DEFAULT 0 NOT NULL,
+  [Ansatz] FLOAT DEFAULT 0 NOT NULL,
+  [Total] FLOAT DEFAULT 0 NOT NULL, 
+  INDEX Lohnlauf ([PersNr], [LANr])
+);
+
+DROP TABLE Kind;
+CREATE TABLE Kind (
+  [Nr] AUTOINC,
+  [PersNr] INTEGER NOT NULL,
+  [Name] VARCHAR(50) NOT NULL,
+  [GebDat] DATE,
+  [Berechtigung] DATE,
+  [Verlaengerung] DATE,
+  [Bemerkung] VARCHAR(255), 
+  INDEX Kind ([PersNr], [Nr])
+);
+
+DROP TABLE Version;
+CREATE TABLE Version (
+  [ID] INTEGER DEFAULT 0,
+  [Bez] VARCHAR(20),
+  [Nr] FLOAT DEFAULT 0,
+  [Date] DATETIME DEFAULT now
+);
+
+DROP TABLE Lohnart;
+CREATE TABLE Lohnart (
+  [LANr] VARCHAR(4) NOT NULL,
+  [Text] VARCHAR(40) NOT NULL,
+  [SKto] VARCHAR(10),
+  [HKto] VARCHAR(10),
+  [Add] VARCHAR(1),
+  [Funk] VARCHAR(3),
+  [Brutto] LOGICAL,
+  [AHV] LOGICAL,
+  [ALV] LOGICAL,
+  [UVG] LOGICAL,
+  [BVG] LOGICAL,
+  [KK] LOGICAL,
+  [FAK] LOGICAL,
+  [Steuern] LOGICAL,
+  [Quell] LOGICAL,
+  [Ausweis] VARCHAR(12),
+  [Statistik] VARCHAR(3),
+  [LANrBase] VARCHAR(4), 
+  UNIQUE INDEX Lohnart ([LANr])
+);
+
+DROP TABLE Personal;
+CREATE TABLE Personal (
+  [PersNr] INTEGER NOT NULL,
+  [Abteilung] VARCHAR(30),
+  [Kategorie] VARCHAR(20),
+  [Funktion] VARCHAR(30),
+  [Beruf] VARCHAR(30),
+  [Anrede] VARCHAR(30),
+  [Name] VARCHAR(30) NOT NULL,
+  [Vorname] VARCHAR(30) NOT NULL,
+  [Strasse] VARCHAR(30),
+  [PLZ] VARCHAR(6),
+  [Ort] VARCHAR(30),
+  [Land] VARCHAR(20),
+  [GebDat] DATE,
+  [Nation] VARCHAR(20),
+  [AHV-Nr] VARCHAR(20),
+  [AHV-Nr2] VARCHAR(20),
+  [Soz-Nr] VARCHAR(20),
+  [Geschlecht] VARCHAR(1),
+  [Telefon] VARCHAR(20),
+  [EMail] VARCHAR(50),
+  [Kanton] VARCHAR(2),
+  [Anstellung] INTEGER DEFAULT 100,
+  [Eintritt] DATE,
+  [Austritt] DATE,
+  [Eintritt2] DATE,
+  [Austritt2] DATE,
+  [BC] VARCHAR(12),
+  [Bank] VARCHAR(30),
+  [KontoNr] VARCHAR(20),
+  [AHV-Code] VARCHAR(1),
+  [ALV-Code] VARCHAR(1),
+  [UVG-Code] VARCHAR(2),
+  [BVG-Code] VARCHAR(1),
+  [KK-Code] VARCHAR(1),
+  [QS-Satz] FLOAT,
+  [Notiz] MEMO,
+  [Mitteilung] MEMO,
+  [Bild] BLOB, 
+  INDEX PersonalName ([Name] NOCASE, [Vorname] NOCASE), 
+  PRIMARY KEY Personal ([PersNr])
+);
+
+DROP TABLE LoAusw;
+CREATE TABLE LoAusw (
+  [PersNr] INTEGER NOT NULL,
+  [Datum] DATE,
+  [AHV-Nr] VARCHAR(20),
+  [UVG-Nr] VARCHAR(20),
+  [Abteilung] VARCHAR(20),
+  [ArbOrt] VARCHAR(20),
+  [Kanton] VARCHAR(20),
+  [Eintritt] DATE,
+  [Austritt] DATE,
+  [Eintritt2] DATE,
+  [Austritt2] DATE,
+  [Adresse] MEMO,
+  [L_A] VARCHAR(20),
+  [L_B] VARCHAR(20),
+  [L_C] VARCHAR(20),
+  [L_C2] VARCHAR(20),
+  [L_D] VARCHAR(20),
+  [L_E_von] VARCHAR(20),
+  [L_E_bis] VARCHAR(20),
+  [L_F] VARCHAR(20),
+  [L_G] VARCHAR(20),
+  [L_1] FLOAT,
+  [L_2_1] FLOAT,
+  [L_2_2] FLOAT,
+  [L_2_3x] VARCHAR(60),
+  [L_2_3] FLOAT,
+  [L_3x] VARCHAR(60),
+  [L_3] FLOAT,
+  [L_4x] VARCHAR(60),
+  [L_4] FLOAT,
+  [L_5] FLOAT,
+  [L_6] FLOAT,
+  [L_7_1x] VARCHAR(60),
+  [L_7_1] FLOAT,
+  [L_7_2x] VARCHAR(60),
+  [L_7_2] FLOAT,
+  [L_8] FLOAT,
+  [L_9] FLOAT,
+  [L_10_1] FLOAT,
+  [L_10_2] FLOAT,
+  [L_11] FLOAT,
+  [L_12] FLOAT,
+  [L_13_1_1x] VARCHAR(60),
+  [L_13_1_1] FLOAT,
+  [L_13_1_2x] VARCHAR(60),
+  [L_13_1_2] FLOAT,
+  [L_13_2_1] FLOAT,
+  [L_13_2_2] FLOAT,
+  [L_13_2_3x] VARCHAR(60),
+  [L_13_2_3] FLOAT,
+  [L_13_3] FLOAT,
+  [L_14_1x] VARCHAR(60),
+  [L_14_2x] VARCHAR(60),
+  [L_15_1] VARCHAR(120),
+  [L_15_2] VARCHAR(120),
+  [L_I] VARCHAR(60),
+  [OrtDat] VARCHAR(40),
+  [Sachbearbeiter] VARCHAR(50),
+  [Telefon] VARCHAR(50),
+  [Absender] MEMO, 
+  INDEX LoAusw ([PersNr])
+);
+
+DROP TABLE Firma;
+CREATE TABLE Firma (
+  [UID] VARCHAR(20),
+  [Firma] VARCHAR(50),
+  [Filiale] VARCHAR(30),
+  [Name] VARCHAR(30),
+  [Vorname] VARCHAR(20),
+  [Zusatz] VARCHAR(50),
+  [Strasse] VARCHAR(30),
+  [PLZ] VARCHAR(6),
+  [Ort] VARCHAR(30),
+  [Kanton] VARCHAR(2),
+  [Telefon] VARCHAR(50),
+  [EMail] VARCHAR(30),
+  [Sachbearbeiter] VARCHAR(50),
+  [Pw] INTEGER DEFAULT 0,
+  [RefNr] INTEGER DEFAULT 0,
+  [Version] FLOAT DEFAULT 0,
+  [BC] VARCHAR(12),
+  [Bank] VARCHAR(30),
+  [KontoNr] VARCHAR(20),
+  [AHV] VARCHAR(20),
+  [AHVZ] VARCHAR(20),
+  [UVG] VARCHAR(20),
+  [UVGZ] VARCHAR(20),
+  [UVG-Name] VARCHAR(20),
+  [KK] VARCHAR(20),
+  [BVG] VARCHAR(20),
+  [FAK] VARCHAR(20),
+  [FAKZ] VARCHAR(20),
+  [AHV-AG] FLOAT DEFAULT 0,
+  [AHV-AN] FLOAT DEFAULT 0,
+  [AHV-EF] INTEGER DEFAULT 0,
+  [AHV-EM] INTEGER DEFAULT 0,
+  [AHV-F] FLOAT DEFAULT 0,
+  [ALV1-AG] FLOAT DEFAULT 0,
+  [ALV1-AN] FLOAT DEFAULT 0,
+  [ALV1-H] FLOAT DEFAULT 0,
+  [ALV2-AG] FLOAT DEFAULT 0,
+  [ALV2-AN] FLOAT DEFAULT 0,
+  [ALV2-H] FLOAT DEFAULT 0,
+  [NBU-H] FLOAT DEFAULT 0,
+  [KK-AG] FLOAT DEFAULT 0,
+  [KK-ANF] FLOAT DEFAULT 0,
+  [KK-ANM] FLOAT DEFAULT 0,
+  [KK-H] FLOAT DEFAULT 0,
+  [BUR] VARCHAR(20),
+  [Logo] BLOB,
+  [Briefkopf] BLOB,
+  [Notiz] MEMO
+);
+
+DROP TABLE Hist;
+CREATE TABLE Hist (
+  Id AUTOINC,
+  Bez VARCHAR(60),
+  'Date' DATETIME DEFAULT now,
+  Text MEMO, 
+  INDEX Hist (Id)
+);
+
+INSERT INTO Version (ID, Bez, Nr, 'Date') values (1, 'SA', 2.8, now);
+)sql";
+
+const std::vector<ExpectedTable> kCreaVenTables = {
+    {"Artikel",
+     "ArtikelNr VARCHAR(16), ArtikelGruppe VARCHAR(12), Bezeichnung VARCHAR(50), MwstC VARCHAR(3), Feld1 VARCHAR(30), Feld2 VARCHAR(30), Feld3 VARCHAR(30), Einkauf FLOAT, Preis FLOAT, Einheit VARCHAR(6), Lieferant INTEGER, AdrNr INTEGER, Bemerkung MEMO",
+     "INDEX Artikel (ArtikelNr NOCASE)"},
+    {"Adresse",
+     "Adrnr AUTOINC, Anrede VARCHAR(20), Firma VARCHAR(60), Name VARCHAR(30), Vorname VARCHAR(30), Zusatz VARCHAR(30), Strasse VARCHAR(30), PLZ VARCHAR(5), Ort VARCHAR(30), Land VARCHAR(20), Sprache VARCHAR(3), Code VARCHAR(6), Status VARCHAR(3), ungültig LOGICAL, Privat LOGICAL, Referenz LOGICAL, Interessent LOGICAL, Kunde LOGICAL, Lieferant LOGICAL, Sel LOGICAL, TelefonP VARCHAR(20), TelefonG VARCHAR(20), Mobile VARCHAR(20), Fax VARCHAR(20), EMail VARCHAR(50), URL VARCHAR(50), UST VARCHAR(30), Datum DATETIME, Kontakt DATETIME, Geburtsdat DATETIME, Bemerkung VARCHAR(255), Notizen MEMO, Bild BLOB",
+     "PRIMARY KEY Adresse (Adrnr); INDEX AdrName (Name NOCASE, Vorname NOCASE); INDEX AdrFirma (Firma NOCASE, Name NOCASE)"},
+    {"Kat",
+     "ID VARCHAR(3) NOT NULL, Titel VARCHAR(20) NOT NULL, Bezeichnung VARCHAR(20), Layout VARCHAR(3)",
+     ""},
+    {"Kontxt",
+     "ID VARCHAR(3) NOT NULL, Bezeichnung VARCHAR(20) NOT NULL, Text MEMO",
+     "INDEX Kontxt (ID)"},
+    {"MwSt",
+     "MwStC VARCHAR(3) NOT NULL, Satz FLOAT NOT NULL, MwStText VARCHAR(30) NOT NULL",
+     "UNIQUE INDEX MwSt (MwStC)"},
+    {"Version",
+     "ID INTEGER DEFAULT 0, Bez VARCHAR(20), Nr FLOAT DEFAULT 0, Date DATE",
+     ""},
+    {"Waehrung",
+     "Waehr VARCHAR(3) NOT NULL, Bezeichnung VARCHAR(25), Kurs FLOAT NOT NULL, Einheit INTEGER",
+     ""},
+    {"Firma",
+     "ID INTEGER, Name VARCHAR(30), PLZ VARCHAR(6), Ort VARCHAR(30), Waehrung VARCHAR(6), Rund05 LOGICAL, MwStArt INTEGER DEFAULT 0, Beleg INTEGER, Font VARCHAR(20) DEFAULT 'Arial', Briefkopf FORMATTEDMEMO, Logo GRAPHIC, FussL MEMO, FussC MEMO, FussR MEMO, Param MEMO, Notiz MEMO",
+     ""},
+    {"VenPos",
+     "VendNr INTEGER NOT NULL, PosNr AUTOINC, SortNr INTEGER, PosC VARCHAR(2), Menge FLOAT, Einheit VARCHAR(6), ArtikelNr VARCHAR(16), Bezeichnung VARCHAR(50), MwStC VARCHAR(3), Feld1 VARCHAR(30), Feld2 VARCHAR(30), Feld3 VARCHAR(30), Preis FLOAT, Rabatt FLOAT, Total FLOAT, Text MEMO",
+     "INDEX VenPos (VendNr, PosC, SortNr, PosNr)"},
+    {"Vendaro",
+     "VendNr AUTOINC, VendZNr VARCHAR(20), Rechnung INTEGER, Art INTEGER, Kat VARCHAR(3), VendC VARCHAR(2), Report VARCHAR(3), Kontxt1 VARCHAR(3), Kontxt2 VARCHAR(3), Titel VARCHAR(30), AdrNr INTEGER, Anrede VARCHAR(50), Firma VARCHAR(50), Name VARCHAR(50), Vorname VARCHAR(50), Zusatz VARCHAR(50), Strasse VARCHAR(50), Land VARCHAR(50), PLZ VARCHAR(50), Ort VARCHAR(50), Datum DATETIME, Dat1 DATETIME, Dat2 DATETIME, Dat3 DATETIME, DatFaellig DATETIME, DatErl DATETIME, DatDruck DATETIME, DatLMut DATETIME, Netto FLOAT, BetrMwst FLOAT, Brutto FLOAT, Zuschlag FLOAT, Total FLOAT, MwStC VARCHAR(3), MwStSatz FLOAT, MwStArt INTEGER, Waehrung VARCHAR(3), BetrBez FLOAT, Erledigt LOGICAL, Status VARCHAR(3), URef VARCHAR(12), IRef VARCHAR(12), Text MEMO, Bemerkung MEMO, Lieferc VARCHAR(20), Wiederholung VARCHAR(20), Teillieferung VARCHAR(20)",
+     "INDEX Vendaro (VendNr); INDEX Name (Name NOCASE, Vorname NOCASE, VendNr)"},
+    {"Titel",
+     "Text VARCHAR(30)",
+     "INDEX Titel (Text NOCASE)"},
+    {"Status",
+     "Id VARCHAR(3), Text VARCHAR(30)",
+     "PRIMARY KEY Status (Id NOCASE)"},
+};
+
+const std::vector<ExpectedTable> kCreaKVTTables = {
+    {"Status",
+     "Nr INTEGER NOT NULL, Bezeichnung VARCHAR(20)",
+     "PRIMARY KEY Status (Nr)"},
+    {"Solltag",
+     "Datum DATE NOT NULL, Sollzeit FLOAT DEFAULT 0 NOT NULL, Bezeichnung VARCHAR(30), Z2 LOGICAL",
+     "INDEX Solltag (Datum)"},
+    {"Version",
+     "ID INTEGER DEFAULT 0, Bez VARCHAR(20), Nr FLOAT DEFAULT 0",
+     "PRIMARY KEY Version (ID)"},
+    {"Projekt",
+     "Name VARCHAR(20) NOT NULL, Bezeichnung VARCHAR(255), Leiter VARCHAR(20), Inaktiv LOGICAL, Sollzeit FLOAT DEFAULT 0, Sollbetrag FLOAT DEFAULT 0",
+     "PRIMARY KEY Projekt (Name NOCASE)"},
+    {"Sollzeit",
+     "Person VARCHAR(20), Von DATE, Bis DATE, Sollzeit FLOAT DEFAULT 0 NOT NULL, Anstellung FLOAT DEFAULT 100 NOT NULL, Ferien INTEGER DEFAULT 0 NOT NULL, Tag VARCHAR(10), Flag VARCHAR(1)",
+     "INDEX Sollzeit (Person NOCASE, Von)"},
+    {"Tat",
+     "Name VARCHAR(20) NOT NULL, Bezeichnung VARCHAR(255), Flag VARCHAR(10)",
+     "PRIMARY KEY Tat (Name NOCASE)"},
+    {"Adresse",
+     "Adrnr AUTOINC, Anrede VARCHAR(20), Firma VARCHAR(60), Name VARCHAR(30), Vorname VARCHAR(30), Zusatz VARCHAR(30), Strasse VARCHAR(30), PLZ VARCHAR(5), Ort VARCHAR(30), Land VARCHAR(20), Sprache VARCHAR(3), Code VARCHAR(6), Status VARCHAR(3), ungültig LOGICAL, Privat LOGICAL, Referenz LOGICAL, Interessent LOGICAL, Kunde LOGICAL, Lieferant LOGICAL, Sel LOGICAL, TelefonP VARCHAR(20), TelefonG VARCHAR(20), Mobile VARCHAR(20), Fax VARCHAR(20), EMail VARCHAR(50), URL VARCHAR(50), UST VARCHAR(30), Datum DATETIME, Kontakt DATETIME, Geburtsdat DATETIME, Bemerkung VARCHAR(255), Notizen MEMO, Bild BLOB",
+     "PRIMARY KEY Adresse (Adrnr); INDEX AdrName (Name NOCASE, Vorname NOCASE); INDEX AdrFirma (Firma NOCASE, Name NOCASE)"},
+    {"Zeit",
+     "DatZeit FLOAT NOT NULL, Datum DATE NOT NULL, Start FLOAT DEFAULT 0, End FLOAT DEFAULT 0, Korr FLOAT DEFAULT 0, Zeit FLOAT DEFAULT 0, Betrag FLOAT DEFAULT 0, Person VARCHAR(20), Projekt VARCHAR(20), Tat VARCHAR(20), Kunde VARCHAR(30), Status INTEGER DEFAULT 0, Flag VARCHAR(10), Art VARCHAR(2), Bezeichnung VARCHAR(255), Text MEMO",
+     "INDEX Zeit (DatZeit)"},
+    {"Firma",
+     "Name VARCHAR(30), Bezeichnung VARCHAR(30), Waehrung VARCHAR(3), Beleg INTEGER, Pw VARCHAR(20), Version FLOAT DEFAULT 0 NOT NULL, Acc VARCHAR(60), DatSperr DATE, Ferien VARCHAR(20), Z1 FLOAT DEFAULT 0, Z1Von FLOAT DEFAULT 0, Z1Bis FLOAT DEFAULT 0, Z2 FLOAT DEFAULT 0, Z2Tag VARCHAR(7), AdrKunde INTEGER, AdrOffice LOGICAL, Notiz MEMO, Logo BLOB, Kopfzeile BLOB",
+     ""},
+    {"Person",
+     "Uid VARCHAR(20) NOT NULL, Pw VARCHAR(20), Acc VARCHAR(60), Admin LOGICAL, Ansatz FLOAT DEFAULT 0 NOT NULL, PersNr VARCHAR(20), Abteilung VARCHAR(30), Funktion VARCHAR(30), Name VARCHAR(30), Vorname VARCHAR(30), Beruf VARCHAR(30), Strasse VARCHAR(30), PLZ VARCHAR(6), Ort VARCHAR(30), Land VARCHAR(30), GebDat DATE, Geschlecht VARCHAR(1), TelG VARCHAR(20), TelP VARCHAR(20), Mobile VARCHAR(20), EMail VARCHAR(50), Eintritt DATE, Austritt DATE, Notiz MEMO, Bild BLOB",
+     "PRIMARY KEY Person (Uid NOCASE)"},
+};
+
+const std::vector<ExpectedTable> kCreaSATables = {
+    {"Anstellung",
+     "Nr AUTOINC, PersNr INTEGER, Eintritt DATE, Austritt DATE, Bemerkung VARCHAR(255)",
+     "INDEX Anstellung (PersNr, Nr)"},
+    {"Ini",
+     "Name VARCHAR(30), Value VARCHAR(255)",
+     ""},
+    {"Ausweis",
+     "ID AUTOINC, LaufNr INTEGER DEFAULT 0, Datum DATE, PersNr INTEGER DEFAULT 0 NOT NULL, AHV-Nr VARCHAR(20), Abteilung VARCHAR(20), ArbOrt VARCHAR(20), Eintritt DATE, Austritt DATE, Eintritt2 DATE, Austritt2 DATE, Adresse MEMO, Brutto FLOAT, AHV FLOAT, BVG FLOAT, Netto1 FLOAT, NBU FLOAT, Netto2 FLOAT, Schicht INTEGER, Ausfall INTEGER, Text VARCHAR(60), Anzahl FLOAT, Total FLOAT, Geschlecht VARCHAR(2), LFa VARCHAR(20), LFb VARCHAR(20), LFc VARCHAR(20), LFd VARCHAR(20), LFe VARCHAR(20), LFf VARCHAR(20), LFg VARCHAR(20), LFh VARCHAR(20), LFi VARCHAR(20), LFj VARCHAR(20), LFk VARCHAR(20), LFl VARCHAR(20), LFm VARCHAR(20), LFn VARCHAR(20), LFo VARCHAR(20), LFp VARCHAR(20), LFq VARCHAR(20), LFr VARCHAR(20), LFs VARCHAR(20), LFt VARCHAR(20), LFu VARCHAR(20), LFv VARCHAR(20), LFw VARCHAR(20), LFx VARCHAR(20), LFy VARCHAR(20), LFz VARCHAR(20), LFdx VARCHAR(20), LFex VARCHAR(20), LFfx VARCHAR(20), LFrx VARCHAR(20), LFsx VARCHAR(20), OrtDat VARCHAR(40), Bemerkung1 VARCHAR(60), Bemerkung2 VARCHAR(60), Sachbearbeiter VARCHAR(50), Telefon VARCHAR(50)",
+     "INDEX Ausweis (PersNr)"},
+    {"Journal",
+     "ID AUTOINC, LaufNr INTEGER DEFAULT 0, Datum DATE, PersNr INTEGER DEFAULT 0, LANr VARCHAR(4), Add VARCHAR(1), Funk VARCHAR(1), Text VARCHAR(40), SKto VARCHAR(10), HKto VARCHAR(10), Anzahl FLOAT DEFAULT 0, Ansatz FLOAT DEFAULT 0, Total FLOAT DEFAULT 0, Code VARCHAR(2), Ausweis VARCHAR(12), Statistik VARCHAR(3), Attribut VARCHAR(20)",
+     "INDEX Journal (ID)"},
+    {"Lohnbasis",
+     "ID AUTOINC, PersNr INTEGER NOT NULL, LANr VARCHAR(4) NOT NULL, Text VARCHAR(40) NOT NULL, SKto VARCHAR(10), HKto VARCHAR(10), Anzahl FLOAT DEFAULT 0 NOT NULL, Ansatz FLOAT DEFAULT 0 NOT NULL",
+     "INDEX Lohnbasis (PersNr, LANr)"},
+    {"NBUSatz",
+     "Code VARCHAR(1) NOT NULL, Bezeichnung VARCHAR(30), Satz FLOAT DEFAULT 0 NOT NULL",
+     "UNIQUE INDEX NBUSatz (Code)"},
+    {"User",
+     "ID AUTOINC, UID VARCHAR(20) NOT NULL, PW VARCHAR(20), PWI INTEGER DEFAULT 0, Tab VARCHAR(255), Acc VARCHAR(255)",
+     "INDEX User (ID)"},
+    {"Lohnlauf",
+     "ID AUTOINC, LaufNr INTEGER DEFAULT 0, Datum DATE, PersNr INTEGER NOT NULL, LANr VARCHAR(4) NOT NULL, Text VARCHAR(40) NOT NULL, SKto VARCHAR(10), HKto VARCHAR(10), Anzahl FLOAT DEFAULT 0 NOT NULL, Ansatz FLOAT DEFAULT 0 NOT NULL, Total FLOAT DEFAULT 0 NOT NULL",
+     "INDEX Lohnlauf (PersNr, LANr)"},
+    {"Kind",
+     "Nr AUTOINC, PersNr INTEGER NOT NULL, Name VARCHAR(50) NOT NULL, GebDat DATE, Berechtigung DATE, Verlaengerung DATE, Bemerkung VARCHAR(255)",
+     "INDEX Kind (PersNr, Nr)"},
+    {"Version",
+     "ID INTEGER DEFAULT 0, Bez VARCHAR(20), Nr FLOAT DEFAULT 0, Date DATETIME DEFAULT now",
+     ""},
+    {"Lohnart",
+     "LANr VARCHAR(4) NOT NULL, Text VARCHAR(40) NOT NULL, SKto VARCHAR(10), HKto VARCHAR(10), Add VARCHAR(1), Funk VARCHAR(3), Brutto LOGICAL, AHV LOGICAL, ALV LOGICAL, UVG LOGICAL, BVG LOGICAL, KK LOGICAL, FAK LOGICAL, Steuern LOGICAL, Quell LOGICAL, Ausweis VARCHAR(12), Statistik VARCHAR(3), LANrBase VARCHAR(4)",
+     "UNIQUE INDEX Lohnart (LANr)"},
+    {"Personal",
+     "PersNr INTEGER NOT NULL, Abteilung VARCHAR(30), Kategorie VARCHAR(20), Funktion VARCHAR(30), Beruf VARCHAR(30), Anrede VARCHAR(30), Name VARCHAR(30) NOT NULL, Vorname VARCHAR(30) NOT NULL, Strasse VARCHAR(30), PLZ VARCHAR(6), Ort VARCHAR(30), Land VARCHAR(20), GebDat DATE, Nation VARCHAR(20), AHV-Nr VARCHAR(20), AHV-Nr2 VARCHAR(20), Soz-Nr VARCHAR(20), Geschlecht VARCHAR(1), Telefon VARCHAR(20), EMail VARCHAR(50), Kanton VARCHAR(2), Anstellung INTEGER DEFAULT 100, Eintritt DATE, Austritt DATE, Eintritt2 DATE, Austritt2 DATE, BC VARCHAR(12), Bank VARCHAR(30), KontoNr VARCHAR(20), AHV-Code VARCHAR(1), ALV-Code VARCHAR(1), UVG-Code VARCHAR(2), BVG-Code VARCHAR(1), KK-Code VARCHAR(1), QS-Satz FLOAT, Notiz MEMO, Mitteilung MEMO, Bild BLOB",
+     "INDEX PersonalName (Name NOCASE, Vorname NOCASE); PRIMARY KEY Personal (PersNr)"},
+    {"LoAusw",
+     "PersNr INTEGER NOT NULL, Datum DATE, AHV-Nr VARCHAR(20), UVG-Nr VARCHAR(20), Abteilung VARCHAR(20), ArbOrt VARCHAR(20), Kanton VARCHAR(20), Eintritt DATE, Austritt DATE, Eintritt2 DATE, Austritt2 DATE, Adresse MEMO, L_A VARCHAR(20), L_B VARCHAR(20), L_C VARCHAR(20), L_C2 VARCHAR(20), L_D VARCHAR(20), L_E_von VARCHAR(20), L_E_bis VARCHAR(20), L_F VARCHAR(20), L_G VARCHAR(20), L_1 FLOAT, L_2_1 FLOAT, L_2_2 FLOAT, L_2_3x VARCHAR(60), L_2_3 FLOAT, L_3x VARCHAR(60), L_3 FLOAT, L_4x VARCHAR(60), L_4 FLOAT, L_5 FLOAT, L_6 FLOAT, L_7_1x VARCHAR(60), L_7_1 FLOAT, L_7_2x VARCHAR(60), L_7_2 FLOAT, L_8 FLOAT, L_9 FLOAT, L_10_1 FLOAT, L_10_2 FLOAT, L_11 FLOAT, L_12 FLOAT, L_13_1_1x VARCHAR(60), L_13_1_1 FLOAT, L_13_1_2x VARCHAR(60), L_13_1_2 FLOAT, L_13_2_1 FLOAT, L_13_2_2 FLOAT, L_13_2_3x VARCHAR(60), L_13_2_3 FLOAT, L_13_3 FLOAT, L_14_1x VARCHAR(60), L_14_2x VARCHAR(60), L_15_1 VARCHAR(120), L_15_2 VARCHAR(120), L_I VARCHAR(60), OrtDat VARCHAR(40), Sachbearbeiter VARCHAR(50), Telefon VARCHAR(50), Absender MEMO",
+     "INDEX LoAusw (PersNr)"},
+    {"Firma",
+     "UID VARCHAR(20), Firma VARCHAR(50), Filiale VARCHAR(30), Name VARCHAR(30), Vorname VARCHAR(20), Zusatz VARCHAR(50), Strasse VARCHAR(30), PLZ VARCHAR(6), Ort VARCHAR(30), Kanton VARCHAR(2), Telefon VARCHAR(50), EMail VARCHAR(30), Sachbearbeiter VARCHAR(50), Pw INTEGER DEFAULT 0, RefNr INTEGER DEFAULT 0, Version FLOAT DEFAULT 0, BC VARCHAR(12), Bank VARCHAR(30), KontoNr VARCHAR(20), AHV VARCHAR(20), AHVZ VARCHAR(20), UVG VARCHAR(20), UVGZ VARCHAR(20), UVG-Name VARCHAR(20), KK VARCHAR(20), BVG VARCHAR(20), FAK VARCHAR(20), FAKZ VARCHAR(20), AHV-AG FLOAT DEFAULT 0, AHV-AN FLOAT DEFAULT 0, AHV-EF INTEGER DEFAULT 0, AHV-EM INTEGER DEFAULT 0, AHV-F FLOAT DEFAULT 0, ALV1-AG FLOAT DEFAULT 0, ALV1-AN FLOAT DEFAULT 0, ALV1-H FLOAT DEFAULT 0, ALV2-AG FLOAT DEFAULT 0, ALV2-AN FLOAT DEFAULT 0, ALV2-H FLOAT DEFAULT 0, NBU-H FLOAT DEFAULT 0, KK-AG FLOAT DEFAULT 0, KK-ANF FLOAT DEFAULT 0, KK-ANM FLOAT DEFAULT 0, KK-H FLOAT DEFAULT 0, BUR VARCHAR(20), Logo BLOB, Briefkopf BLOB, Notiz MEMO",
+     ""},
+    {"Hist",
+     "Id AUTOINC, Bez VARCHAR(60), Date DATETIME DEFAULT now, Text MEMO",
+     "INDEX Hist (Id)"},
+};
+
+void RunScript(MemorySQLTarget& db, const std::string& script) {
+    TQdrLocalSQLProcessor processor(db);
+    processor.SetText(script);
+    processor.Execute();
+}
+
+std::string TypeText(const TQdrAdvFieldDef& f) {
+    // The scripts write VARCHAR for the variable-length string type.
+    std::string name = f.ColumnType == TQdrColumnType::ctString ? "VARCHAR" : ColumnTypeName(f.ColumnType);
+    if (IsSizedColumnType(f.ColumnType)) name += "(" + std::to_string(f.Size) + ")";
+    return name;
+}
+
+std::string DefaultText(const TQdrVariant& d) {
+    if (d.IsNull()) return "";
+    std::string text = d.AsText();
+    if (IsStringStorageType(d.DataType())) {
+        // Expression defaults keep their text: NOW, or a text in double quotes.
+        if (text == "NOW") text = "now";
+        if (text.size() >= 2 && text.front() == '"') {
+            text.front() = '\'';
+            text.back() = '\'';
+        }
+    }
+    return text;
+}
+
+std::string DescribeColumns(const MemTable& t) {
+    std::string out;
+    for (const auto& f : t.AdvFields) {
+        if (!out.empty()) out += ", ";
+        out += f.Name + " " + TypeText(f);
+        std::string d = DefaultText(f.DefaultValue);
+        if (!d.empty()) out.append(" DEFAULT ").append(d);
+        if (f.Required) out += " NOT NULL";
+    }
+    return out;
+}
+
+std::string DescribeKeys(const MemTable& t) {
+    std::string out;
+    for (const auto& ix : t.AdvIndexes) {
+        if (!out.empty()) out += "; ";
+        out += ix.Options.Primary ? "PRIMARY KEY " : ix.Options.Unique ? "UNIQUE INDEX " : "INDEX ";
+        out += ix.Name + " (";
+        std::vector<std::string> caseIns = SplitFieldList(ix.CaseInsFields);
+        bool first = true;
+        for (const auto& c : SplitFieldList(ix.Fields)) {
+            if (!first) out += ", ";
+            first = false;
+            out += c;
+            if (FindNameIgnoringCase(caseIns, c) >= 0) out += " NOCASE";
+        }
+        out += ")";
+    }
+    return out;
+}
+
+void ExpectTables(MemorySQLTarget& db, const std::vector<ExpectedTable>& expected) {
+    std::vector<std::string> names;
+    for (const auto& e : expected) names.push_back(e.Name);
+    EXPECT_EQ(db.TableNames(), names);
+    for (const auto& e : expected) {
+        MemTable* t = db.Table(e.Name);
+        ASSERT_NE(t, nullptr) << e.Name;
+        EXPECT_EQ(t->Name, e.Name);
+        EXPECT_EQ(DescribeColumns(*t), e.Columns) << e.Name;
+        EXPECT_EQ(DescribeKeys(*t), e.Keys) << e.Name;
+    }
+}
+
+// Every primary and unique index carries its constraint, named after its
+// columns; every required column a NOT NULL constraint.
+void ExpectConstraints(MemorySQLTarget& db) {
+    for (const auto& name : db.TableNames()) {
+        MemTable* t = db.Table(name);
+        int notNull = 0, required = 0, keyed = 0, keys = 0;
+        for (const auto& f : t->AdvFields) required += f.Required ? 1 : 0;
+        for (const auto& c : t->Engine.Constraints) {
+            if (c.Kind() == TQdrConstraintKind::ckNotNull) ++notNull;
+            if (c.Kind() == TQdrConstraintKind::ckPrimary || c.Kind() == TQdrConstraintKind::ckUnique) ++keyed;
+        }
+        for (const auto& ix : t->AdvIndexes) {
+            if (!ix.Options.Primary && !ix.Options.Unique) continue;
+            ++keys;
+            std::string cname = ConstraintNameFor(ix.Options.Primary, SplitFieldList(ix.Fields));
+            EXPECT_GE(t->Engine.Constraints.FindByName(cname), 0) << name << " " << cname;
+        }
+        EXPECT_EQ(notNull, required) << name;
+        EXPECT_EQ(keyed, keys) << name;
+    }
+}
+
+struct Product {
+    const char* Name;
+    const char* Script;
+    const std::vector<ExpectedTable>* Tables;
+};
+
+class SchemaScripts : public ::testing::TestWithParam<Product> {};
+
+TEST_P(SchemaScripts, RunOnAnEmptyDatabaseAndBuildEveryTable) {
+    MemorySQLTarget db;
+    RunScript(db, GetParam().Script);
+    ExpectTables(db, *GetParam().Tables);
+    ExpectConstraints(db);
+    for (const auto& entry : db.Log) EXPECT_EQ(entry.rfind("create ", 0), 0u) << entry;  // no drop was needed
+    ASSERT_EQ(db.Table("Version")->Rows.size(), 1u);
+    EXPECT_EQ(db.Table("Version")->Value(0, "ID").AsInt64(), 1);
+}
+
+TEST_P(SchemaScripts, SecondRunDropsAndRecreatesEveryTable) {
+    MemorySQLTarget db;
+    RunScript(db, GetParam().Script);
+    // Records left in a table vanish with the table.
+    MemTable* first = db.Table(GetParam().Tables->front().Name);
+    const TQdrAdvFieldDef& f = first->AdvFields[0];
+    RunScript(db, "INSERT INTO " + std::string(first->Name) + " ([" + f.Name + "]) VALUES (1)");
+    ASSERT_EQ(first->Rows.size(), 1u);
+    db.Log.clear();
+    RunScript(db, GetParam().Script);
+    ExpectTables(db, *GetParam().Tables);
+    size_t drops = 0;
+    for (const auto& entry : db.Log) drops += entry.rfind("drop ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(drops, GetParam().Tables->size());
+    for (const auto& name : db.TableNames()) {
+        size_t expected = name == "Version" ? 1 : 0;
+        EXPECT_EQ(db.Table(name)->Rows.size(), expected) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, SchemaScripts,
+                         ::testing::Values(Product{"Ven", kCreaVen, &kCreaVenTables},
+                                           Product{"KVT", kCreaKVT, &kCreaKVTTables},
+                                           Product{"SA", kCreaSA, &kCreaSATables}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SchemaScripts, VersionRowsCarryTheirDate) {
+    MemorySQLTarget ven, kvt, sa;
+    RunScript(ven, kCreaVen);
+    RunScript(kvt, kCreaKVT);
+    double before = Now();
+    RunScript(sa, kCreaSA);
+    double after = Now();
+    EXPECT_TRUE(ven.Table("Version")->Value(0, "Date").IsNull());
+    EXPECT_EQ(ven.Table("Version")->Value(0, "Bez").AsText(), "Ven_Conv");
+    EXPECT_EQ(ven.Table("Version")->Value(0, "Nr").AsDouble(), 4.0);
+    EXPECT_EQ(kvt.Table("Version")->FieldIndex("Date"), -1);
+    EXPECT_EQ(kvt.Table("Version")->Value(0, "Bez").AsText(), "KVT-Conv");
+    EXPECT_EQ(kvt.Table("Version")->Value(0, "Nr").AsDouble(), 3.0);
+    double stamp = sa.Table("Version")->Value(0, "Date").AsDateTime();
+    EXPECT_GE(stamp, before - 1.0 / 86400);
+    EXPECT_LE(stamp, after + 1.0 / 86400);
+    EXPECT_EQ(sa.Table("Version")->Value(0, "Nr").AsDouble(), 2.8);
+}
+
+TEST(SchemaScripts, QuotedAndBracketedNamesComeOutPlain) {
+    MemorySQLTarget ven, sa;
+    RunScript(ven, kCreaVen);
+    RunScript(sa, kCreaSA);
+    EXPECT_GE(ven.Table("Adresse")->FieldIndex("ungültig"), 0);
+    EXPECT_GE(sa.Table("Personal")->FieldIndex("AHV-Nr"), 0);
+    EXPECT_GE(sa.Table("Firma")->FieldIndex("ALV1-AG"), 0);
+    EXPECT_GE(sa.Table("Ini")->FieldIndex("Value"), 0);
+    EXPECT_GE(sa.Table("Hist")->FieldIndex("Date"), 0);
+    ASSERT_NE(sa.Table("User"), nullptr);
+    EXPECT_EQ(sa.Table("User")->Name, "User");
+    EXPECT_EQ(sa.Table("User")->AdvIndexes[0].Name, "User");
+    // NOCASE columns reach the engine's index definitions.
+    MemTable* adr = ven.Table("Adresse");
+    int ix = adr->Engine.Indexes.FindByName("AdrFirma");
+    ASSERT_GE(ix, 0);
+    EXPECT_TRUE(adr->Engine.Indexes[ix].Columns[0].CaseInsensitive);
+    EXPECT_TRUE(adr->Engine.Indexes[ix].Columns[1].CaseInsensitive);
+}
+
+}  // namespace
+}  // namespace traxel
