@@ -157,7 +157,7 @@ void TTsrBTree::Rebalance(int level, const uint8_t* removedKey) {
         const int sepIndex = right ? 1 : j;
         int64_t curPage = Site(l).PageNo();
         int64_t sibPage = right ? ChildAt(parent, 1) : ChildAt(parent, j - 1);
-        if (sibPage == curPage) throw ETsrIndexCorrupt("sibling is the page itself");
+        if (sibPage == curPage || sibPage == 1) throw ETsrIndexCorrupt("bad sibling page");
         Load(kScratchSlot, sibPage);
         PageImage cur = ReadImage(l);
         PageImage sib = ReadImage(kScratchSlot);
@@ -184,6 +184,7 @@ void TTsrBTree::Rebalance(int level, const uint8_t* removedKey) {
             if (parent == 1 && Count(1) == 0) {
                 // The root lost its last entry: its only child becomes the root.
                 int64_t child = Leftmost(1);
+                if (child == 1) throw ETsrIndexCorrupt("root is its own child");
                 Load(kScratchSlot, child);
                 Site(1).CopyBytes(Site(kScratchSlot), 0, 0, FPageSize);
                 FreePageNo(child);
