@@ -409,3 +409,42 @@ TEST_F(CatalogTables, ADefinitionStreamThatEndsEarlyIsANativeError) {
     EXPECT_THROW(t.OpenTable(kSession, false), EQdrException);
     EXPECT_FALSE(t.IsOpen());
 }
+
+TEST_F(CatalogTables, StoredRecordsReachEveryIndexAndDropFreesTheTrees) {
+    qdrtest::CreateTable(db_, qdrtest::CustomerTable());
+    const int n = 700;  // enough keys to split the index pages
+    {
+        TQdrDiskTableData t(db_, "Kunden");
+        t.OpenTable(kSession, false);
+        TQdrRecordLayout layout(t.FieldDefs());
+        for (int i = 0; i < n; ++i) {
+            Bytes image(size_t(layout.MemoryRecordSize()), 0);
+            for (int f = 0; f < layout.FieldCount(); ++f) TQdrRecordLayout::SetNull(image.data(), f, true);
+            TQdrRecordLayout::SetNull(image.data(), 0, false);
+            le::put32(image.data() + layout.Field(0).MemoryOffset, uint32_t(n - i));
+            TQdrRecordLayout::SetNull(image.data(), 1, false);
+            std::string name = "Name" + std::to_string(100000 + i * 7 % n);
+            std::copy(name.begin(), name.end(), image.begin() + layout.Field(1).MemoryOffset);
+            TQdrRecordID id;
+            ASSERT_TRUE(t.InsertRecord(kSession, image.data(), id));
+            if (i % 100 == 99) db_.CommitSession(kSession, false);
+        }
+        db_.CommitSession(kSession, false);
+        ASSERT_EQ(t.RecordIndexes().size(), 2u);
+        // The primary key walks the records by Nr: 1, 2, 3, ...
+        TQdrBTreeRecordIndex& pk = *t.RecordIndexes()[0];
+        TQdrKeyPath path;
+        Bytes image(size_t(layout.MemoryRecordSize()));
+        int count = 0;
+        for (bool ok = pk.First(kSession, path); ok; ok = pk.Next(kSession, path)) {
+            ASSERT_TRUE(t.RecordManager().ReadRecord(kSession, pk.RecordIDAt(kSession, path), image.data()));
+            ASSERT_EQ(le::getI32(image.data() + layout.Field(0).MemoryOffset), ++count);
+        }
+        EXPECT_EQ(count, n);
+        t.CloseTable(kSession);
+    }
+    Reopen();
+    TQdrDiskTableData(db_, "Kunden").DropTable();
+    db_.CloseDatabase();
+    EXPECT_EQ(UsedPages(path_), fresh_);
+}

@@ -252,6 +252,7 @@ void TQdrDiskTableData::Load(int32_t session, bool repair) {
             throw;
         }
         MakeBlobManager();
+        MakeRecordIndexes();
         records_->SkipPageValidity = db_.NeedsRepair() || pm.MainHeader().Version < kOwnershipCheckVersion;
         try {
             LoadCounters(session);
@@ -312,7 +313,17 @@ void TQdrDiskTableData::MakeBlobManager() {
     blobs_->SetFields(fields_);
 }
 
+void TQdrDiskTableData::MakeRecordIndexes() {
+    recordIndexes_.clear();
+    for (int i = 0; i < indexes_.Count(); ++i) {
+        if (indexes_[i].Temporary || indexes_[i].RootPage < 0) continue;
+        recordIndexes_.push_back(std::make_unique<TQdrBTreeRecordIndex>(
+            db_.PageManager(), indexes_[i], fields_, TQdrBTreeRecordIndex::ReaderOf(*records_)));
+    }
+}
+
 void TQdrDiskTableData::Unload() {
+    recordIndexes_.clear();
     blobs_.reset();
     records_.reset();
     definitionFile_.reset();
@@ -364,6 +375,39 @@ void TQdrDiskTableData::CloseTable(int32_t session) {
         ReleaseTableLock(c.Session, c.Exclusive);
         return;
     }
+}
+
+// --- records ------------------------------------------------------------------
+
+bool TQdrDiskTableData::InsertRecord(int32_t session, uint8_t* memoryImage, TQdrRecordID& id) {
+    CriticalSectionGuard guard(lock_);
+    if (blobs_) blobs_->WriteRecordBlobs(session, memoryImage);
+    if (!records_->InsertRecord(session, memoryImage, id)) return false;
+    for (auto& index : recordIndexes_) index->InsertKey(session, memoryImage, id);
+    SaveCounters(session);
+    return true;
+}
+
+bool TQdrDiskTableData::UpdateRecord(int32_t session, uint8_t* memoryImage, const uint8_t* oldImage,
+                                     const TQdrRecordID& id) {
+    CriticalSectionGuard guard(lock_);
+    if (blobs_) blobs_->WriteRecordBlobs(session, memoryImage);
+    if (!records_->UpdateRecord(session, memoryImage, id)) return false;
+    for (auto& index : recordIndexes_) {
+        index->DeleteKey(session, oldImage, id);
+        index->InsertKey(session, memoryImage, id);
+    }
+    SaveCounters(session);
+    return true;
+}
+
+bool TQdrDiskTableData::DeleteRecord(int32_t session, uint8_t* memoryImage, const TQdrRecordID& id) {
+    CriticalSectionGuard guard(lock_);
+    if (!records_->DeleteRecord(session, id)) return false;
+    for (auto& index : recordIndexes_) index->DeleteKey(session, memoryImage, id);
+    if (blobs_) blobs_->DeleteRecordBlobs(session, memoryImage);
+    SaveCounters(session);
+    return true;
 }
 
 // --- emptying, dropping, renaming -------------------------------------------------

@@ -14,6 +14,7 @@
 #include "qdr/schema/ConstraintDef.h"
 #include "qdr/schema/FieldDef.h"
 #include "qdr/schema/IndexDef.h"
+#include "qdr/storage/BTreeRecordIndex.h"
 #include "qdr/storage/BlobManager.h"
 #include "qdr/storage/InternalDBTransactedAccessFile.h"
 #include "qdr/storage/RecordManager.h"
@@ -51,6 +52,17 @@ public:
     // dataset").
     void DropTable(int32_t session = 0);
     void RenameTable(const std::string& newName, int32_t session = 0);
+
+    // Storing records in an open table: BLOB values, the record, its key
+    // in every index and the counters, in the session (the caller commits,
+    // or rolls the session back after an exception). False when the record
+    // manager refuses (its LastError tells why); nothing is stored then.
+    bool InsertRecord(int32_t session, uint8_t* memoryImage, TQdrRecordID& id);
+    // oldImage: the record as stored (its keys are replaced).
+    bool UpdateRecord(int32_t session, uint8_t* memoryImage, const uint8_t* oldImage, const TQdrRecordID& id);
+    bool DeleteRecord(int32_t session, uint8_t* memoryImage, const TQdrRecordID& id);
+    // The table's persistent indexes, in definition order.
+    std::vector<std::unique_ptr<TQdrBTreeRecordIndex>>& RecordIndexes() { return recordIndexes_; }
 
     void SaveDefinitions(int32_t session);
     void LoadDefinitions(int32_t session);
@@ -94,6 +106,7 @@ private:
     void RebuildRecordIndex(int32_t session);
     void RecoverAutoincCounters(int32_t session);
     void MakeBlobManager();
+    void MakeRecordIndexes();
 
     TQdrDiskDatabaseData& db_;
     std::string name_;
@@ -103,6 +116,7 @@ private:
     TQdrConstraintDefs constraints_;
     std::unique_ptr<TQdrDiskRecordManager> records_;
     std::unique_ptr<TQdrDiskBlobManager> blobs_;
+    std::vector<std::unique_ptr<TQdrBTreeRecordIndex>> recordIndexes_;
     int32_t blobIndexRoot_ = -1;
     TQdrTableCounters counters_;
     std::unique_ptr<TQdrInternalDBTransactedAccessFile> definitionFile_;
