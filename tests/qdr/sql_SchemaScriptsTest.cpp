@@ -12,6 +12,10 @@
 #include "platform/DateTime.h"
 #include "qdr/schema/DefConversions.h"
 #include "qdr/sql/QdrSQLProcessor.h"
+#include "support/QdrFixtures.h"
+#include "support/TempDir.h"
+#include "platform/ByteIO.h"
+#include "qdr/sql/SqlCatalogTarget.h"
 #include "sql_MemoryTarget.h"
 
 namespace traxel {
@@ -897,7 +901,7 @@ const std::vector<ExpectedTable> kCreaSATables = {
      "INDEX Hist (Id)"},
 };
 
-void RunScript(MemorySQLTarget& db, const std::string& script) {
+void RunScript(TQdrSQLTarget& db, const std::string& script) {
     TQdrLocalSQLProcessor processor(db);
     processor.SetText(script);
     processor.Execute();
@@ -924,9 +928,9 @@ std::string DefaultText(const TQdrVariant& d) {
     return text;
 }
 
-std::string DescribeColumns(const MemTable& t) {
+std::string DescribeColumns(const TQdrAdvFieldDefs& fields) {
     std::string out;
-    for (const auto& f : t.AdvFields) {
+    for (const auto& f : fields) {
         if (!out.empty()) out += ", ";
         out += f.Name + " " + TypeText(f);
         std::string d = DefaultText(f.DefaultValue);
@@ -936,9 +940,9 @@ std::string DescribeColumns(const MemTable& t) {
     return out;
 }
 
-std::string DescribeKeys(const MemTable& t) {
+std::string DescribeKeys(const TQdrAdvIndexDefs& indexes) {
     std::string out;
-    for (const auto& ix : t.AdvIndexes) {
+    for (const auto& ix : indexes) {
         if (!out.empty()) out += "; ";
         out += ix.Options.Primary ? "PRIMARY KEY " : ix.Options.Unique ? "UNIQUE INDEX " : "INDEX ";
         out += ix.Name + " (";
@@ -963,8 +967,8 @@ void ExpectTables(MemorySQLTarget& db, const std::vector<ExpectedTable>& expecte
         MemTable* t = db.Table(e.Name);
         ASSERT_NE(t, nullptr) << e.Name;
         EXPECT_EQ(t->Name, e.Name);
-        EXPECT_EQ(DescribeColumns(*t), e.Columns) << e.Name;
-        EXPECT_EQ(DescribeKeys(*t), e.Keys) << e.Name;
+        EXPECT_EQ(DescribeColumns(t->AdvFields), e.Columns) << e.Name;
+        EXPECT_EQ(DescribeKeys(t->AdvIndexes), e.Keys) << e.Name;
     }
 }
 
@@ -1072,6 +1076,75 @@ TEST(SchemaScripts, QuotedAndBracketedNamesComeOutPlain) {
     EXPECT_TRUE(adr->Engine.Indexes[ix].Columns[0].CaseInsensitive);
     EXPECT_TRUE(adr->Engine.Indexes[ix].Columns[1].CaseInsensitive);
 }
+
+// The same scripts against a new database file, through the catalogue.
+class SchemaScriptsOnFile : public ::testing::TestWithParam<Product> {};
+
+void ExpectFileTables(TQdrDiskDatabaseData& db, TQdrCatalogSQLTarget& target,
+                      const std::vector<ExpectedTable>& expected) {
+    std::vector<std::string> names;
+    for (const auto& e : expected) names.push_back(e.Name);
+    EXPECT_EQ(db.GetTableNames(), names);
+    for (const auto& e : expected) {
+        TQdrSQLTableRef ref;
+        ref.TableName = e.Name;
+        TQdrAdvFieldDefs fields;
+        TQdrAdvIndexDefs indexes;
+        target.ReadTableDefs(ref, fields, indexes);
+        EXPECT_EQ(DescribeColumns(fields), e.Columns) << e.Name;
+        EXPECT_EQ(DescribeKeys(indexes), e.Keys) << e.Name;
+    }
+}
+
+// The Version table holds one record whose ID is 1.
+void ExpectOneVersionRow(TQdrDiskDatabaseData& db, int32_t session) {
+    TQdrDiskTableData version(db, "Version");
+    version.OpenTable(session, false);
+    EXPECT_EQ(version.RecordManager().RecordCount, 1);
+    TQdrFieldDefs& fields = version.FieldDefs();
+    fields.ComputeLayout();
+    std::vector<uint8_t> image(size_t(fields.MemoryRecordSize()));
+    TQdrRecordID id = version.RecordManager().GetRecordByNumber(session, 1);
+    ASSERT_TRUE(version.RecordManager().ReadRecord(session, id, image.data()));
+    int id0 = fields.FindByName("ID");
+    EXPECT_EQ(le::get32(image.data() + fields[id0].MemorySlotOffset), 1u);
+    version.CloseTable(session);
+}
+
+TEST_P(SchemaScriptsOnFile, RunOnANewFileAndASecondRunRecreates) {
+    TempDir dir;
+    std::string path = dir.File("target.qdb");
+    qdrtest::CreateEmptyDatabase(path);
+    {
+        TQdrDiskDatabaseData db;
+        TQdrDatabaseOpenParams params;
+        params.FileName = path;
+        db.OpenDatabase(params);
+        int32_t session = db.ConnectSession();
+        TQdrCatalogSQLTarget target(db, session);
+        RunScript(target, GetParam().Script);
+        ExpectFileTables(db, target, *GetParam().Tables);
+        ExpectOneVersionRow(db, session);
+        RunScript(target, GetParam().Script);
+        ExpectFileTables(db, target, *GetParam().Tables);
+        ExpectOneVersionRow(db, session);
+        db.DisconnectSession(session);
+        if (db.IsOpen()) db.CloseDatabase();
+    }
+    // Everything was committed: a new connection sees the tables.
+    TQdrDiskDatabaseData again;
+    TQdrDatabaseOpenParams params;
+    params.FileName = path;
+    again.OpenDatabase(params);
+    EXPECT_EQ(again.GetTableNames().size(), GetParam().Tables->size());
+    again.CloseDatabase();
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, SchemaScriptsOnFile,
+                         ::testing::Values(Product{"Ven", kCreaVen, &kCreaVenTables},
+                                           Product{"KVT", kCreaKVT, &kCreaKVTTables},
+                                           Product{"SA", kCreaSA, &kCreaSATables}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace traxel
