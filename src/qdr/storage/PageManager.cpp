@@ -37,14 +37,19 @@ TQdrPageManager::~TQdrPageManager() {
 void TQdrPageManager::FreeAllPages() {
     CriticalSectionGuard guard(lock_);
     bool uncommitted = false;
+    // Unlink every page from its list first, then free them all.
+    std::vector<TQdrPage*> pages;
+    auto take = [&](TQdrSortedPageList& list) {
+        for (size_t i = 0; i < list.Count(); ++i) pages.push_back(list.At(i));
+        list.Clear();
+    };
     for (auto& [no, s] : sessions_) {
         if (s.DirtyPages.Count() > 0) uncommitted = true;
-        for (size_t i = 0; i < s.DirtyPages.Count(); ++i) delete s.DirtyPages.At(i);
-        s.DirtyPages.Clear();
+        take(s.DirtyPages);
     }
     sessions_.clear();
-    for (size_t i = 0; i < clean_.Count(); ++i) delete clean_.At(i);
-    clean_.Clear();
+    take(clean_);
+    for (TQdrPage* p : pages) delete p;
     if (uncommitted) throw EQdrException(qdrerr::kNotCommitedPagesText, qdrerr::kNotCommitedPages);
 }
 
@@ -242,8 +247,10 @@ void TQdrPageManager::Rollback(int32_t session) {
         if (!p->Dirty) throw EQdrException(qdrerr::kInvalidIndexPageText, qdrerr::kInvalidIndexPage);
         if (p->UseCount > 0) throw EQdrException(qdrerr::kCannotRemoveUsedPageText, qdrerr::kCannotRemoveUsedPage);
     }
-    for (size_t i = 0; i < s->DirtyPages.Count(); ++i) delete s->DirtyPages.At(i);
+    std::vector<TQdrPage*> discarded;
+    for (size_t i = 0; i < s->DirtyPages.Count(); ++i) discarded.push_back(s->DirtyPages.At(i));
     s->DirtyPages.Clear();
+    for (TQdrPage* p : discarded) delete p;
     std::vector<int32_t> allocated = std::move(s->AllocatedPages);
     sessions_.erase(session);
     for (int32_t no : allocated) {
