@@ -83,7 +83,7 @@ int CollateImpl(size_t na, size_t nb, CharAt atA, CharAt atB, bool eightBit) {
             marked = false;
             if (w.SecondS) {
                 w.Advance();
-                return uint32_t('s');
+                return UpperAscii('s');
             }
             uint32_t m = raw;
             if (raw == kCaret) {
