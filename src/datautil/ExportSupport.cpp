@@ -3,6 +3,7 @@
 #include "datautil/FieldMap.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
+#include "util/TextSearch.h"
 
 namespace traxel {
 
@@ -49,18 +50,7 @@ std::string WithCharacterReferences(const std::string& text, bool latin1) {
 }
 
 std::string ReplaceEvery(const std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty()) return text;
-    std::string out;
-    size_t pos = 0;
-    for (;;) {
-        size_t hit = text.find(from, pos);
-        if (hit == std::string::npos) break;
-        out.append(text, pos, hit - pos);
-        out += to;
-        pos = hit + from.size();
-    }
-    out.append(text, pos, std::string::npos);
-    return out;
+    return ReplaceText(text, from, to);
 }
 
 }  // namespace traxel

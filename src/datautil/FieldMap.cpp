@@ -11,38 +11,6 @@ namespace {
 
 const std::string kRename = "->";
 
-std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty()) return text;
-    std::string out;
-    size_t pos = 0;
-    for (;;) {
-        size_t hit = text.find(from, pos);
-        if (hit == std::string::npos) break;
-        out.append(text, pos, hit - pos);
-        out += to;
-        pos = hit + from.size();
-    }
-    out.append(text, pos, std::string::npos);
-    return out;
-}
-
-// Every piece between separators; an empty piece is an empty entry, except
-// after a final separator, which only ends the last entry.
-std::vector<std::string> SplitAtEvery(const std::string& text, const std::string& sep) {
-    std::vector<std::string> out;
-    size_t pos = 0;
-    for (;;) {
-        size_t hit = text.find(sep, pos);
-        if (hit == std::string::npos) {
-            if (pos < text.size() || out.empty()) out.push_back(text.substr(pos));
-            break;
-        }
-        out.push_back(text.substr(pos, hit - pos));
-        pos = hit + sep.size();
-    }
-    return out;
-}
-
 bool NeedsWrapping(const std::string& name) {
     for (unsigned char c : name)
         if (c <= 32 || c == ';') return true;
@@ -50,6 +18,20 @@ bool NeedsWrapping(const std::string& name) {
 }
 
 }  // namespace
+
+std::vector<std::string> SplitPieces(const std::string& text, const std::string& sep, bool keepLastEmpty) {
+    std::vector<std::string> out;
+    if (sep.empty()) return {text};
+    size_t pos = 0;
+    for (;;) {
+        size_t hit = text.find(sep, pos);
+        if (hit == std::string::npos) break;
+        out.push_back(text.substr(pos, hit - pos));
+        pos = hit + sep.size();
+    }
+    if (pos < text.size() || keepLastEmpty || out.empty()) out.push_back(text.substr(pos));
+    return out;
+}
 
 void AllFieldNames(TDataSet& dataSet, std::vector<std::string>& list) {
     list.clear();
@@ -64,7 +46,7 @@ std::string FieldNamesText(TDataSet& dataSet) {
     for (size_t i = 0; i < names.size(); ++i) {
         if (i) text += ';';
         const std::string& n = names[i];
-        text += NeedsWrapping(n) ? " " + ReplaceAll(n, " ", "  ") + " " : n;
+        text += NeedsWrapping(n) ? " " + ReplaceText(n, " ", "  ") + " " : n;
     }
     return text;
 }
@@ -76,15 +58,15 @@ void SplitFieldMap(TDataSet& dataSet, std::vector<std::string>& list, const std:
         return;
     }
     const std::string sep = DetectSeparator(map);
-    const std::string normalized = ReplaceAll(map, sep, ",");
+    const std::string normalized = ReplaceText(map, sep, ",");
     std::string expanded = map;
     size_t star = expanded.find('*');
     if (star != std::string::npos) {
         std::string names = FieldNamesText(dataSet);
-        names = ReplaceAll(names, DetectSeparator(names), sep);
+        names = ReplaceText(names, DetectSeparator(names), sep);
         expanded.replace(star, 1, names);
     }
-    list = SplitAtEvery(expanded, sep);
+    list = SplitPieces(expanded, sep, false);
     // From the last entry to the first, so that of equal entries the first
     // one stays.
     for (size_t i = list.size(); i-- > 0;) {

@@ -41,6 +41,11 @@ CopyEntry ParseCopyEntry(const std::string& entry);
 // ignored) and that holds a "="; empty when there is none.
 std::string CopyEntryValue(const std::vector<std::string>& entries, const std::string& name);
 
+// The pieces between the separators, empty ones included. A final
+// separator only ends the last piece unless keepLastEmpty (values of a line
+// keep their positions; entries of a map do not need a trailing empty one).
+std::vector<std::string> SplitPieces(const std::string& text, const std::string& sep, bool keepLastEmpty);
+
 // For the exports: the field an entry reads (the part before "->") and the
 // heading of its column (the part after "->", or the whole entry).
 std::string EntrySourceField(const std::string& entry);

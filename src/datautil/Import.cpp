@@ -17,19 +17,10 @@ namespace {
 
 constexpr uint64_t kMaxImportFileSize = uint64_t(1) << 30;
 
-// Every piece between separators, empty ones included, so values keep their
-// column positions.
+// Values keep their column positions: every piece counts, also a last
+// empty one.
 std::vector<std::string> SplitValues(const std::string& line, const std::string& sep) {
-    std::vector<std::string> out;
-    size_t pos = 0;
-    for (;;) {
-        size_t hit = line.find(sep, pos);
-        if (hit == std::string::npos) break;
-        out.push_back(line.substr(pos, hit - pos));
-        pos = hit + sep.size();
-    }
-    out.push_back(line.substr(pos));
-    return out;
+    return SplitPieces(line, sep, true);
 }
 
 std::string InputLine(std::string line) {
