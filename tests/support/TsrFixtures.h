@@ -123,49 +123,49 @@ inline Bytes PictureBytes(int i, size_t n) {
     return b;
 }
 
+// The value of one column in row i of AllTypesSpec. Whole minutes for
+// 2-byte times, values a 6-byte real holds exactly.
+inline Variant AllTypesValue(const traxel::TTsrColumnSpec& c, int i) {
+    namespace code = traxel::tsrcode;
+    switch (c.TypeCode) {
+        case code::AutoInc: return Variant();
+        case code::String:
+            if (c.Size > 255) return Variant(std::string(280, char('a' + i % 26)) + "ü");
+            return Variant("Müller " + std::to_string(i));
+        case code::Char: return Variant(i % 2 ? "ä" : "Z");
+        case code::SmallInt: return Variant(-300 + i);
+        case code::Float: return Variant(1234.5 + i * 0.25);
+        case code::Byte: return Variant(200 + i % 50);
+        case code::Boolean: return Variant(i % 2 == 0);
+        case code::Date: return Variant::FromDateTime(traxel::EncodeDate(2006, 8, 1 + i % 28));
+        case code::Memo: return Variant("Zeile eins " + std::to_string(i) + "\r\nZeile zwei äöü");
+        case code::Enum: return Variant(c.EnumValues[size_t(i) % c.EnumValues.size()]);
+        case code::Link: return Variant(i + 1);
+        case code::Blob: return Variant(PictureBytes(i, 100 + size_t(i) * 37));
+        case code::Time:
+            return Variant::FromDateTime(c.Precision <= 2 ? traxel::EncodeTime(10, i % 60, 0, 0)
+                                                          : traxel::EncodeTime(10, 15, 30, 500 + i));
+        case code::Integer: return Variant(100000 * i - 7);
+        case code::DateTime:
+            return Variant::FromDateTime(traxel::EncodeDate(1999, 12, 31) + traxel::EncodeTime(23, 59, 58, i));
+        case code::WideString: return Variant("Wide Ω " + std::to_string(i));
+        case code::WideMemo: return Variant("Breit Ω\r\nzwei " + std::to_string(i));
+        case code::LargeInt: return Variant(int64_t(1) << 40 | i);
+        case code::Guid: return Variant(GuidText(i));
+        default: return Variant::Null();
+    }
+}
+
 // Row i of AllTypesSpec: present values, with NULLs in every third row where
-// the column allows them. Whole minutes for 2-byte times, values a 6-byte
-// real holds exactly.
+// the column allows them.
 inline std::vector<Variant> AllTypesRow(const traxel::TTsrTableSpec& spec, int i) {
     namespace code = traxel::tsrcode;
     std::vector<Variant> row;
     bool nulls = i % 3 == 2;
     for (const auto& c : spec.Columns) {
-        if (nulls && c.TypeCode != code::AutoInc && c.TypeCode != code::String && c.TypeCode != code::Char &&
-            c.TypeCode != code::WideString) {
-            row.push_back(Variant::Null());
-            continue;
-        }
-        switch (c.TypeCode) {
-            case code::AutoInc: row.push_back(Variant()); break;
-            case code::String:
-                row.push_back(Variant(c.Size > 255 ? std::string(280, char('a' + i % 26)) + "ü"
-                                                   : "Müller " + std::to_string(i)));
-                break;
-            case code::Char: row.push_back(Variant(i % 2 ? "ä" : "Z")); break;
-            case code::SmallInt: row.push_back(Variant(-300 + i)); break;
-            case code::Float: row.push_back(Variant(1234.5 + i * 0.25)); break;
-            case code::Byte: row.push_back(Variant(200 + i % 50)); break;
-            case code::Boolean: row.push_back(Variant(i % 2 == 0)); break;
-            case code::Date: row.push_back(Variant::FromDateTime(traxel::EncodeDate(2006, 8, 1 + i % 28))); break;
-            case code::Memo: row.push_back(Variant("Zeile eins " + std::to_string(i) + "\r\nZeile zwei äöü")); break;
-            case code::Enum: row.push_back(Variant(c.EnumValues[size_t(i) % c.EnumValues.size()])); break;
-            case code::Link: row.push_back(Variant(i + 1)); break;
-            case code::Blob: row.push_back(Variant(PictureBytes(i, 100 + size_t(i) * 37))); break;
-            case code::Time:
-                row.push_back(Variant::FromDateTime(c.Precision <= 2 ? traxel::EncodeTime(10, i % 60, 0, 0)
-                                                                     : traxel::EncodeTime(10, 15, 30, 500 + i)));
-                break;
-            case code::Integer: row.push_back(Variant(100000 * i - 7)); break;
-            case code::DateTime:
-                row.push_back(Variant::FromDateTime(traxel::EncodeDate(1999, 12, 31) + traxel::EncodeTime(23, 59, 58, i)));
-                break;
-            case code::WideString: row.push_back(Variant("Wide Ω " + std::to_string(i))); break;
-            case code::WideMemo: row.push_back(Variant("Breit Ω\r\nzwei " + std::to_string(i))); break;
-            case code::LargeInt: row.push_back(Variant(int64_t(1) << 40 | i)); break;
-            case code::Guid: row.push_back(Variant(GuidText(i))); break;
-            default: row.push_back(Variant::Null()); break;
-        }
+        bool neverNull = c.TypeCode == code::AutoInc || c.TypeCode == code::String || c.TypeCode == code::Char ||
+                         c.TypeCode == code::WideString;
+        row.emplace_back(nulls && !neverNull ? Variant::Null() : AllTypesValue(c, i));
     }
     return row;
 }

@@ -69,7 +69,9 @@ TEST(TsrHeader, EveryLevelReadsBackWhatWasWritten) {
             EXPECT_EQ(b.HasIndicator(), a.HasIndicator());
             EXPECT_EQ(b.NullAllowed(), a.NullAllowed());
             EXPECT_EQ(b.EnumValues, a.EnumValues);
-            if (a.TypeCode == tsrcode::Float) EXPECT_EQ(b.Precision, a.Precision);
+            if (a.TypeCode == tsrcode::Float) {
+                EXPECT_EQ(b.Precision, a.Precision);
+            }
             if (a.TypeCode == tsrcode::Time) {
                 // Levels 1-3 derive a stored 3 or 4 from the slot: 3 for 4-byte times.
                 int expected = level <= 3 && a.Precision >= 3 ? 3 : a.Precision;
@@ -83,7 +85,9 @@ TEST(TsrHeader, EveryLevelReadsBackWhatWasWritten) {
         EXPECT_EQ(r.AutoIncIndication(), "Id");
         EXPECT_EQ(r.AutoIncCounter, 1);
         EXPECT_EQ(r.Columns[10].RefTable, "T") << "\"@\" names the table itself";
-        if (level == 1) EXPECT_EQ(r.Columns[4].SlotSize, 7) << "level-1 reals are 6 bytes";
+        if (level == 1) {
+            EXPECT_EQ(r.Columns[4].SlotSize, 7) << "level-1 reals are 6 bytes";
+        }
     }
 }
 

@@ -69,16 +69,35 @@ TEST(TsrTable, NaturalOrderWalksForwardAndBack) {
     EXPECT_EQ(d.PriorRecord(1), kTsrNoRecord);
     EXPECT_EQ(d.PriorRecord(3), 2);
     // Deleting record 2 of 5 moves the last record into its place.
-    std::vector<uint8_t> last;
-    files.ReadRecord(5, last);
-    ASSERT_EQ(d.WriteRecord(2, last.data()), 0);
-    ASSERT_EQ(d.RemoveLastRecord(), 0);
+    files.DeleteRecord(2);
+    EXPECT_THROW(files.DeleteRecord(5), ETsrEngine);
     files.Close();
     db.Reopen();
     auto read = tsrfix::ReadAllRows(db.Fs(), "Zahlen.dat");
     std::vector<int64_t> order;
     for (const auto& r : read) order.push_back(r[0].AsInt64());
     EXPECT_EQ(order, (std::vector<int64_t>{10, 50, 30, 40}));
+}
+
+TEST(TsrTable, DeletingFreesMemoAndBlobDataAndStepsTheCounterBack) {
+    TsrTestDb db(TsrTestDb::Container);
+    TTsrTableSpec spec = tsrfix::AllTypesSpec(4, "Weg");
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back(tsrfix::AllTypesRow(spec, i));
+    BuildTable(db.Fs(), spec, rows);
+    TTsrTableFiles files(db.Fs(), "Weg.dat");
+    files.Open(false, false, "");
+    int32_t memoFree = files.Memo()->FreeHead(), blobFree = files.Blob()->FreeHead();
+    EXPECT_EQ(files.Data().NextAutoInc(), 4);
+    files.DeleteRecord(3);
+    EXPECT_EQ(files.Data().NextAutoInc(), 3) << "the last AutoInc value is handed out again";
+    files.DeleteRecord(1);
+    EXPECT_EQ(files.Data().NextAutoInc(), 3);
+    EXPECT_LT(files.Memo()->FreeHead(), memoFree) << "freed memo blocks head the free list";
+    EXPECT_LT(files.Blob()->FreeHead(), blobFree);
+    auto row = files.ReadRow(1);
+    EXPECT_EQ(row[0].AsInt64(), 2) << "record 2 moved into place 1";
+    EXPECT_TRUE(tsrfix::SameValue(row[11], rows[1][11]));
 }
 
 TEST(TsrTable, RecordCountBeyondTheFileIsCorrectedAndWrittenBack) {

@@ -156,7 +156,14 @@ TTsrTableBuilder::~TTsrTableBuilder() {
     }
 }
 
-void TTsrTableBuilder::Append(const std::vector<Variant>& values) { FFiles->AppendRow(values, FRawBlob); }
+// Written pages are flushed now and then, so the page cache can reuse them
+// and a large table is built in bounded memory.
+constexpr int64_t kFlushEvery = 4096;
+
+void TTsrTableBuilder::Append(const std::vector<Variant>& values) {
+    FFiles->AppendRow(values, FRawBlob);
+    if (++FAppended % kFlushEvery == 0) FFiles->Flush();
+}
 
 void TTsrTableBuilder::Close() {
     if (FFiles) FFiles->Close();

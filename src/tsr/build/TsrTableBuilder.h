@@ -68,6 +68,7 @@ public:
 private:
     std::unique_ptr<TTsrTableFiles> FFiles;
     std::vector<bool> FRawBlob;
+    int64_t FAppended = 0;
 };
 
 // Builds a whole table in one call.

@@ -184,6 +184,30 @@ std::vector<uint8_t> TTsrTableFiles::MakeRecord(const std::vector<Variant>& valu
     return record;
 }
 
+void TTsrTableFiles::DeleteRecord(int32_t n) {
+    std::vector<uint8_t> record;
+    ReadRecord(n, record);
+    for (int i = 0; i < FData->ColumnCount(); ++i) {
+        const TColumnDefinition& c = FData->Column(i);
+        bool memo = c.TypeCode == tsrcode::Memo;
+        if (!memo && c.TypeCode != tsrcode::Blob && c.TypeCode != tsrcode::WideMemo) continue;
+        Variant v = FData->DecodeValue(i, record.data());
+        TTsrBlockedBinaryFile* file = memo ? static_cast<TTsrBlockedBinaryFile*>(FMemo.get()) : FBlob.get();
+        if (v.IsNull() || !file) continue;
+        if (int r = file->FreeChain(int32_t(v.AsInt64())); r != 0) throw ETsrEngine(int16_t(-r), file->FileName());
+    }
+    int autoResult = 0;
+    int32_t autoInc = FData->AutoIncValue(record.data(), &autoResult);
+    int32_t last = FData->RecordCount();
+    if (n != last) {
+        std::vector<uint8_t> moved;
+        ReadRecord(last, moved);
+        if (FData->WriteRecord(n, moved.data()) != 0) throw ETsrEngine(tsr_reason::WriteFileError, FDataFileName);
+    }
+    if (FData->RemoveLastRecord() != 0) throw ETsrEngine(tsr_reason::WriteFileError, FDataFileName);
+    if (autoResult == 0 && FData->NextAutoInc() == autoInc + 1) FData->SetNextAutoInc(autoInc);
+}
+
 void TTsrTableFiles::AppendRow(const std::vector<Variant>& values, const std::vector<bool>& rawBlob) {
     std::vector<uint8_t> record = MakeRecord(values, rawBlob);
     if (FData->AppendRecord(record.data()) != 0) throw ETsrEngine(tsr_reason::WriteFileError, FDataFileName);

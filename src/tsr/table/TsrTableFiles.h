@@ -48,6 +48,14 @@ public:
     // are written to their files first; an empty AutoInc value takes the
     // counter. rawBlob lists columns whose Bytes are stored as they are
     // (the 16-bit word included), for linked or hand-made BLOB values.
+    // Deletes record n the way the table keeps its array dense: the memo and
+    // BLOB data of record n are freed, the last record moves into its place
+    // (its memo and BLOB references with it), and the count drops by one.
+    // When the deleted record held AutoInc value a and the counter is a + 1,
+    // the counter steps back to a. Index entries are the index layer's.
+    // Raises ETsrEngine 19 for a number outside 1 .. count.
+    void DeleteRecord(int32_t n);
+
     std::vector<uint8_t> MakeRecord(const std::vector<Variant>& values, const std::vector<bool>& rawBlob = {});
     void AppendRow(const std::vector<Variant>& values, const std::vector<bool>& rawBlob = {});
 

@@ -1,0 +1,160 @@
+// Reading every record of a Tessera table in a single-file container,
+// decoding every column, side by side with a plain sequential read of the
+// container file's bytes. Records are about 100 bytes (texts, integers,
+// floating point, dates). Reports records per second for both and the
+// process's peak memory, which the page cache limit must keep bounded.
+//
+// The table is built in a child process, so the reader's peak memory is
+// its own.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "platform/DateTime.h"
+#include "platform/OsFile.h"
+#include "tsr/build/TsrTableBuilder.h"
+#include "tsr/fs/CompoundFileBuilder.h"
+#include "tsr/fs/TfsCompoundFileIntf.h"
+#include "tsr/pages/TTsrPageManager.h"
+
+using namespace traxel;
+
+namespace {
+
+constexpr int64_t kCacheKB = 4096;
+
+std::string BenchFolder() {
+    static std::string dir = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "traxel-bench-XXXXXX").string();
+        return std::string(::mkdtemp(tmpl.data()));
+    }();
+    return dir;
+}
+
+TTsrTableSpec BenchSpec() {
+    auto col = [](const char* n, uint8_t code, int size = 0) {
+        TTsrColumnSpec c;
+        c.Name = n;
+        c.TypeCode = code;
+        c.Size = size;
+        return c;
+    };
+    TTsrTableSpec s;
+    s.TableName = "Posten";
+    s.Level = 4;
+    s.Columns = {col("Id", tsrcode::AutoInc),     col("Name", tsrcode::String, 30), col("Ort", tsrcode::String, 20),
+                 col("Kurz", tsrcode::String, 8), col("Betrag", tsrcode::Float),    col("Menge", tsrcode::Integer),
+                 col("Datum", tsrcode::Date),     col("Zeit", tsrcode::DateTime),   col("Klein", tsrcode::SmallInt),
+                 col("Aktiv", tsrcode::Boolean)};
+    return s;
+}
+
+void BuildContainer(const std::string& path, int records) {
+    CreateCompoundFile(path);
+    TfsCompoundFileIntf fs(path, false, false);
+    fs.Open();
+    {
+        TTsrTableBuilder b(&fs, BenchSpec());
+        for (int i = 0; i < records; ++i) {
+            b.Append({Variant(), Variant("Muster Kunde " + std::to_string(i)), Variant("Zürich"), Variant("K" + std::to_string(i % 1000)),
+                      Variant(i * 0.05), Variant(i), Variant::FromDateTime(EncodeDate(2005, 1 + i % 12, 1 + i % 28)),
+                      Variant::FromDateTime(EncodeDate(2006, 3, 7) + EncodeTime(i % 24, i % 60, 0, 0)),
+                      Variant(i % 30000), Variant(i % 2 == 0)});
+        }
+        b.Close();
+    }
+    fs.Close();
+}
+
+// The container with `records` records, built once per size in a child.
+const std::string& Container(int records) {
+    static std::map<int, std::string> paths;
+    auto it = paths.find(records);
+    if (it != paths.end()) return it->second;
+    std::string path = BenchFolder() + "/bench" + std::to_string(records) + ".tsrd";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        TTsrPageManager::Instance().AddCacheSize(kCacheKB);
+        BuildContainer(path, records);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return paths[records] = path;
+}
+
+double PeakRssMB() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+void BM_DecodeAllRecords(benchmark::State& state) {
+    int records = int(state.range(0));
+    const std::string& path = Container(records);
+    static bool cacheSet = [] {
+        TTsrPageManager::Instance().AddCacheSize(kCacheKB);
+        return true;
+    }();
+    (void)cacheSet;
+    int64_t read = 0;
+    for (auto _ : state) {
+        TfsCompoundFileIntf fs(path, true, false);
+        fs.Open();
+        {
+            TTsrTableFiles files(&fs, "Posten.dat");
+            files.Open(true, false, "");
+            TTsrDataFile1& d = files.Data();
+            std::vector<uint8_t> rec(size_t(d.RecordSize()));
+            int64_t check = 0;
+            for (int32_t n = d.FirstRecord(); n != kTsrNoRecord; n = d.NextRecord(n)) {
+                if (d.ReadRecord(n, rec.data()) != 0) state.SkipWithError("read failed");
+                for (int c = 0; c < d.ColumnCount(); ++c) {
+                    Variant v = d.DecodeValue(c, rec.data());
+                    check += int64_t(v.Type());
+                }
+                ++read;
+            }
+            benchmark::DoNotOptimize(check);
+            files.Close();
+        }
+        fs.Close();
+    }
+    state.SetItemsProcessed(read);
+    state.counters["peak_rss_MB"] = PeakRssMB();
+    state.counters["cache_limit_MB"] = double(kCacheKB) / 1024.0;
+}
+
+void BM_PlainSequentialRead(benchmark::State& state) {
+    int records = int(state.range(0));
+    const std::string& path = Container(records);
+    std::vector<uint8_t> buf(64 * 1024);
+    int64_t done = 0;
+    for (auto _ : state) {
+        OsFile f(path, OpenMode::ReadOnly);
+        uint64_t size = f.Size(), pos = 0;
+        uint64_t sum = 0;
+        while (pos < size) {
+            size_t got = f.ReadAt(pos, buf.data(), buf.size());
+            if (got == 0) break;
+            sum += buf[got - 1];
+            pos += got;
+        }
+        benchmark::DoNotOptimize(sum);
+        done += records;
+    }
+    // Items are the records the file holds, so the two rates compare.
+    state.SetItemsProcessed(done);
+    state.counters["peak_rss_MB"] = PeakRssMB();
+}
+
+}  // namespace
+
+BENCHMARK(BM_DecodeAllRecords)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainSequentialRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
