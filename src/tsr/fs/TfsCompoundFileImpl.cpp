@@ -449,6 +449,15 @@ void TfsCompoundFileImpl::ReadPage(int32_t page, uint8_t* data) {
     file_.ReadAt(at, data, kPageSize);  // a short page at the end reads as zeros
 }
 
+void TfsCompoundFileImpl::ReadPages(int32_t firstPage, int32_t count, uint8_t* data) {
+    ValidatePage(firstPage, "a chain");
+    ValidatePage(firstPage + count - 1, "a chain");
+    if (firstPage == kFatPage) RaiseCompoundDamage(fileName_, "a chain leads into the header page");
+    const size_t bytes = size_t(count) * kPageSize;
+    const size_t got = file_.ReadAt(uint64_t(firstPage) * kPageSize, data, bytes);
+    std::fill(data + got, data + bytes, 0);  // pages cut off at the end read as zeros
+}
+
 void TfsCompoundFileImpl::WritePage(int32_t page, const uint8_t* data, int32_t ownerFirstPage) {
     try {
         if (page == kFatPage) {

@@ -84,6 +84,8 @@ public:
 
     // Page and FAT services for TfsVirtualFile.
     void ReadPage(int32_t page, uint8_t* data);
+    // Reads `count` pages that lie one after the other on disk (never page 0).
+    void ReadPages(int32_t firstPage, int32_t count, uint8_t* data);
     void WritePage(int32_t page, const uint8_t* data, int32_t ownerFirstPage);
     void WriteZeroPage(int32_t page);
     int32_t FatGet(int32_t page);

@@ -158,6 +158,16 @@ int32_t TfsVirtualFile::Read(int64_t position, void* buffer, int32_t count) {
     auto* out = static_cast<uint8_t*>(buffer);
     for (int32_t done = 0; done < n;) {
         const int64_t at = position + done;
+        if (at % kPageSize == 0 && n - done >= kPageSize) {
+            // Whole pages that are not cached go straight from disk into the
+            // caller's buffer, as many at once as lie one after the other.
+            const int32_t run = DirectRun(at / kPageSize, (n - done) / kPageSize);
+            if (run > 0) {
+                impl_.ReadPages(chain_[size_t(at / kPageSize)], run, out + done);
+                done += run * kPageSize;
+                continue;
+            }
+        }
         PageBuffer* b = Locate(at, false, false);
         const int32_t offset = int32_t(at % kPageSize);
         const int32_t chunk = std::min(kPageSize - offset, n - done);
@@ -165,6 +175,19 @@ int32_t TfsVirtualFile::Read(int64_t position, void* buffer, int32_t count) {
         done += chunk;
     }
     return n;
+}
+
+int32_t TfsVirtualFile::DirectRun(int64_t pageIndex, int32_t maxPages) {
+    int32_t run = 0;
+    int32_t first = kNoPage;
+    while (run < maxPages && buffers_.find(pageIndex + run) == buffers_.end()) {
+        const int32_t page = PageOfIndex(pageIndex + run);
+        if (page == kNoPage) break;  // Locate reports the short chain
+        if (run == 0) first = page;
+        else if (page != first + run) break;
+        ++run;
+    }
+    return run;
 }
 
 int32_t TfsVirtualFile::Write(int64_t position, const void* buffer, int32_t count) {

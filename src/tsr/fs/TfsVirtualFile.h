@@ -102,6 +102,9 @@ private:
     PageBuffer* Locate(int64_t position, bool forWrite, bool wholePage);
     void CheckNotLost() const;
     int64_t ChainLength();
+    // Number of pages from pageIndex on (at most maxPages) that have no
+    // buffer and lie one after the other on disk.
+    int32_t DirectRun(int64_t pageIndex, int32_t maxPages);
     PageBuffer* TakeBuffer(int64_t pageIndex);
     int32_t PageOfIndex(int64_t pageIndex);
     void ExtendChainTo(int64_t pages, int64_t bufferedIndex);
