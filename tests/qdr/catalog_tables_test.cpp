@@ -448,3 +448,17 @@ TEST_F(CatalogTables, StoredRecordsReachEveryIndexAndDropFreesTheTrees) {
     db_.CloseDatabase();
     EXPECT_EQ(UsedPages(path_), fresh_);
 }
+
+TEST_F(CatalogTables, CursorsOfTheProcessShareOneTableObject) {
+    qdrtest::CreateTable(db_, qdrtest::CustomerTable());
+    auto first = db_.AcquireTable("Kunden");
+    auto second = db_.AcquireTable("KUNDEN");
+    EXPECT_EQ(first.get(), second.get());
+    first->OpenTable(kSession, false);
+    EXPECT_EQ(NativeErrorOf([&] { db_.AcquireTable("kunden")->DropTable(); }), 20017);
+    EXPECT_EQ(NativeErrorOf([&] { second->OpenTable(kSession, true); }), 20208);
+    first->CloseTable(kSession);
+    EXPECT_NE(db_.AcquireTable("Artikel").get(), first.get());
+    db_.AcquireTable("kunden")->DropTable();
+    EXPECT_FALSE(db_.TableExists("Kunden"));
+}

@@ -2,8 +2,10 @@
 
 #include <mutex>
 
+#include "platform/CodePage.h"
 #include "platform/OsFile.h"
 #include "qdr/errors/QdrException.h"
+#include "qdr/storage/DiskTableData.h"
 #include "qdr/storage/FreeSpaceManager.h"
 #include "qdr/storage/LockRetry.h"
 
@@ -256,6 +258,25 @@ void TQdrDiskDatabaseData::TruncateFreeTail() {
         throw;
     }
     pages_->UnlockAllocation();
+}
+
+std::shared_ptr<TQdrDiskTableData> TQdrDiskDatabaseData::AcquireTable(const std::string& name) {
+    CriticalSectionGuard guard(lock_);
+    std::string upper = AnsiUpperCase(name);
+    std::shared_ptr<TQdrDiskTableData> found;
+    std::vector<std::weak_ptr<TQdrDiskTableData>> alive;
+    for (auto& weak : tables_) {
+        auto table = weak.lock();
+        if (!table) continue;
+        alive.push_back(table);
+        if (!found && AnsiUpperCase(table->TableName()) == upper) found = table;
+    }
+    if (!found) {
+        found = std::make_shared<TQdrDiskTableData>(*this, name);
+        alive.push_back(found);
+    }
+    tables_ = std::move(alive);
+    return found;
 }
 
 std::vector<std::string> TQdrDiskDatabaseData::GetTableNames() {

@@ -21,6 +21,8 @@
 
 namespace traxel {
 
+class TQdrDiskTableData;
+
 struct TQdrDatabaseCreateParams {
     std::string FileName;
     TQdrPasswordRecord Password;
@@ -75,6 +77,11 @@ public:
     // at locksPage (for the commit's table locks).
     void MarkTableChanged(int32_t session, int32_t locksPage);
 
+    // The one table object of the process for that table name (letter case
+    // ignored), shared by every cursor so that they see one another's
+    // opens; made on first use.
+    std::shared_ptr<TQdrDiskTableData> AcquireTable(const std::string& name);
+
     // Table names in creation order, reread from the file.
     std::vector<std::string> GetTableNames();
     bool TableExists(const std::string& name);
@@ -115,6 +122,7 @@ private:
     bool allSessionsLocked_ = false;
     int connections_ = 0;
     std::map<int32_t, std::set<int32_t>> changedTables_;
+    std::vector<std::weak_ptr<TQdrDiskTableData>> tables_;
 };
 
 // The process keeps one database data object per file (by canonical path);
