@@ -82,6 +82,19 @@ TEST_F(MultiUserTest, ConnectionsBeyondMaxConnectionsFail) {
     EXPECT_EQ(NativeErrorOf([&] { sessions->DisconnectSession(0); }), qdrerr::kCannotDisconnect);
 }
 
+TEST_F(MultiUserTest, ConnectionsOfOneProcessGetTheirOwnSlots) {
+    ShortLockWaits shortWaits;
+    auto pm = OpenDatabase(path);
+    auto sessions = Sessions(*pm);
+    EXPECT_EQ(sessions->MaxConnections(), kMaxConnections);
+    EXPECT_EQ(sessions->ConnectSession(), 0);
+    EXPECT_EQ(sessions->ConnectSession(), 1);
+    EXPECT_EQ(sessions->ConnectSession(), 2);
+    EXPECT_EQ(NativeErrorOf([&] { sessions->ConnectSession(); }), qdrerr::kMaxConnections);
+    sessions->DisconnectSession(1);
+    EXPECT_EQ(sessions->ConnectSession(), 1);
+}
+
 TEST_F(MultiUserTest, SingleUserHolderLeavesNoSessionFree) {
     ShortLockWaits shortWaits;
     ChildProcess child([&](const ChildProcess::Channel& ch) {

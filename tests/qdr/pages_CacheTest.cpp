@@ -224,3 +224,40 @@ TEST(SortedPageList, KeepsOrderAndFindsTheLeastRecentlyUsed) {
     EXPECT_EQ(list.Remove(20), nullptr);
     list.Clear();
 }
+
+TEST_F(CacheTest, SessionSnapshotVouchesForCachedPages) {
+    auto writer = OpenDatabase(path);
+    int32_t no = NewCommittedPage(*writer, 0x11);
+    auto reader = OpenDatabase(path);
+    ASSERT_TRUE(reader->MultiUser);
+    // The reader works on a table whose change counter it knows.
+    reader->SetSessionSnapshot(0, 7, 100);
+    TQdrPageHolder(reader->GetPage(0, no, true, ptTableRecord)).Reset();
+    {
+        TQdrPageHolder page(writer->GetPage(0, no, true, ptTableRecord));
+        page->Data()[0] = 0x22;
+        page->MarkDirty();
+    }
+    writer->Commit(0);
+    // Same snapshot: the cached page is trusted without a look at the disk.
+    {
+        TQdrPageHolder page(reader->GetPage(0, no, true, ptTableRecord));
+        EXPECT_EQ(page->Data()[0], 0x11);
+    }
+    // The table changed: the page is checked and read again.
+    reader->SetSessionSnapshot(0, 7, 101);
+    {
+        TQdrPageHolder page(reader->GetPage(0, no, true, ptTableRecord));
+        EXPECT_EQ(page->Data()[0], 0x22);
+    }
+    // Without a snapshot every cached page is checked.
+    reader->ClearSessionSnapshot(0);
+    {
+        TQdrPageHolder page(writer->GetPage(0, no, true, ptTableRecord));
+        page->Data()[0] = 0x33;
+        page->MarkDirty();
+    }
+    writer->Commit(0);
+    TQdrPageHolder page(reader->GetPage(0, no, true, ptTableRecord));
+    EXPECT_EQ(page->Data()[0], 0x33);
+}
