@@ -36,15 +36,15 @@ void Move(TDataSet& dataSet, int direction) {
 
 // After a post: when the record left the filter, Tessera tables start again
 // at the first record; other datasets go on with the record that followed
-// it. The framework leaves the cursor on the record just posted even when
-// the filter no longer shows it, so "following" is one Next from there,
-// which lands on the next record the filter shows. False when the walk is
-// at its end.
+// it, which the framework has already moved into place. Otherwise the walk
+// moves on by one. False when the walk is at its end.
 bool MoveAfterUpdate(TDataSet& dataSet, int countBefore) {
-    if (dataSet.RecordCount() < countBefore && dataSet.ClassName().find("TTsr") != std::string::npos) {
+    bool left = dataSet.RecordCount() < countBefore;
+    if (left && dataSet.ClassName().find("TTsr") != std::string::npos) {
         dataSet.First();
         return !dataSet.IsEmpty();
     }
+    if (left) return !dataSet.IsEmpty() && !dataSet.Eof();
     dataSet.Next();
     return !dataSet.Eof();
 }

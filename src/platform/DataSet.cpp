@@ -364,12 +364,21 @@ void TDataSet::Post() {
             InternalPost();
         },
         OnPostError);
-    // The engine leaves its cursor on the stored record.
+    // The engine leaves its cursor on the stored record. When that record
+    // no longer passes the filter it leaves the view, and the record that
+    // followed it moves into its place.
     state_ = TDataSetState::dsBrowse;
     modified_ = false;
     hasRecord_ = true;
     bof_ = eof_ = false;
     ClearBuffer();
+    if (filtered_ && !FilterAccepts()) {
+        if (!FetchFiltered(TGetMode::gmNext)) {
+            hasRecord_ = FetchFiltered(TGetMode::gmPrior);
+            eof_ = true;
+            bof_ = !hasRecord_;
+        }
+    }
     Fire(AfterPost);
     DataEvent(TDataEvent::deDataSetChange);
 }

@@ -350,3 +350,22 @@ TEST(DataSet, FieldDisplayForms) {
     EXPECT_THROW(ds.FieldByName("Nr").SetAsInteger(int64_t(1) << 40), EDatabaseError);
     ds.Cancel();
 }
+
+TEST(DataSet, PostedRecordThatLeavesTheFilterGivesWayToTheNext) {
+    TClientDataSet ds;
+    MakePeople(ds);
+    ds.SetFilter("[Betrag] < 100");
+    ds.SetFiltered(true);
+    ASSERT_EQ(Numbers(ds), (std::vector<int>{1, 3, 4}));
+    ds.First();
+    ds.Edit();
+    ds.FieldByName("Betrag").SetAsFloat(500);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("Nr").AsInteger(), 3);
+    ds.Last();
+    ds.Edit();
+    ds.FieldByName("Betrag").SetAsFloat(500);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("Nr").AsInteger(), 3);
+    EXPECT_TRUE(ds.Eof());
+}
