@@ -62,13 +62,18 @@ TQdrDatabaseFreeSpaceManager::TQdrDatabaseFreeSpaceManager(TQdrDiskPageManager& 
 }
 
 namespace {
-// Holds the allocation lock for a scope.
+// Holds the allocation lock for a scope, together with the page manager's
+// critical section: the lock's nesting count is per process, so another
+// thread must not slip in while this one works on the maps.
 class AllocationLock {
 public:
-    AllocationLock(TQdrDiskPageManager& pages, int32_t nativeError) : pages_(pages) { pages_.LockAllocation(nativeError); }
+    AllocationLock(TQdrDiskPageManager& pages, int32_t nativeError) : guard_(pages.Lock()), pages_(pages) {
+        pages_.LockAllocation(nativeError);
+    }
     ~AllocationLock() { pages_.UnlockAllocation(); }
 
 private:
+    CriticalSectionGuard guard_;
     TQdrDiskPageManager& pages_;
 };
 }  // namespace
