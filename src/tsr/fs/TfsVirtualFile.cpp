@@ -125,6 +125,10 @@ void TfsVirtualFile::TrimCleanBuffers() {
     }
 }
 
+// A write beyond the end of the chain allocates the missing pages at once,
+// in file order, linked behind the chain's last page: the chain always
+// matches the file, whatever order the writes come in, and no buffer ever
+// waits for a page of its own.
 TfsVirtualFile::PageBuffer* TfsVirtualFile::Locate(int64_t position, bool forWrite, bool wholePage) {
     const int64_t index = position / kPageSize;
     auto it = buffers_.find(index);
