@@ -27,12 +27,24 @@ namespace {
 
 constexpr int64_t kCacheKB = 4096;
 
-std::string BenchFolder() {
-    static std::string dir = [] {
+// The folder of the built containers, removed when the program ends.
+struct BenchDir {
+    std::string Path;
+    BenchDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "traxel-bench-XXXXXX").string();
-        return std::string(::mkdtemp(tmpl.data()));
-    }();
-    return dir;
+        Path = ::mkdtemp(tmpl.data());
+    }
+    ~BenchDir() {
+        if (::getpid() != Owner) return;  // the building child leaves it alone
+        std::error_code ec;
+        std::filesystem::remove_all(Path, ec);
+    }
+    pid_t Owner = ::getpid();
+};
+
+std::string BenchFolder() {
+    static BenchDir dir;
+    return dir.Path;
 }
 
 TTsrTableSpec BenchSpec() {

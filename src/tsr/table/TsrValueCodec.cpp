@@ -15,8 +15,19 @@ constexpr int kLengthByteLimit = 256;  // a value of up to 256 bytes has a lengt
 constexpr int64_t kTicksPerMSec = 10000;
 constexpr double kMinutesPerDay = 1440.0;
 
-// The 8-bit texts of levels 1 and 2 are stored in the DOS code page.
+// Printable ASCII reads the same in the DOS code page, in Windows-1252 and
+// in UTF-8 (the DOS table changes some control characters).
+bool IsPrintableAscii(std::string_view s) {
+    for (char c : s)
+        if (uint8_t(c) < 0x20 || uint8_t(c) > 0x7E) return false;
+    return true;
+}
+
+// The 8-bit texts of levels 1 and 2 are stored in the DOS code page. Most
+// stored texts are plain ASCII, which is the same in every form: those skip
+// the conversion, which matters when whole tables are read.
 std::string StoredToUtf8(std::string_view stored, int level) {
+    if (IsPrintableAscii(stored)) return std::string(stored);
     return level <= 2 ? Cp1252ToUtf8(OemToAnsi(stored)) : Cp1252ToUtf8(stored);
 }
 
