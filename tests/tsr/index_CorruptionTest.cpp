@@ -158,7 +158,9 @@ void Exercise(const TreeSetup& s, const std::string& dir, const std::string& pat
             if (op == 1) r = tree.Delete(Key(rec, v).data());
             if (op == 2) r = tree.FindNearest(Key(rec, v).data(), k.data());
             EXPECT_TRUE(r == 0 || r == 1 || r == 2);
-            if (r == 2) EXPECT_TRUE(tree.Status() == 1 || tree.Status() == 2 || tree.Status() == 171) << tree.Status();
+            if (r == 2) {
+                EXPECT_TRUE(tree.Status() == 1 || tree.Status() == 2 || tree.Status() == 171) << tree.Status();
+            }
         }
         tree.CheckStructure();
         tree.Flush();

@@ -5,6 +5,7 @@
 // description does not fit its columns. Tests, the sample generator and
 // restructuring use it.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tsr/index/TsrIndexDescription.h"
@@ -13,6 +14,10 @@
 namespace traxel {
 
 struct TTsrIndexSpec {
+    TTsrIndexSpec() = default;
+    TTsrIndexSpec(std::string name, std::string columns, bool unique = false)
+        : Name(std::move(name)), Columns(std::move(columns)), Unique(unique) {}
+
     std::string Name;     // as listed in the table header
     std::string Columns;  // "Name;Ort"; ignored when RawParts is set
     bool Unique = false;
