@@ -489,5 +489,28 @@ TEST(SqlTransaction, StartCommitRollbackReachTheDatabase) {
     EXPECT_TRUE(db.InTransaction());
 }
 
+TEST(SqlDispatch, FirstTokensPickTheStatementObject) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"CREATE TABLE T (a INTEGER)", "TQdrDDLCreateTable"},
+        {"CREATE INDEX I ON T (a)", "TQdrDDLCreateIndex"},
+        {"CREATE UNIQUE INDEX I ON T (a)", "TQdrDDLCreateIndex"},
+        {"DROP TABLE T", "TQdrDDLDropTable"},
+        {"DROP INDEX T.I", "TQdrDDLDropIndex"},
+        {"ALTER TABLE T DROP a", "TQdrDDLAlterTable"},
+        {"RENAME TABLE T TO U", "TQdrDDLRenameTable"},
+        {"RENAME T TO U", "TQdrDDLRenameTable"},
+        {"TRUNCATE T", "TQdrDDLTruncateTable"},
+        {"INSERT INTO T VALUES (1)", "TQdrSQLInsert"},
+        {"START TRANSACTION", "TQdrSQLStartTransaction"},
+        {"COMMIT", "TQdrSQLCommit"},
+        {"ROLLBACK", "TQdrSQLRollback"},
+    };
+    for (const auto& [text, cls] : cases) {
+        TQdrLexer lexer(text, nullptr);
+        ASSERT_TRUE(lexer.NextStatement());
+        EXPECT_EQ(ParseSqlStatement(lexer)->ClassName(), cls) << text;
+    }
+}
+
 }  // namespace
 }  // namespace traxel

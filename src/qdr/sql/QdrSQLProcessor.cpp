@@ -36,16 +36,12 @@ std::unique_ptr<TQdrSQLCommand> Make(TQdrLexer& lexer) {
     return std::make_unique<T>(lexer);
 }
 
-std::unique_ptr<TQdrSQLCommand> Unsupported(TQdrLexer& lexer, const char* what, int32_t code, const char* cls) {
-    return std::make_unique<TQdrSQLUnsupported>(lexer, what, code, cls);
-}
-
 std::unique_ptr<TQdrSQLCommand> Dispatch(TQdrLexer& lexer) {
     bool found = false;
     const TToken& first = lexer.CurrentToken(&found);
     if (!found) throw EQdrException(sqlerr::kBlankCommandText, sqlerr::kBlankStatement);
     if (first.Kind == TQdrTokenKind::tkOpenParen)
-        return Unsupported(lexer, "SELECT", sqlerr::kSelectNotSupported, "TQdrSQLSelect");
+        return Make<TQdrSQLSelect>(lexer);
     if (first.Kind != TQdrTokenKind::tkKeyword) FailAt(first, sqlerr::kSqlTokenExpectedText, sqlerr::kUnknownFirstToken);
 
     switch (first.KeywordNo) {
@@ -77,9 +73,9 @@ std::unique_ptr<TQdrSQLCommand> Dispatch(TQdrLexer& lexer) {
         case kw::kSTART: return Make<TQdrSQLStartTransaction>(lexer);
         case kw::kCOMMIT: return Make<TQdrSQLCommit>(lexer);
         case kw::kROLLBACK: return Make<TQdrSQLRollback>(lexer);
-        case kw::kSELECT: return Unsupported(lexer, "SELECT", sqlerr::kSelectNotSupported, "TQdrSQLSelect");
-        case kw::kUPDATE: return Unsupported(lexer, "UPDATE", sqlerr::kUpdateNotSupported, "TQdrSQLUpdate");
-        case kw::kDELETE: return Unsupported(lexer, "DELETE", sqlerr::kDeleteNotSupported, "TQdrSQLDelete");
+        case kw::kSELECT: return Make<TQdrSQLSelect>(lexer);
+        case kw::kUPDATE: return Make<TQdrSQLUpdate>(lexer);
+        case kw::kDELETE: return Make<TQdrSQLDelete>(lexer);
         default: FailAt(first, sqlerr::kSqlTokenExpectedText, sqlerr::kUnknownFirstKeyword);
     }
 }

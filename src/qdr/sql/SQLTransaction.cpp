@@ -24,4 +24,13 @@ void TQdrSQLUnsupported::Parse() {
     throw EQdrException(sqlerr::kNotSupportedText, {what_}, code_);
 }
 
+TQdrSQLSelect::TQdrSQLSelect(TQdrLexer& lexer)
+    : TQdrSQLUnsupported(lexer, "SELECT", sqlerr::kSelectNotSupported, "TQdrSQLSelect") {}
+
+TQdrSQLUpdate::TQdrSQLUpdate(TQdrLexer& lexer)
+    : TQdrSQLUnsupported(lexer, "UPDATE", sqlerr::kUpdateNotSupported, "TQdrSQLUpdate") {}
+
+TQdrSQLDelete::TQdrSQLDelete(TQdrLexer& lexer)
+    : TQdrSQLUnsupported(lexer, "DELETE", sqlerr::kDeleteNotSupported, "TQdrSQLDelete") {}
+
 }  // namespace traxel

@@ -51,4 +51,21 @@ private:
     std::string className_;
 };
 
+// The statement objects of the refused statements, named as the dispatcher
+// knows them.
+class TQdrSQLSelect : public TQdrSQLUnsupported {
+public:
+    explicit TQdrSQLSelect(TQdrLexer& lexer);
+};
+
+class TQdrSQLUpdate : public TQdrSQLUnsupported {
+public:
+    explicit TQdrSQLUpdate(TQdrLexer& lexer);
+};
+
+class TQdrSQLDelete : public TQdrSQLUnsupported {
+public:
+    explicit TQdrSQLDelete(TQdrLexer& lexer);
+};
+
 }  // namespace traxel
