@@ -1,0 +1,30 @@
+#pragma once
+// The dataset base of Tessera tables: the properties every Tessera dataset
+// carries (the database it belongs to, its Tessera field definitions, the
+// progress event of long operations).
+#include <functional>
+#include <string>
+
+#include "platform/DataSet.h"
+#include "tsr/dataset/TTsrFieldDefs.h"
+
+namespace traxel {
+
+class TTsrDataSet : public TDataSet {
+public:
+    // Percentage done of a long operation (restructuring).
+    using ProgressEvent = std::function<void(TTsrDataSet& dataSet, int percent)>;
+
+    std::string DatabaseName;
+    std::string Version;  // stored text, no effect on reading
+    bool AutoCalcFields = true;
+    ProgressEvent OnProgress;
+
+    TTsrFieldDefs& FieldDefsTsr() { return FFieldDefsTsr; }
+    const TTsrFieldDefs& FieldDefsTsr() const { return FFieldDefsTsr; }
+
+protected:
+    TTsrFieldDefs FFieldDefsTsr;
+};
+
+}  // namespace traxel

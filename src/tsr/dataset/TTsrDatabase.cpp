@@ -1,0 +1,196 @@
+#include "tsr/dataset/TTsrDatabase.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/ByteIO.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/OsFile.h"
+#include "tsr/dataset/TTsrTable.h"
+#include "tsr/errors/TsrReasons.h"
+#include "tsr/fs/CompoundLayout.h"
+#include "tsr/fs/TfsCompoundFileIntf.h"
+#include "tsr/fs/TfsOSFileSystem.h"
+
+namespace traxel {
+
+namespace {
+
+constexpr int16_t kResultDatabaseNotFound = -58;
+constexpr int16_t kResultOpenDatabaseFailed = -53;
+constexpr const char* kControlFileText = "Tessera database control file for directory-based database";
+constexpr const char* kControlFileExt = ".tsrd";
+
+// Every database object of the process, for the duplicate-name check and
+// for tables that find their database by name.
+std::mutex& RegistryLock() {
+    static std::mutex m;
+    return m;
+}
+std::vector<TTsrDatabase*>& Registry() {
+    static std::vector<TTsrDatabase*> all;
+    return all;
+}
+
+bool StartsWithCompoundMagic(const std::string& path) {
+    OsFile f;
+    if (!f.TryOpen(path, OpenMode::ReadOnly)) return false;
+    uint8_t head[4] = {0, 0, 0, 0};
+    if (f.ReadAt(compound::kOffMagic, head, sizeof head) != sizeof head) return false;
+    return le::get32(head) == compound::kMagic;
+}
+
+std::string FolderName(const std::string& folder) {
+    std::string f = NormalizeSlashes(folder);
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    return ExtractFileName(f);
+}
+
+// A directory database carries a control file named after its folder; the
+// open dialogs look for it. It is written once, when missing and writable.
+void EnsureControlFile(TfsFileSystem& fs, const std::string& folder, bool readOnly) {
+    if (readOnly) return;
+    const std::string name = FolderName(folder) + kControlFileExt;
+    if (name == kControlFileExt || FileExists(IncludeTrailingSlash(folder) + name)) return;
+    TfsHandle h = fs.FileCreate(name);
+    if (h < 0) return;  // a folder we may not write to still opens
+    const std::string text = kControlFileText;
+    fs.FileWrite(h, text.data(), int32_t(text.size()), 0);
+    fs.FileClose(h);
+}
+
+}  // namespace
+
+TTsrDatabase::TTsrDatabase() {
+    std::lock_guard<std::mutex> g(RegistryLock());
+    Registry().push_back(this);
+}
+
+TTsrDatabase::~TTsrDatabase() {
+    try {
+        Close();
+    } catch (...) {
+    }
+    std::lock_guard<std::mutex> g(RegistryLock());
+    auto& all = Registry();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+TTsrDatabase* TTsrDatabase::FindByName(const std::string& databaseName) {
+    std::lock_guard<std::mutex> g(RegistryLock());
+    for (TTsrDatabase* db : Registry())
+        if (SameText(db->DatabaseName, databaseName)) return db;
+    return nullptr;
+}
+
+int16_t TTsrDatabase::OpenLocation(bool readOnly, bool exclusive) {
+    std::string location = NormalizeSlashes(Location);
+    try {
+        if (!location.empty() && FileExists(location)) {
+            if (StartsWithCompoundMagic(location)) {
+                auto fs = std::make_unique<TfsCompoundFileIntf>(location, readOnly, exclusive);
+                fs->Open();
+                FFileSystem = std::move(fs);
+                FFolder = ExtractFileDir(location);
+                DatabaseType = TTsrDatabaseType::dbtSingleFile;
+                return 0;
+            }
+            location = ExtractFileDir(location);
+        } else if (!location.empty() && !DirectoryExists(location)) {
+            FLastError.SetLastReason(tsr_reason::FileNotFoundOrDenied, Location);
+            return kResultDatabaseNotFound;
+        }
+        if (location.empty()) location = ".";
+        auto fs = std::make_unique<TfsOSFileSystem>(location);
+        EnsureControlFile(*fs, location, readOnly);
+        FFileSystem = std::move(fs);
+        FFolder = location;
+        DatabaseType = TTsrDatabaseType::dbtDirectory;
+        return 0;
+    } catch (const EInOutError&) {
+        FLastError.SetLastReason(tsr_reason::FileNotFoundOrDenied, Location);
+        return kResultDatabaseNotFound;
+    } catch (const Exception& e) {
+        FLastError.SetLastReason(tsr_reason::FileNotFoundOrDenied, Location);
+        return kResultOpenDatabaseFailed;
+    }
+}
+
+void TTsrDatabase::Open() {
+    if (Connected()) return;
+    {
+        std::lock_guard<std::mutex> g(RegistryLock());
+        for (TTsrDatabase* db : Registry())
+            if (db != this && db->Connected() && SameText(db->DatabaseName, DatabaseName))
+                throw EDatabaseError("Duplicate database name: \"" + Name + "\"");
+    }
+    Fire(BeforeConnect);
+    FLastError.Clear();
+    int16_t r = OpenLocation(ReadOnly, Exclusive);
+    if (r == kResultDatabaseNotFound && !ReadOnly && !Exclusive && FileExists(NormalizeSlashes(Location))) {
+        // A container we may not write to still opens for reading.
+        if (OpenLocation(true, true) == 0) {
+            ReadOnly = true;
+            Exclusive = true;
+            r = 0;
+        }
+    }
+    if (r != 0) {
+        FFileSystem.reset();
+        RaiseEngineError(FLastError, "Opening database \"" + Location + "\"", r);
+    }
+    Fire(AfterConnect);
+}
+
+void TTsrDatabase::Close() {
+    if (!Connected()) return;
+    Fire(BeforeDisconnect);
+    // Tables detach themselves while closing.
+    std::vector<TTsrTable*> open = FTables;
+    for (TTsrTable* t : open) t->Close();
+    FTables.clear();
+    FFileSystem->Close();
+    FFileSystem.reset();
+    Fire(AfterDisconnect);
+}
+
+void TTsrDatabase::AttachTable(TTsrTable* table) {
+    if (std::find(FTables.begin(), FTables.end(), table) == FTables.end()) FTables.push_back(table);
+}
+
+void TTsrDatabase::DetachTable(TTsrTable* table) {
+    FTables.erase(std::remove(FTables.begin(), FTables.end(), table), FTables.end());
+}
+
+namespace {
+
+bool HasExtension(const std::string& name, const char* ext) {
+    return SameText(ExtractFileExt(name), ext);
+}
+
+}  // namespace
+
+void TTsrDatabase::GetTableNames(std::vector<std::string>& list, bool systemTables) {
+    list.clear();
+    if (systemTables) return;
+    const bool connectedHere = !Connected();
+    if (connectedHere) Open();
+    TfsFindFileRec rec;
+    bool found = FFileSystem->FindFirst("*", 0, rec);
+    // A listing cannot be longer than the folder; the bound keeps a damaged
+    // directory from looping.
+    for (int guard = 0; found && guard < 1000000; ++guard) {
+        if ((rec.Attr & kFsAttrDirectory) == 0) {
+            if (HasExtension(rec.Name, ".dat"))
+                list.push_back(ChangeFileExt(rec.Name, ""));
+            else if (HasExtension(rec.Name, ".rel"))
+                list.push_back(rec.Name);
+        }
+        found = FFileSystem->FindNext(rec);
+    }
+    FFileSystem->FindClose(rec);
+    if (connectedHere) Close();
+}
+
+}  // namespace traxel

@@ -1,0 +1,86 @@
+#pragma once
+// A connection to one Tessera database: a folder of table files, or one
+// single-file container. Tables of the database reach their files through
+// the connection's file system; the connection keeps the session's last
+// error, from which failed calls build their exceptions.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tsr/errors/TsrLastError.h"
+#include "tsr/fs/TfsFileSystem.h"
+
+namespace traxel {
+
+class TTsrTable;
+
+enum class TTsrDatabaseType { dbtDirectory, dbtSingleFile };
+enum class TTsrFlushMode { tfmDefault, tfmSecure, tfmFast };
+
+// Asked for a table password when a table refuses the one given: sets the
+// new password and whether to try again.
+using TTsrPasswordEvent = std::function<void(TTsrTable& table, std::string& password, bool& retry)>;
+
+class TTsrDatabase {
+public:
+    using NotifyEvent = std::function<void(TTsrDatabase&)>;
+
+    TTsrDatabase();
+    ~TTsrDatabase();
+    TTsrDatabase(const TTsrDatabase&) = delete;
+    TTsrDatabase& operator=(const TTsrDatabase&) = delete;
+
+    std::string ClassName() const { return "TTsrDatabase"; }
+
+    std::string Name;  // the component name
+    bool AutoDatabaseName = false;
+    std::string DatabaseName;
+    std::string Location;
+    std::string PrivateDir;
+    bool Exclusive = false;
+    bool ReadOnly = false;
+    TTsrDatabaseType DatabaseType = TTsrDatabaseType::dbtDirectory;
+    TTsrFlushMode FlushMode = TTsrFlushMode::tfmDefault;
+    int IndexPageSize = 4096;
+    int BlobBlockSize = 512;
+    NotifyEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
+    TTsrPasswordEvent OnPassword;
+
+    void Open();
+    void Close();
+    bool Connected() const { return FFileSystem != nullptr; }
+    void SetConnected(bool on) { on ? Open() : Close(); }
+
+    // The names of the database's tables (data files without ".dat",
+    // relation tables with ".rel"), in the order the file system lists them.
+    // With systemTables the list is only cleared.
+    void GetTableNames(std::vector<std::string>& list, bool systemTables = false);
+
+    // The file system the tables live in; the folder linked BLOB names and
+    // external files resolve against.
+    TfsFileSystem* FileSystem() const { return FFileSystem.get(); }
+    const std::string& Folder() const { return FFolder; }
+    TTsrLastError& LastError() { return FLastError; }
+
+    // Datasets of this database register while they are open, so Close can
+    // close them first.
+    void AttachTable(TTsrTable* table);
+    void DetachTable(TTsrTable* table);
+
+    // The database of this process with the given DatabaseName, or nullptr.
+    static TTsrDatabase* FindByName(const std::string& databaseName);
+
+private:
+    int16_t OpenLocation(bool readOnly, bool exclusive);
+    void Fire(NotifyEvent& e) {
+        if (e) e(*this);
+    }
+
+    std::unique_ptr<TfsFileSystem> FFileSystem;
+    std::string FFolder;
+    TTsrLastError FLastError;
+    std::vector<TTsrTable*> FTables;
+};
+
+}  // namespace traxel

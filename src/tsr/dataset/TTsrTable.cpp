@@ -1,0 +1,250 @@
+#include "tsr/dataset/TTsrTable.h"
+
+#include "platform/CodePage.h"
+#include "platform/OsFile.h"
+#include "tsr/errors/TsrErrors.h"
+#include "tsr/errors/TsrReasons.h"
+#include "tsr/errors/TsrResultCodes.h"
+#include "tsr/index/TsrIndexFile.h"
+#include "tsr/index/TsrIndexNames.h"
+#include "tsr/index/TsrIndexOwner.h"
+#include "tsr/table/TsrTableOpen.h"
+
+namespace traxel {
+
+namespace {
+
+constexpr const char* kDataExt = ".dat";
+// The password handler is asked again at most this often, so a handler
+// that always asks for a retry cannot hold the open forever.
+constexpr int kMaxPasswordAttempts = 100;
+
+bool IsMemoOrBlob(uint8_t code) {
+    return code == tsrcode::Memo || code == tsrcode::Blob || code == tsrcode::WideMemo;
+}
+
+}  // namespace
+
+TTsrTable::~TTsrTable() {
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+TTsrDatabase& TTsrTable::ResolveDatabase() {
+    TTsrDatabase* db = Database ? Database : TTsrDatabase::FindByName(DatabaseName);
+    if (!db) throw EDatabaseError("Cannot perform this action on a disconnected database");
+    return *db;
+}
+
+std::string TTsrTable::DataFileName() const {
+    if (ExtractFileExt(TableName).empty()) return TableName + kDataExt;
+    return TableName;
+}
+
+bool TTsrTable::Exists() {
+    if (Active()) return true;
+    if (TableName.empty()) return false;
+    TTsrDatabase& db = ResolveDatabase();
+    const bool connectedHere = !db.Connected();
+    if (connectedHere) db.Open();
+    TfsFileSystem* fs = db.FileSystem();
+    TfsHandle h = fs->FileOpen(DataFileName(), fs_mode::ReadOnly | fs_mode::ShareDenyNone);
+    const bool found = h >= 0;
+    if (found) fs->FileClose(h);
+    if (connectedHere) db.Close();
+    return found;
+}
+
+void TTsrTable::Fail(TTsrDatabase& db, const std::string& context, int result) {
+    if (FFiles) FFiles->Close();
+    FFiles.reset();
+    RaiseEngineError(db.LastError(), context, result);
+}
+
+void TTsrTable::OpenFiles(TTsrDatabase& db) {
+    const std::string context = "Opening table \"" + TableName + "\"";
+    bool readOnly = ReadOnly || db.ReadOnly;
+    const bool exclusive = Exclusive || db.Exclusive;
+    for (int attempt = 0;; ++attempt) {
+        FFiles = std::make_unique<TTsrTableFiles>(db.FileSystem(), DataFileName(), db.Folder());
+        int16_t r = OpenTableFiles(*FFiles, readOnly, exclusive, Password, db.LastError(), RepairMode);
+        if (r == 0) break;
+        FFiles.reset();
+        if (r == tsr_result::WrongPassword && attempt < kMaxPasswordAttempts) {
+            Password.clear();
+            bool retry = false;
+            if (db.OnPassword) db.OnPassword(*this, Password, retry);
+            if (retry) continue;
+        } else if (r == tsr_result::CannotOpenTable && !readOnly) {
+            // A file we may not write still opens for reading.
+            readOnly = true;
+            continue;
+        }
+        Fail(db, context, r);
+    }
+    FOpenedReadOnly = readOnly;
+}
+
+void TTsrTable::CheckIndexes(TTsrDatabase& db) {
+    const TTsrTableHeader& h = FFiles->Header();
+    const std::string tableName = ChangeFileExt(DataFileName(), "");
+    const std::string displayIndex = DisplayIndexName(tableName, h.TableLevel);
+    TTsrTableFilesIndexOwner owner(db.FileSystem(), *FFiles);
+    for (const std::string& name : h.Indexes) {
+        TTsrIndexFile index;
+        index.Attach(&owner, tableName, name, h.TableLevel, FOpenedReadOnly);
+        index.SetKind(IndexKindOf(name, h.TableLevel));
+        index.SetLastError(&db.LastError());
+        int r = index.OpenForUse();
+        index.Close();
+        if (r == 0) continue;
+        // In repair mode the table's standard order stands in for a display
+        // index that cannot be used.
+        if (RepairMode && SameText(name, displayIndex)) continue;
+        Fail(db, "Opening table \"" + TableName + "\"", r);
+    }
+}
+
+void TTsrTable::FillDefinitions() {
+    const TTsrTableHeader& h = FFiles->Header();
+    FFieldDefsTsr.Assign(h);
+    FieldDefs().Clear();
+    for (int i = 0; i < h.ColumnCount(); ++i) {
+        const TColumnDefinition& c = h.Columns[size_t(i)];
+        const TTsrFieldDef& t = FFieldDefsTsr[i];
+        TFieldDef& d = FieldDefs().Add(c.Name, FieldTypeOfCode(c.TypeCode), t.Size, t.Required);
+        d.Precision = t.Precision;
+        d.ReadOnly = c.TypeCode == tsrcode::AutoInc;
+    }
+    TableLevel = h.TableLevel;
+    LangDriver = h.LangDriver;
+    Capacity = h.Capacity;
+}
+
+void TTsrTable::InternalOpen() {
+    if (TableName.empty()) throw EDatabaseError("No table name defined for \"" + Name + "\".");
+    TTsrDatabase& db = ResolveDatabase();
+    if (!db.Connected()) db.Open();
+    db.LastError().Clear();
+    OpenFiles(db);
+    CheckIndexes(db);
+    FillDefinitions();
+    FOpenDb = &db;
+    db.AttachTable(this);
+    FCursor = 0;
+    FLoaded = 0;
+}
+
+void TTsrTable::InternalClose() {
+    if (FFiles) FFiles->Close();
+    FFiles.reset();
+    if (FOpenDb) FOpenDb->DetachTable(this);
+    FOpenDb = nullptr;
+    FLoaded = 0;
+    FRecord.clear();
+}
+
+void TTsrTable::InternalLast() { FCursor = FFiles ? FFiles->Header().RecordCount + 1 : 0; }
+
+int TTsrTable::InternalRecordCount() { return FFiles ? FFiles->Header().RecordCount : 0; }
+
+void TTsrTable::FailBelowEngine(const std::string& context, const Exception& e) {
+    // A failure below the engine (a file that cannot be read, a value that
+    // does not convert) is reported like the engine's read error.
+    FOpenDb->LastError().SetLastReason(tsr_reason::ReadFileError, e.Message());
+    RaiseEngineError(FOpenDb->LastError(), context, -tsr_reason::ReadFileError);
+}
+
+bool TTsrTable::LoadRecord(int32_t n) {
+    if (FLoaded == n) return true;
+    try {
+        FFiles->ReadRecord(n, FRecord);
+    } catch (const ETsrEngine& e) {
+        FOpenDb->LastError().SetFromEngine(e);
+        RaiseEngineError(FOpenDb->LastError(), "Reading Data", -e.Reason);
+    } catch (const Exception& e) {
+        FailBelowEngine("Reading Data", e);
+    }
+    FLoaded = n;
+    FValueCache.assign(size_t(FFiles->Header().ColumnCount()), Variant());
+    FValueCached.assign(size_t(FFiles->Header().ColumnCount()), false);
+    return true;
+}
+
+bool TTsrTable::InternalGetRecord(TGetMode mode) {
+    const int32_t count = InternalRecordCount();
+    int32_t n = FCursor;
+    if (mode == TGetMode::gmNext) ++n;
+    if (mode == TGetMode::gmPrior) --n;
+    if (n < 1) {
+        FCursor = 0;
+        return false;
+    }
+    if (n > count) {
+        FCursor = count + 1;
+        return false;
+    }
+    FCursor = n;
+    return LoadRecord(n);
+}
+
+bool TTsrTable::GetFieldData(int index, Variant& value) {
+    if (FCursor < 1 || FLoaded != FCursor) return false;
+    const TColumnDefinition& c = FFiles->Header().Columns.at(size_t(index));
+    // Memo and BLOB data of a record are read once and kept with it.
+    if (IsMemoOrBlob(c.TypeCode) && FValueCached[size_t(index)]) {
+        value = FValueCache[size_t(index)];
+        return !value.IsClear();
+    }
+    try {
+        value = FFiles->FieldValue(index, FRecord);
+    } catch (const ETsrEngine& e) {
+        FOpenDb->LastError().SetFromEngine(e);
+        const char* context = c.TypeCode == tsrcode::Memo ? "Reading memo"
+                              : IsMemoOrBlob(c.TypeCode)  ? "Reading blob"
+                                                          : "Reading Data";
+        RaiseEngineError(FOpenDb->LastError(), context, -e.Reason);
+    } catch (const Exception& e) {
+        FailBelowEngine("Reading Data", e);
+    }
+    if (c.TypeCode == tsrcode::Link && !value.IsClear()) {
+        // The stored id; without the referenced table's display index the
+        // record shows as "(id)". An id of 0 or less is no link.
+        const int64_t id = value.AsInt64();
+        value = id <= 0 ? Variant::Null() : Variant("(" + std::to_string(id) + ")");
+    }
+    if (IsMemoOrBlob(c.TypeCode)) {
+        FValueCache[size_t(index)] = value;
+        FValueCached[size_t(index)] = true;
+    }
+    return !value.IsClear();
+}
+
+void TTsrTable::InternalPost() { throw EDatabaseError("Table \"" + TableName + "\" is opened for reading only"); }
+
+void TTsrTable::InternalDelete() { throw EDatabaseError("Table \"" + TableName + "\" is opened for reading only"); }
+
+std::string TTsrTable::InternalGetBookmark() { return FCursor >= 1 ? std::to_string(FCursor) : std::string(); }
+
+bool TTsrTable::InternalGotoBookmark(const std::string& bookmark) {
+    int32_t n = 0;
+    for (char ch : bookmark) {
+        if (ch < '0' || ch > '9' || n > 100000000) return false;
+        n = n * 10 + (ch - '0');
+    }
+    if (n < 1 || n > InternalRecordCount()) return false;
+    FCursor = n;
+    return LoadRecord(n);
+}
+
+int TTsrTable::RecNo() { return Active() && FCursor >= 1 && FCursor <= InternalRecordCount() ? FCursor : -1; }
+
+void TTsrTable::SetRecNo(int recNo) {
+    CheckActive();
+    if (recNo < 1 || recNo > InternalRecordCount()) return;
+    GotoBookmark(std::to_string(recNo));
+}
+
+}  // namespace traxel

@@ -1,0 +1,84 @@
+#pragma once
+// A Tessera table as a dataset: opened through its database's file system
+// with the password loop and the read-only fallback, its indexes checked on
+// open (an index that does not fit its table ends the open with -28 unless
+// RepairMode sets a failing display index aside), records delivered in
+// record-number order, and AlterTable to rewrite it with new definitions.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tsr/dataset/TTsrDataSet.h"
+#include "tsr/dataset/TTsrDatabase.h"
+#include "tsr/table/TsrTableFiles.h"
+
+namespace traxel {
+
+class TTsrTable : public TTsrDataSet {
+public:
+    TTsrTable() = default;
+    ~TTsrTable() override;
+    std::string ClassName() const override { return "TTsrTable"; }
+
+    // The database; when not set, the one whose DatabaseName matches.
+    TTsrDatabase* Database = nullptr;
+    std::string TableName;
+    std::string IndexName;  // empty: natural (record-number) order
+    std::string Password;
+    bool Exclusive = false;
+    bool ReadOnly = false;
+    bool StoreDefs = false;
+    int TableLevel = 4;
+    std::string LangDriver;
+    TTsrFlushMode FlushMode = TTsrFlushMode::tfmDefault;
+    int32_t Capacity = 10000000;
+    // Opens a table whose display index, memo or BLOB file fails to open.
+    bool RepairMode = false;
+
+    bool Exists();
+    // Rewrites the open table with the current FieldDefsTsr and the primary
+    // definitions of IndexDefs, then opens it again.
+    void AlterTable();
+
+    int RecNo() override;
+    void SetRecNo(int recNo) override;
+    bool CanModify() const override { return false; }
+
+    // The open table's files (nullptr while closed).
+    TTsrTableFiles* Files() { return FFiles.get(); }
+    // The data file name of the table ("Kunden.dat").
+    std::string DataFileName() const;
+    TTsrDatabase& ResolveDatabase();
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    void InternalFirst() override { FCursor = 0; }
+    void InternalLast() override;
+    bool InternalGetRecord(TGetMode mode) override;
+    bool GetFieldData(int index, Variant& value) override;
+    void InternalPost() override;
+    void InternalDelete() override;
+    std::string InternalGetBookmark() override;
+    bool InternalGotoBookmark(const std::string& bookmark) override;
+    int InternalRecordCount() override;
+
+private:
+    void OpenFiles(TTsrDatabase& db);
+    void CheckIndexes(TTsrDatabase& db);
+    void FillDefinitions();
+    bool LoadRecord(int32_t n);
+    [[noreturn]] void FailBelowEngine(const std::string& context, const Exception& e);
+    [[noreturn]] void Fail(TTsrDatabase& db, const std::string& context, int result);
+
+    std::unique_ptr<TTsrTableFiles> FFiles;
+    TTsrDatabase* FOpenDb = nullptr;
+    bool FOpenedReadOnly = false;
+    int32_t FCursor = 0;  // 1-based record number; 0 before the first, count + 1 after the last
+    int32_t FLoaded = 0;  // record number whose bytes FRecord holds
+    std::vector<uint8_t> FRecord;
+    std::vector<Variant> FValueCache;  // memo and BLOB values of the loaded record
+    std::vector<bool> FValueCached;
+};
+
+}  // namespace traxel
