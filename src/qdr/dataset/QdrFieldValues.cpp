@@ -1,0 +1,88 @@
+#include "qdr/dataset/QdrFieldValues.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "qdr/storage/BlobManager.h"
+#include "qdr/storage/RecordImage.h"
+
+namespace traxel {
+
+namespace {
+
+bool IsEmptyText(const Variant& value) { return value.Type() == VarType::String && value.AsString().empty(); }
+
+// Bytes of a text slot up to and including its terminator.
+Bytes TextSlotBytes(const uint8_t* slot, int32_t size, bool wide) {
+    int32_t unit = wide ? 2 : 1;
+    int32_t n = 0;
+    while (n + unit <= size) {
+        bool zero = slot[n] == 0 && (!wide || slot[n + 1] == 0);
+        n += unit;
+        if (zero) break;
+    }
+    return Bytes(slot, slot + n);
+}
+
+}  // namespace
+
+void StoreEngineValue(const TQdrFieldDef& f, int index, TQdrVariant v, uint8_t* image) {
+    if (IsBlobStorageType(f.StorageType)) return;
+    v.ConvertTo(f.StorageType);
+    uint8_t* slot = image + f.MemorySlotOffset;
+    std::memset(slot, 0, size_t(f.MemorySlotSize));
+    size_t n = std::min(v.Data().size(), size_t(f.MemorySlotSize));
+    if (IsStringStorageType(f.StorageType)) {
+        // Texts keep room for their terminator.
+        size_t unit = IsWideStorageType(f.StorageType) ? 2 : 1;
+        n = std::min(n, size_t(f.MemorySlotSize) - unit);
+    }
+    if (n) std::memcpy(slot, v.Data().data(), n);
+    TQdrRecordLayout::SetNull(image, index, false);
+}
+
+void StoreFieldValue(const TQdrFieldDef& f, int index, const Variant& value, uint8_t* image,
+                     TQdrDiskBlobManager* blobs) {
+    bool textKind = IsStringStorageType(f.StorageType);
+    if (value.IsClear() || (textKind && IsEmptyText(value))) {
+        if (IsBlobStorageType(f.StorageType) && blobs) blobs->ClearBlobValue(image, index);
+        TQdrRecordLayout::SetNull(image, index, true);
+        return;
+    }
+    if (IsBlobStorageType(f.StorageType)) {
+        if (!blobs) return;
+        TQdrVariant v = TQdrVariant::FromVariant(value);
+        v.ConvertTo(f.StorageType);
+        blobs->SetBlobValue(image, index, v.AsBytes());
+        TQdrRecordLayout::SetNull(image, index, false);
+        return;
+    }
+    StoreEngineValue(f, index, TQdrVariant::FromVariant(value), image);
+}
+
+TQdrVariant EngineValueOf(const TQdrFieldDef& f, int index, const uint8_t* image) {
+    TQdrVariant v(f.StorageType);
+    if (TQdrRecordLayout::IsNull(image, index) || IsBlobStorageType(f.StorageType)) return v;
+    const uint8_t* slot = image + f.MemorySlotOffset;
+    if (IsStringStorageType(f.StorageType))
+        v.SetData(f.StorageType, TextSlotBytes(slot, f.MemorySlotSize, IsWideStorageType(f.StorageType)));
+    else
+        v.SetData(f.StorageType, Bytes(slot, slot + f.MemorySlotSize));
+    return v;
+}
+
+bool ReadFieldValue(const TQdrFieldDef& f, int index, uint8_t* image, TQdrDiskBlobManager* blobs, int32_t session,
+                    Variant& value) {
+    if (TQdrRecordLayout::IsNull(image, index)) return false;
+    if (IsBlobStorageType(f.StorageType)) {
+        if (!blobs) return false;
+        TQdrVariant v;
+        v.SetData(f.StorageType, blobs->GetBlobValue(session, image, index));
+        value = v.ToVariant();
+        return true;
+    }
+    value = EngineValueOf(f, index, image).ToVariant();
+    return true;
+}
+
+}  // namespace traxel
