@@ -34,7 +34,9 @@ struct TTsrTableSpec {
     std::vector<TTsrColumnSpec> Columns;
     TTsrEncryptionType Encryption = TTsrEncryptionType::None;
     std::string Password;  // type 3: password ";" code
-    std::string LangDriver = "ANS";
+    // Empty: the engine's built-in key collation. A named driver needs its
+    // module in the program's driver folder when the table is opened.
+    std::string LangDriver;
     int32_t Capacity = 10000000;
     int32_t BlobBlockSize = 512;  // 0 is stored as 0 and read as 4096
     int32_t AutoIncStart = 1;
