@@ -279,29 +279,19 @@ void TDataSet::RequireBrowse() {
     CheckBrowseMode();
 }
 
-void TDataSet::Insert() {
-    RequireBrowse();
-    if (!CanModify()) throw EDatabaseError("Cannot modify a read-only dataset");
-    Fire(BeforeInsert);
-    insertAfter_ = hasRecord_ ? InternalGetBookmark() : std::string();
-    appending_ = false;
-    InternalInsert();
-    std::fill(buffer_.begin(), buffer_.end(), Variant::Null());
-    std::fill(loaded_.begin(), loaded_.end(), 1);
-    state_ = TDataSetState::dsInsert;
-    InternalInitRecord();
-    modified_ = false;
-    Fire(OnNewRecord);
-    Fire(AfterInsert);
-    DataEvent(TDataEvent::deDataSetChange);
-}
+void TDataSet::Insert() { StartNewRecord(false); }
 
-void TDataSet::Append() {
+void TDataSet::Append() { StartNewRecord(true); }
+
+// A new record starts with every field null; the engine then sets its
+// defaults. It is stored by Post: before the current record (Insert) or at
+// the end (Append).
+void TDataSet::StartNewRecord(bool append) {
     RequireBrowse();
     if (!CanModify()) throw EDatabaseError("Cannot modify a read-only dataset");
     Fire(BeforeInsert);
     insertAfter_ = hasRecord_ ? InternalGetBookmark() : std::string();
-    appending_ = true;
+    appending_ = append;
     InternalInsert();
     std::fill(buffer_.begin(), buffer_.end(), Variant::Null());
     std::fill(loaded_.begin(), loaded_.end(), 1);

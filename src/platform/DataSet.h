@@ -184,6 +184,7 @@ private:
     bool FetchFiltered(TGetMode mode);
     bool RestoreTo(const std::string& bookmark);
     void RequireBrowse();
+    void StartNewRecord(bool append);
     void CheckRequiredFields();
     template <typename Op>
     void CheckOperation(Op op, ErrorEvent& handler);
