@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
@@ -18,39 +19,9 @@ using namespace traxel;
 using namespace std::chrono_literals;
 
 namespace {
-struct Signal {
-    int fd[2];
-    Signal() { EXPECT_EQ(::pipe(fd), 0); }
-    ~Signal() {
-        ::close(fd[0]);
-        ::close(fd[1]);
-    }
-    void Send() { EXPECT_EQ(::write(fd[1], "x", 1), 1); }
-    void Wait() {
-        char c;
-        EXPECT_EQ(::read(fd[0], &c, 1), 1);
-    }
-};
-
-pid_t Spawn(const std::function<bool()>& body) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        bool ok = false;
-        try {
-            ok = body();
-        } catch (...) {
-            ok = false;
-        }
-        ::_exit(ok ? 0 : 1);
-    }
-    return pid;
-}
-
-int ExitCode(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testproc::ExitCode;
+using testproc::Signal;
+using testproc::Spawn;
 
 void Put(TfsFileSystem& fs, const std::string& name, const std::string& text) {
     TfsHandle h = fs.FileCreate(name);
