@@ -87,8 +87,6 @@ TEST_F(CatalogTarget, AutoincValuesDefaultsAndRequiredColumns) {
 TEST_F(CatalogTarget, RefusesWhatItDoesNotCarryAndKeepsTheFile) {
     Run("CREATE TABLE T (a INTEGER, Pic BLOB); INSERT INTO T (a) VALUES (1)");
     std::string message;
-    EXPECT_EQ(ErrorOf("INSERT INTO T (a, Pic) VALUES (2, 'x')", &message), 30906);
-    EXPECT_EQ(ErrorOf("CREATE INDEX I ON T (a)"), 30906);
     EXPECT_EQ(ErrorOf("ALTER TABLE T ADD (b INTEGER)", &message), 30265);
     EXPECT_NE(message.find("Restructure table error"), std::string::npos) << message;
     EXPECT_EQ(ErrorOf("CREATE TABLE 'other.qdb'.U (a INTEGER)", &message), 30248);

@@ -166,49 +166,13 @@ void TQdrLocalCursor::AssignAutoinc() {
 
 void TQdrLocalCursor::CheckConstraints(bool insert) {
     TQdrFieldDefs& fields = Fields();
-    TQdrIndexDefs& indexes = table_->IndexDefs();
-    auto& recordIndexes = table_->RecordIndexes();
     for (const auto& c : table_->ConstraintDefs()) {
         switch (c.Kind()) {
             case TQdrConstraintKind::ckPrimary:
-            case TQdrConstraintKind::ckUnique: {
-                // The record indexes follow the built, persistent index definitions.
-                size_t k = 0;
-                const TQdrIndexDef* def = nullptr;
-                for (int i = 0; i < indexes.Count(); ++i) {
-                    if (indexes[i].Temporary || indexes[i].RootPage < 0) continue;
-                    if (SameText(indexes[i].Name, c.TargetName)) {
-                        def = &indexes[i];
-                        break;
-                    }
-                    ++k;
-                }
-                if (!def || k >= recordIndexes.size()) break;
-                bool primary = c.Kind() == TQdrConstraintKind::ckPrimary;
-                if (primary) {
-                    bool allNull = true;
-                    std::string names;
-                    for (const auto& col : def->Columns) {
-                        int fi = fields.FindByName(col.Name);
-                        if (fi >= 0 && !TQdrRecordLayout::IsNull(image_.data(), fi)) allNull = false;
-                        names += (names.empty() ? "" : ",") + col.Name;
-                    }
-                    if (allNull)
-                        throw EQdrException("Constraint '%s' violated. Value in field '%s' cannot be null",
-                                            {c.Name, names}, 30330);
-                }
-                TQdrKeyPath path;
-                if (recordIndexes[k]->Find(session_, image_.data(), TQdrSearchMode::smExact, path)) {
-                    TQdrRecordID found = recordIndexes[k]->RecordIDAt(session_, path);
-                    if (insert || !(found == id_)) {
-                        if (primary)
-                            throw EQdrException("Primary Key constraint '%s' violated. Duplicate found.", {c.Name},
-                                                30319);
-                        throw EQdrException("Constraint unique '%s' violated. Duplicate found.", {c.Name}, 30320);
-                    }
-                }
+            case TQdrConstraintKind::ckUnique:
+                table_->CheckKeyConstraint(session_, static_cast<const TQdrConstraintDefUnique&>(c), image_.data(),
+                                           insert ? nullptr : &id_);
                 break;
-            }
             case TQdrConstraintKind::ckNotNull: {
                 int fi = fields.FindByName(c.TargetName);
                 if (fi < 0) throw EQdrException("Field #%d not found", {c.TargetObjectID}, 30024);

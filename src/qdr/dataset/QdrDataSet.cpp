@@ -224,6 +224,15 @@ bool TQdrDataSet::InternalGotoBookmark(const std::string& bookmark) {
     return true;
 }
 
+const TQdrFieldDef& TQdrDataSet::EngineField(int fieldIndex) const {
+    if (!cursor_) throw EQdrException("Dataset is not opened", 10029);
+    return cursor_->Fields().at(fieldIndex);
+}
+
+std::unique_ptr<TQdrBLOBStream> TQdrDataSet::CreateBlobStream(int fieldIndex, TBlobStreamMode mode) {
+    return std::make_unique<TQdrBLOBStream>(*this, fieldIndex, mode);
+}
+
 int TQdrDataSet::InternalRecordCount() { return cursor_ ? int(cursor_->RecordCount()) : -1; }
 
 }  // namespace traxel

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "platform/DataSet.h"
+#include "qdr/dataset/QdrBlobStream.h"
 
 namespace traxel {
 
 class TQdrDatabase;
 class TQdrLocalCursor;
+class TQdrFieldDef;
 
 // Database-use flags: any member set means the dataset uses its database.
 enum class TQdrDBFlag : unsigned {
@@ -40,6 +42,11 @@ public:
 
     // The database while any use flag is set, else null.
     TQdrDatabase* Database() const { return database_; }
+
+    // The engine definition of a field of the open dataset.
+    const TQdrFieldDef& EngineField(int fieldIndex) const;
+    // A stream over a memo or BLOB field of the current record.
+    std::unique_ptr<TQdrBLOBStream> CreateBlobStream(int fieldIndex, TBlobStreamMode mode);
 
     // Sets or clears one use flag; the first attaches (and opens) the
     // database, the last releases it.

@@ -96,4 +96,31 @@ void TQdrTable::RenameTable(const std::string& newName) {
     tableName_ = newName;
 }
 
+void TQdrTable::AddIndex(const std::string& name, const std::string& fields, const std::string& caseInsFields,
+                         const std::string& descFields, TQdrIndexOptions options) {
+    if (Active()) CheckBrowseMode();
+    CheckTableName();
+    DBUse use(*this, TQdrDBFlag::dbfIndexList);
+    TQdrDatabase& db = *Database();
+    if (db.InTransaction())
+        throw EQdrException("Cannot perform '%s' operation on a database in transaction", {"AddIndex"}, 20175);
+    TQdrAdvIndexDef def;
+    def.Name = name;
+    def.Fields = fields;
+    def.CaseInsFields = caseInsFields;
+    def.DescFields = descFields;
+    def.Options = options;
+    TQdrCatalogSQLTarget(db.DiskData(), db.SessionID()).AddIndex(RefOf(tableName_), def);
+}
+
+void TQdrTable::DeleteIndex(const std::string& name) {
+    if (Active()) CheckBrowseMode();
+    CheckTableName();
+    DBUse use(*this, TQdrDBFlag::dbfIndexList);
+    TQdrDatabase& db = *Database();
+    if (db.InTransaction())
+        throw EQdrException("Cannot perform '%s' operation on a database in transaction", {"DeleteIndex"}, 20177);
+    TQdrCatalogSQLTarget(db.DiskData(), db.SessionID()).DeleteIndex(RefOf(tableName_), name);
+}
+
 }  // namespace traxel

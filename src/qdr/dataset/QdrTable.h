@@ -30,6 +30,12 @@ public:
     void DeleteTable();
     void EmptyTable();
     void RenameTable(const std::string& newName);
+    // Adds an index over the fields (names separated by ";" or ","); the
+    // case-insensitive and descending lists name some of them. An open
+    // table is put into browse mode first.
+    void AddIndex(const std::string& name, const std::string& fields, const std::string& caseInsFields,
+                  const std::string& descFields, TQdrIndexOptions options);
+    void DeleteIndex(const std::string& name);
 
 protected:
     std::unique_ptr<TQdrLocalCursor> CreateCursor() override;

@@ -9,6 +9,7 @@
 #include "qdr/sql/SqlEngineDefinitions.h"
 #include "qdr/sql/SqlErrors.h"
 #include "qdr/storage/DiskDatabaseData.h"
+#include "qdr/storage/BlobManager.h"
 #include "qdr/storage/DiskTableData.h"
 #include "qdr/storage/RecordImage.h"
 
@@ -23,25 +24,31 @@ constexpr char kNotInTransactionText[] = "Database is not in transaction";
 [[noreturn]] void NotCarried(const char* what) { throw EQdrException(kNotCarriedText, {what}, kNotCarried); }
 
 // A table opened by a cursor of the session for the lifetime of the object.
+// It is the database's one table object for that name, so what a statement
+// changes (an index added, records appended) is what every dataset of the
+// process that has the table open sees, and a table open elsewhere cannot
+// be dropped under it.
 class OpenedTable {
 public:
     OpenedTable(TQdrDiskDatabaseData& db, const std::string& name, int32_t session)
-        : table_(db, name), session_(session) {
-        table_.OpenTable(session_, false);
+        : table_(db.AcquireTable(name)), session_(session) {
+        table_->OpenTable(session_, false);
     }
     ~OpenedTable() {
         try {
-            table_.CloseTable(session_);
+            table_->CloseTable(session_);
         } catch (...) {
             // Closing releases locks only; an error here must not hide the
             // error that ended the work.
         }
     }
-    TQdrDiskTableData& operator*() { return table_; }
-    TQdrDiskTableData* operator->() { return &table_; }
+    OpenedTable(const OpenedTable&) = delete;
+    OpenedTable& operator=(const OpenedTable&) = delete;
+    TQdrDiskTableData& operator*() { return *table_; }
+    TQdrDiskTableData* operator->() { return table_.get(); }
 
 private:
-    TQdrDiskTableData table_;
+    std::shared_ptr<TQdrDiskTableData> table_;
     int32_t session_;
 };
 
@@ -51,12 +58,16 @@ public:
         : db_(db), table_(db, name, session), session_(session), inTransaction_(inTransaction) {
         table_->FieldDefs().ComputeLayout();
     }
+    ~CatalogWriter() override { ReleaseBlobs(); }
+    CatalogWriter(const CatalogWriter&) = delete;
+    CatalogWriter& operator=(const CatalogWriter&) = delete;
     int FieldCount() const override { return Fields().Count(); }
     std::string FieldName(int i) const override { return Fields()[i].Name; }
     TQdrColumnType FieldColumnType(int i) const override { return Fields()[i].ColumnType; }
     int FindField(const std::string& name) const override { return Fields().FindByName(name); }
 
     void Insert() override {
+        ReleaseBlobs();
         image_.assign(size_t(Fields().MemoryRecordSize()), 0);
         for (int i = 0; i < FieldCount(); ++i) {
             TQdrRecordLayout::SetNull(image_.data(), i, true);
@@ -76,10 +87,20 @@ public:
     void SetFieldValue(int i, const TQdrVariant& value) override {
         if (!inserting_) throw EQdrException("Dataset not in edit or insert mode", 10007);
         const TQdrFieldDef& f = Fields().at(i);
-        if (IsBlobStorageType(f.StorageType)) NotCarried("INSERT into BLOB columns");
+        TQdrDiskBlobManager* blobs = table_->BlobManager();
         // An empty text is stored as null, as a dataset field stores it.
         if (value.IsNull() || (IsStringStorageType(value.DataType()) && value.AsText().empty())) {
+            if (IsBlobStorageType(f.StorageType) && blobs) blobs->ClearBlobValue(image_.data(), i);
             TQdrRecordLayout::SetNull(image_.data(), i, true);
+            return;
+        }
+        if (IsBlobStorageType(f.StorageType)) {
+            if (!blobs) NotCarried("INSERT into BLOB columns");
+            // The value is held by the BLOB manager until the record is stored.
+            TQdrVariant v = value;
+            v.ConvertTo(f.StorageType);
+            blobs->SetBlobValue(image_.data(), i, v.AsBytes());
+            TQdrRecordLayout::SetNull(image_.data(), i, false);
             return;
         }
         Store(i, value);
@@ -88,22 +109,32 @@ public:
     void Post() override {
         CheckRequired();
         AssignAutoinc();
+        CheckKeys();
         TQdrRecordID id;
         if (!table_->InsertRecord(session_, image_.data(), id)) {
             db_.RollbackSession(session_);
             throw EQdrException("Error adding record", -1);
         }
         if (!inTransaction_) db_.CommitSession(session_, false);
+        ReleaseBlobs();
         inserting_ = false;
     }
 
     void Cancel() override {
+        ReleaseBlobs();
         image_.clear();
         inserting_ = false;
     }
 
 private:
     const TQdrFieldDefs& Fields() const { return const_cast<OpenedTable&>(table_)->FieldDefs(); }
+
+    // The BLOB values the record held stay cached in the table's BLOB
+    // manager until released.
+    void ReleaseBlobs() {
+        if (image_.empty()) return;
+        if (TQdrDiskBlobManager* blobs = table_->BlobManager()) blobs->ReleaseRecordBlobs(image_.data());
+    }
 
     // The value in the field's storage format, cut to the slot (texts keep
     // room for their terminator).
@@ -128,6 +159,15 @@ private:
             int i = Fields().FindByName(c.TargetName);
             if (i >= 0 && TQdrRecordLayout::IsNull(image_.data(), i) && !IsAutoIncColumnType(Fields()[i].ColumnType))
                 throw EDatabaseError(FormatMessage1("Feld '%s' muss einen Wert haben", c.TargetName));
+        }
+    }
+
+    // A statement stores no record that a key of the table refuses.
+    void CheckKeys() {
+        for (const auto& c : table_->ConstraintDefs()) {
+            if (c.Kind() != TQdrConstraintKind::ckPrimary && c.Kind() != TQdrConstraintKind::ckUnique) continue;
+            table_->CheckKeyConstraint(session_, static_cast<const TQdrConstraintDefUnique&>(c), image_.data(),
+                                       nullptr);
         }
     }
 
@@ -209,15 +249,15 @@ void TQdrCatalogSQLTarget::CreateTable(const TQdrSQLTableRef& table, TQdrAdvFiel
     TQdrEngineTableDefs defs;
     BuildEngineDefinitions(name, fields, indexes, defs);
     // Creating a table replaces one of that name.
-    if (db_.TableExists(name)) TQdrDiskTableData(db_, name).DropTable(session_);
-    TQdrDiskTableData(db_, name).CreateTable(defs.Fields, defs.Indexes, defs.Constraints);
+    if (db_.TableExists(name)) db_.AcquireTable(name)->DropTable(session_);
+    db_.AcquireTable(name)->CreateTable(defs.Fields, defs.Indexes, defs.Constraints);
 }
 
 void TQdrCatalogSQLTarget::DeleteTable(const TQdrSQLTableRef& table) {
     const std::string& name = CheckedName(table);
     RefuseInTransaction("DeleteTable", 20183);
     if (!db_.TableExists(name)) throw EQdrException("Table '%s' not found", {name}, 20132);
-    TQdrDiskTableData(db_, name).DropTable(session_);
+    db_.AcquireTable(name)->DropTable(session_);
 }
 
 void TQdrCatalogSQLTarget::EmptyTable(const TQdrSQLTableRef& table) {
@@ -230,7 +270,7 @@ void TQdrCatalogSQLTarget::EmptyTable(const TQdrSQLTableRef& table) {
 void TQdrCatalogSQLTarget::RenameTable(const TQdrSQLTableRef& table, const std::string& newName) {
     const std::string& name = CheckedName(table);
     RefuseInTransaction("RenameTable", 20181);
-    TQdrDiskTableData(db_, name).RenameTable(newName, session_);
+    db_.AcquireTable(name)->RenameTable(newName, session_);
 }
 
 void TQdrCatalogSQLTarget::ReadTableDefs(const TQdrSQLTableRef& table, TQdrAdvFieldDefs& fields,
@@ -242,9 +282,30 @@ void TQdrCatalogSQLTarget::ReadTableDefs(const TQdrSQLTableRef& table, TQdrAdvFi
         if (!ix.Temporary) indexes.Add(AdvIndexFromEngine(ix));
 }
 
-void TQdrCatalogSQLTarget::AddIndex(const TQdrSQLTableRef&, const TQdrAdvIndexDef&) { NotCarried("AddIndex"); }
+void TQdrCatalogSQLTarget::AddIndex(const TQdrSQLTableRef& table, const TQdrAdvIndexDef& index) {
+    const std::string& name = CheckedName(table);
+    if (index.Name.empty()) throw EQdrException("Invalid index name '%s'", {index.Name}, 20046);
+    if (SplitFieldList(index.Fields).empty())
+        throw EQdrException("Cannot find index field '%s'", {index.Fields}, 20047);
+    RefuseInTransaction("AddIndex", 20175);
+    OpenedTable t(db_, name, session_);
+    // The lengths a key keeps are settled as for the indexes of a new table.
+    TQdrAdvFieldDefs fields;
+    AdvFieldDefsFromEngine(t->FieldDefs(), t->ConstraintDefs(), fields);
+    TQdrAdvIndexDefs settled;
+    settled.Add(index);
+    SettleMaxIndexedLengths(settled, fields);
+    std::unique_ptr<TQdrIndexDef> def = IndexDefFromFieldLists(settled[0], FieldNamesOf(fields));
+    t->AddIndex(session_, *def);
+}
 
-void TQdrCatalogSQLTarget::DeleteIndex(const TQdrSQLTableRef&, const std::string&) { NotCarried("DeleteIndex"); }
+void TQdrCatalogSQLTarget::DeleteIndex(const TQdrSQLTableRef& table, const std::string& indexName) {
+    const std::string& name = CheckedName(table);
+    if (indexName.empty()) throw EQdrException("Invalid index name '%s'", {indexName}, 20046);
+    RefuseInTransaction("DeleteIndex", 20177);
+    OpenedTable t(db_, name, session_);
+    t->DeleteIndex(session_, indexName);
+}
 
 std::unique_ptr<TQdrSQLRowWriter> TQdrCatalogSQLTarget::OpenForInsert(const TQdrSQLTableRef& table) {
     return std::make_unique<CatalogWriter>(db_, CheckedName(table), session_, inTransaction_);

@@ -6,9 +6,12 @@
 // dataset applies them). Used where no dataset layer stands between the
 // script and the file, e.g. to build a product schema in a new file.
 //
-// Not carried here: adding or dropping a single index and reading records
-// (so ALTER TABLE restructuring), and values of BLOB-kind columns in INSERT;
-// those raise a native error.
+// Every operation works on the database's one table object per table name
+// (the one the datasets of the process share), so DDL run here is seen at
+// once by a table dataset open in the same process.
+//
+// Not carried here: reading records (so ALTER TABLE restructuring); that
+// raises a native error.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -61,6 +61,21 @@ public:
     // oldImage: the record as stored (its keys are replaced).
     bool UpdateRecord(int32_t session, uint8_t* memoryImage, const uint8_t* oldImage, const TQdrRecordID& id);
     bool DeleteRecord(int32_t session, uint8_t* memoryImage, const TQdrRecordID& id);
+    // Adds a persistent index to the open table and fills it from every
+    // record in natural order; a primary or unique index gets its
+    // constraint, and records that collide on it refuse the index with the
+    // constraint's error. Needs the table for this session alone (multi-
+    // user: the exclusive table lock). Commits the session; on any error
+    // the table stays as it was.
+    void AddIndex(int32_t session, const TQdrIndexDef& index);
+    // Drops the named index, its tree and the constraint it carries.
+    void DeleteIndex(int32_t session, const std::string& indexName);
+    // The check of a primary-key or unique constraint for a record about to
+    // be stored: a primary key whose columns are all null (30330), a key
+    // another record has (30319, 30320). editing: the record being
+    // updated, whose own key does not count; null for an insert.
+    void CheckKeyConstraint(int32_t session, const TQdrConstraintDefUnique& constraint, const uint8_t* memoryImage,
+                            const TQdrRecordID* editing);
     // The table's persistent indexes, in definition order.
     std::vector<std::unique_ptr<TQdrBTreeRecordIndex>>& RecordIndexes() { return recordIndexes_; }
 
@@ -107,6 +122,14 @@ private:
     void RecoverAutoincCounters(int32_t session);
     void MakeBlobManager();
     void MakeRecordIndexes();
+    // Index maintenance needs the table exclusively; the guard releases it.
+    void TakeIndexMaintenanceLock(int32_t session);
+    std::unique_ptr<TQdrConstraintDefUnique> KeyConstraintFor(const TQdrIndexDef& index);
+    void FillIndex(int32_t session, TQdrBTreeRecordIndex& index, const TQdrConstraintDefUnique* constraint);
+    void CheckKey(int32_t session, const TQdrConstraintDefUnique& constraint, const TQdrBTreeRecordIndex& index,
+                  const uint8_t* memoryImage, const TQdrRecordID* editing);
+    void CommitDefinitionChange(int32_t session, const TQdrIndexDefs& oldIndexes,
+                                const TQdrConstraintDefs& oldConstraints);
 
     TQdrDiskDatabaseData& db_;
     std::string name_;
