@@ -15,6 +15,7 @@
 #include "qdr/storage/BTreeCheck.h"
 #include "qdr/storage/DiskDatabaseData.h"
 #include "qdr/storage/DiskTableData.h"
+#include "multiuser_ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace traxel {
@@ -308,6 +309,60 @@ TEST_F(QdrIndexTest, BlobStreamsWriteInInsertStateAndReadBack) {
     t.ReadOnly = true;
     t.Open();
     EXPECT_EQ(NativeErrorOf([&] { t.CreateBlobStream(g, TBlobStreamMode::bmReadWrite); }), 10107);
+}
+
+// --- an edit conflict between two processes -----------------------------------
+
+TEST_F(QdrIndexTest, EditOfARecordAnotherProcessChangedFailsWithMinus4UntilRefreshed) {
+    Run("CREATE TABLE T (Nr INTEGER, Code INTEGER, Name VARCHAR(30))");
+    Fill("T", 3, 100);
+    // Nothing of the file may be open at the fork: the child opens it on
+    // its own handle, so its locks are another process's locks.
+    db_.Close();
+    std::string path = dir_.File("index.qdb");
+    qdrtest::ChildProcess child([&](const qdrtest::ChildProcess::Channel& ch) {
+        TQdrDatabase other;
+        other.SetDatabaseName("qdchild");
+        other.SetDatabaseFileName(path);
+        other.MultiUser = true;
+        other.Open();
+        TQdrTable t;
+        t.SetDatabaseName("qdchild");
+        t.SetTableName("T");
+        t.Open();
+        if (ch.Receive() != 'r') return 1;
+        t.First();
+        t.Edit();
+        t.FieldByName("Name").SetValue(std::string("vom Kind"));
+        t.Post();
+        t.Close();
+        other.Close();
+        ch.Send('d');
+        return 0;
+    });
+    db_.Open();
+    TQdrTable t;
+    OpenTable(t, "T");
+    t.First();
+    child.Send('r');
+    ASSERT_EQ(child.Receive(), 'd');
+    try {
+        t.Edit();
+        FAIL() << "edit of a record changed by another process";
+    } catch (const EQdrEngineError& e) {
+        EXPECT_EQ(e.ErrorCode, -4);
+        EXPECT_NE(std::string(e.what()).find(" # -4 "), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(t.State(), TDataSetState::dsBrowse);
+    t.Refresh();
+    EXPECT_EQ(t.FieldByName("Name").Value().AsString(), "vom Kind");
+    t.Edit();
+    t.FieldByName("Name").SetValue(std::string("vom Vater"));
+    t.Post();
+    EXPECT_EQ(child.Wait(), 0);
+    t.Close();
+    OpenTable(t, "T");
+    EXPECT_EQ(t.FieldByName("Name").Value().AsString(), "vom Vater");
 }
 
 }  // namespace

@@ -17,6 +17,10 @@
 #include "support/TempDir.h"
 #include "platform/ByteIO.h"
 #include "qdr/sql/SqlCatalogTarget.h"
+#include "qdr/dataset/QdrDatabase.h"
+#include "qdr/dataset/QdrQuery.h"
+#include "qdr/dataset/QdrTable.h"
+#include "qdr/storage/DiskDatabaseData.h"
 #include "sql_MemoryTarget.h"
 
 namespace traxel {
@@ -401,6 +405,113 @@ TEST_P(SchemaScriptsOnFile, RunOnANewFileAndASecondRunRecreates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Products, SchemaScriptsOnFile,
+                         ::testing::Values(Product{"Ven", kCreaVen, &kCreaVenTables},
+                                           Product{"KVT", kCreaKVT, &kCreaKVTTables},
+                                           Product{"SA", kCreaSA, &kCreaSATables}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The scripts run through a query on a new file, as the conversion runs
+// them; every table is read back through the engine and compared column by
+// column with what the same script builds in memory: names, types, sizes,
+// defaults, NOT NULL, bounds, auto-increment and BLOB settings, and index by
+// index: names, columns, NOCASE and descending columns, key kinds, indexed
+// lengths. The table datasets show the same fields with their required flags.
+void ExpectSameValue(const TQdrVariant& a, const TQdrVariant& b, const std::string& what) {
+    EXPECT_EQ(a.IsNull(), b.IsNull()) << what;
+    if (a.IsNull() || b.IsNull()) return;
+    EXPECT_EQ(a.DataType(), b.DataType()) << what;
+    EXPECT_EQ(a.AsText(), b.AsText()) << what;
+}
+
+void ExpectSameFields(const TQdrAdvFieldDefs& want, const TQdrAdvFieldDefs& got, const std::string& table) {
+    ASSERT_EQ(want.Count(), got.Count()) << table;
+    for (int i = 0; i < want.Count(); ++i) {
+        const TQdrAdvFieldDef& w = want[i];
+        const TQdrAdvFieldDef& g = got[i];
+        std::string what = table + "." + w.Name;
+        EXPECT_EQ(w.Name, g.Name) << what;
+        EXPECT_EQ(w.ColumnType, g.ColumnType) << what;
+        EXPECT_EQ(w.Size, g.Size) << what;
+        EXPECT_EQ(w.Required, g.Required) << what;
+        ExpectSameValue(w.DefaultValue, g.DefaultValue, what + " default");
+        ExpectSameValue(w.MinValue, g.MinValue, what + " minimum");
+        ExpectSameValue(w.MaxValue, g.MaxValue, what + " maximum");
+        EXPECT_EQ(w.AutoincIncrement, g.AutoincIncrement) << what;
+        EXPECT_EQ(w.AutoincInitialValue, g.AutoincInitialValue) << what;
+        EXPECT_EQ(w.AutoincMinValue, g.AutoincMinValue) << what;
+        EXPECT_EQ(w.AutoincMaxValue, g.AutoincMaxValue) << what;
+        EXPECT_EQ(w.AutoincCycled, g.AutoincCycled) << what;
+        EXPECT_EQ(w.BlobCompressionAlgorithm, g.BlobCompressionAlgorithm) << what;
+        EXPECT_EQ(w.BlobBlockSize, g.BlobBlockSize) << what;
+        EXPECT_GT(g.FieldNo, 0) << what;
+    }
+}
+
+void ExpectSameIndexes(const TQdrAdvIndexDefs& want, const TQdrIndexDefs& wantEngine, const TQdrAdvIndexDefs& got,
+                       const std::string& table) {
+    ASSERT_EQ(want.Count(), got.Count()) << table;
+    for (int i = 0; i < want.Count(); ++i) {
+        const TQdrAdvIndexDef& w = want[i];
+        const TQdrAdvIndexDef& g = got[i];
+        std::string what = table + " index " + w.Name;
+        EXPECT_EQ(w.Name, g.Name) << what;
+        EXPECT_EQ(SplitFieldList(w.Fields), SplitFieldList(g.Fields)) << what;
+        EXPECT_EQ(SplitFieldList(w.CaseInsFields), SplitFieldList(g.CaseInsFields)) << what;
+        EXPECT_EQ(SplitFieldList(w.DescFields), SplitFieldList(g.DescFields)) << what;
+        EXPECT_EQ(w.Options.Primary, g.Options.Primary) << what;
+        EXPECT_EQ(w.Options.Unique, g.Options.Unique) << what;
+        // An empty list of lengths means the default for every column; the
+        // engine definitions hold the settled numbers.
+        std::vector<std::string> lengths;
+        for (const TQdrIndexColumn& c : wantEngine[i].Columns) lengths.push_back(std::to_string(c.MaxIndexedLength));
+        EXPECT_EQ(lengths, SplitFieldList(g.MaxIndexedLengths)) << what;
+    }
+}
+
+class SchemaScriptsThroughQuery : public ::testing::TestWithParam<Product> {};
+
+TEST_P(SchemaScriptsThroughQuery, EveryColumnAndIndexReadsBackAsTheScriptBuildsIt) {
+    MemorySQLTarget reference;
+    RunScript(reference, GetParam().Script);
+    TempDir dir;
+    const std::string dbName = std::string("schemacmp") + GetParam().Name;
+    TQdrDatabase db;
+    db.SetDatabaseName(dbName);
+    db.SetDatabaseFileName(dir.File("target.qdb"));
+    db.MaxConnections = 50;
+    db.CreateDatabase();
+    TQdrQuery q;
+    q.SetDatabaseName(dbName);
+    q.SetSQLText(GetParam().Script);
+    q.Execute();
+    ASSERT_TRUE(db.Connected());
+    EXPECT_EQ(db.DiskData().GetTableNames(), reference.TableNames());
+    TQdrCatalogSQLTarget target(db.DiskData(), db.SessionID());
+    for (const std::string& name : reference.TableNames()) {
+        MemTable* want = reference.Table(name);
+        TQdrSQLTableRef ref;
+        ref.TableName = name;
+        TQdrAdvFieldDefs fields;
+        TQdrAdvIndexDefs indexes;
+        target.ReadTableDefs(ref, fields, indexes);
+        ExpectSameFields(want->AdvFields, fields, name);
+        ExpectSameIndexes(want->AdvIndexes, want->Engine.Indexes, indexes, name);
+        TQdrTable t;
+        t.SetDatabaseName(dbName);
+        t.SetTableName(name);
+        t.Open();
+        ASSERT_EQ(t.FieldCount(), want->AdvFields.Count()) << name;
+        for (int i = 0; i < t.FieldCount(); ++i) {
+            const TQdrAdvFieldDef& w = want->AdvFields[i];
+            EXPECT_EQ(t.Fields(i).FieldName(), w.Name) << name;
+            EXPECT_EQ(t.Fields(i).DataType(), FieldTypeOfColumnType(w.ColumnType)) << name << "." << w.Name;
+            EXPECT_EQ(t.Fields(i).Required, w.Required && !IsAutoIncColumnType(w.ColumnType)) << name << "." << w.Name;
+        }
+    }
+    db.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, SchemaScriptsThroughQuery,
                          ::testing::Values(Product{"Ven", kCreaVen, &kCreaVenTables},
                                            Product{"KVT", kCreaKVT, &kCreaKVTTables},
                                            Product{"SA", kCreaSA, &kCreaSATables}),
