@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "datautil/CopyObserver.h"
 #include "datautil/DBModState.h"
 #include "datautil/DataSetCommand.h"
 #include "datautil/FieldMap.h"
@@ -89,6 +90,18 @@ void CopyEntryValue(TDataSet& source, TDataSet& target, const CopyEntry& entry, 
     }
 }
 
+// The source record's 1-based position: counted from the first record when
+// the copy started there, else the dataset's own record number.
+int SourcePosition(TDataSet& source, int count, int pass) {
+    if (count == 0) return pass + 1;
+    const int recNo = source.RecNo();
+    return recNo > 0 ? recNo : pass + 1;
+}
+
+void NotifyRejected(TDataSet& source, int count, int pass, const std::string& errorText) {
+    if (TCopyObserver* o = CopyObserver()) o->RecordRejected(source, SourcePosition(source, count, pass), errorText);
+}
+
 struct PreparedEntry {
     CopyEntry entry;
     std::string value;  // the constant supplied by the first entry of this name
@@ -132,10 +145,15 @@ int CopyRecords(TDataSet& source, TDataSet& target, const std::string& map, int 
             // row); an update that changed nothing is dropped.
             if (target.Modified() || (appended && count != -1)) {
                 if (target.Modified() && count == -1) break;
-                if (DataSetCommand(target, "post", false))
+                if (DataSetCommand(target, "post", false)) {
                     ++posted;
-                else
+                } else {
+                    // The dispatcher has logged the error already; the
+                    // cancel clears it.
+                    const std::string logged = LastDBError;
                     DataSetCommand(target, "cancel", false);
+                    if (!logged.empty()) NotifyRejected(source, count, pass, logged);
+                }
             } else {
                 DataSetCommand(target, "cancel", false);
             }
@@ -144,12 +162,14 @@ int CopyRecords(TDataSet& source, TDataSet& target, const std::string& map, int 
         }
         if (!LastDBError.empty()) {
             DBLog().Add(LastDBError);
+            NotifyRejected(source, count, pass, LastDBError);
             LastDBError.clear();
             try {
                 target.Cancel();
             } catch (const Exception&) {
             }
         }
+        if (TCopyObserver* o = CopyObserver()) o->RecordDone(pass + 1);
         if (passes > 1) {
             source.Next();
             // Next on the last record stays there: copying on would write

@@ -1,0 +1,121 @@
+// Copying one table of the connected Tessera database into the table of
+// the same name of the new database.
+#include <chrono>
+
+#include "app/core/dbm1.h"
+#include "app/core/main1.h"
+#include "datautil/CopyObserver.h"
+#include "datautil/DBModState.h"
+#include "datautil/TableCopy.h"
+#include "tsr/errors/TsrErrors.h"
+#include "util/Messages.h"
+#include "util/TextSearch.h"
+
+namespace traxel {
+
+namespace {
+
+// The reason an index definition does not fit its table; such a table is
+// repaired and opened again.
+constexpr int kReasonIndexDoesNotFit = -28;
+
+// Counts the records of one table copy, tells the window every few hundred
+// records, and hands every notice on to the watcher that was installed
+// before (the rejected-records file).
+class TableCopyWatch : public TCopyObserver {
+public:
+    TableCopyWatch(TmainView* view, std::string table, int total)
+        : view_(view), table_(std::move(table)), total_(total), inner_(CopyObserver()) {
+        SetCopyObserver(this);
+    }
+    ~TableCopyWatch() override { SetCopyObserver(inner_); }
+
+    void RecordDone(int recordsDone) override {
+        done_ = recordsDone;
+        if (view_ && recordsDone % Tmain::kCopyProgressInterval == 0) view_->CopyProgress(table_, done_, total_);
+        if (inner_) inner_->RecordDone(recordsDone);
+    }
+    void RecordRejected(TDataSet& source, int recordNo, const std::string& errorText) override {
+        ++rejected_;
+        if (inner_) inner_->RecordRejected(source, recordNo, errorText);
+    }
+    void Finished() {
+        if (view_) view_->CopyProgress(table_, done_, total_);
+    }
+    int Done() const { return done_; }
+    int Rejected() const { return rejected_; }
+
+private:
+    TmainView* view_;
+    std::string table_;
+    int total_;
+    TCopyObserver* inner_;
+    int done_ = 0;
+    int rejected_ = 0;
+};
+
+}  // namespace
+
+void Tmain::CopyListedTables() {
+    // A copy of the list: a repair reconnects the database, which refills it.
+    const std::vector<std::string> names = lTab.Items;
+    for (const std::string& name : names)
+        if (!name.empty() && FoldCaseSameLength(name) != "version") CopyTable(name);
+}
+
+void Tmain::CopyTable(const std::string& name, const std::string& map) {
+    TTsrTable& source = dbm_.TsrTab1;
+    TQdrTable& target = dbm_.QdrTab1;
+    DBLog().Add("");
+    DBLog().Add("[" + dbm_.QdrDatabase.DatabaseFileName() + ": " + name + "]");
+    try {
+        source.Close();
+        target.Close();
+        source.IndexDefs().Clear();
+        source.IndexName.clear();
+        source.TableName = name;
+        target.SetTableName(name);
+        if (!source.Exists()) return;
+        if (!target.Exists()) {
+            report_.NotCopied.push_back({sourceDatabase_, name});
+            return;
+        }
+        try {
+            source.Open();
+        } catch (const ETesseraError& e) {
+            if (e.ReasonCode != kReasonIndexDoesNotFit) throw;
+            if (!dbm_.RepairTsrTable()) return;
+            source.Open();
+        } catch (const Exception&) {
+            ShowError(Variant("Fehler Open Tab: " + name));
+            return;
+        }
+        target.Open();
+        std::string fullMap = map;
+        if (!fullMap.empty() && fullMap.find('*') == std::string::npos) fullMap = "*," + fullMap;
+
+        TTableCopyFigures figures;
+        figures.Database = sourceDatabase_;
+        figures.Target = dbm_.QdrDatabase.DatabaseFileName();
+        figures.SourceTable = name;
+        figures.TargetTable = name;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            TableCopyWatch watch(view_, name, source.RecordCount());
+            figures.Posted = CopyRecords(source, target, fullMap, 0, "");
+            watch.Finished();
+            figures.Read = watch.Done();
+            figures.Failed = watch.Rejected();
+        }
+        figures.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        source.Close();
+        target.Close();
+        DBLog().Add(FiguresLogLine(figures));
+        report_.Tables.push_back(figures);
+        StepProgress();
+    } catch (const Exception&) {
+        ShowError(Variant("Fehler Tab: " + name));
+    }
+}
+
+}  // namespace traxel
