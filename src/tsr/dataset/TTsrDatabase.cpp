@@ -63,6 +63,9 @@ void EnsureControlFile(TfsFileSystem& fs, const std::string& folder, bool readOn
 }  // namespace
 
 TTsrDatabase::TTsrDatabase() {
+    // The connection's name is its id in decimal.
+    FConnection = TTsrConnection::MakeNew();
+    FConnection.Name = std::to_string(FConnection.Id);
     std::lock_guard<std::mutex> g(RegistryLock());
     Registry().push_back(this);
 }
@@ -150,9 +153,22 @@ void TTsrDatabase::Close() {
     std::vector<TTsrTable*> open = FTables;
     for (TTsrTable* t : open) t->Close();
     FTables.clear();
+    if (FUnlockThread) FUnlockThread->Stop();
+    FUnlockThread.reset();
     FFileSystem->Close();
     FFileSystem.reset();
     Fire(AfterDisconnect);
+}
+
+TTsrUnlockThread& TTsrDatabase::UnlockThread() {
+    if (!FUnlockThread) FUnlockThread = std::make_unique<TTsrUnlockThread>();
+    return *FUnlockThread;
+}
+
+std::string TTsrDatabase::LockBaseName(const std::string& tableName) const {
+    if (DatabaseType == TTsrDatabaseType::dbtSingleFile)
+        return TTsrLockFile::BaseNameForSingleFile(NormalizeSlashes(Location), tableName);
+    return TTsrLockFile::BaseNameForDirectory(FFolder, tableName);
 }
 
 void TTsrDatabase::AttachTable(TTsrTable* table) {

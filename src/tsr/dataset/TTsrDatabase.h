@@ -10,6 +10,8 @@
 
 #include "tsr/errors/TsrLastError.h"
 #include "tsr/fs/TfsFileSystem.h"
+#include "tsr/locks/TTsrLockFile.h"
+#include "tsr/locks/TTsrUnlockThread.h"
 
 namespace traxel {
 
@@ -63,6 +65,17 @@ public:
     const std::string& Folder() const { return FFolder; }
     TTsrLastError& LastError() { return FLastError; }
 
+    // Identity of this session towards the tables' lock files.
+    const TTsrConnection& Connection() const { return FConnection; }
+    // Rounds of 5 ms that a table waits for a lock another connection holds.
+    int TableLockWaitRounds = 4000;
+    // The session's unlock thread, started by the first table that shares
+    // its table with other connections; stopped when the database closes.
+    TTsrUnlockThread& UnlockThread();
+    // Base name of a table's lock and move files: beside the single file
+    // ("<file without extension>!<table>") or in the table's folder.
+    std::string LockBaseName(const std::string& tableName) const;
+
     // Datasets of this database register while they are open, so Close can
     // close them first.
     void AttachTable(TTsrTable* table);
@@ -81,6 +94,8 @@ private:
     std::string FFolder;
     TTsrLastError FLastError;
     std::vector<TTsrTable*> FTables;
+    TTsrConnection FConnection;
+    std::unique_ptr<TTsrUnlockThread> FUnlockThread;
 };
 
 }  // namespace traxel

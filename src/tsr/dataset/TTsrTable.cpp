@@ -63,15 +63,45 @@ void TTsrTable::Fail(TTsrDatabase& db, const std::string& context, int result) {
     RaiseEngineError(db.LastError(), context, result);
 }
 
+void TTsrTable::RaiseFromEngine(const std::string& context, const ETsrEngine& e) {
+    FOpenDb->LastError().SetFromEngine(e);
+    // A table lock that could not be had answers -104 with its reason.
+    RaiseEngineError(FOpenDb->LastError(), context, -e.Reason);
+}
+
+void TTsrTable::RegisterLockFile(TTsrDatabase& db) {
+    if (FLockUse || Exclusive || db.Exclusive) return;
+    try {
+        FLockUse = std::make_unique<TTsrTableLockUse>(db, ChangeFileExt(DataFileName(), ""));
+    } catch (const ETsrEngine& e) {
+        db.LastError().SetFromEngine(e);
+        Fail(db, "Opening table \"" + TableName + "\"", -e.Reason);
+    } catch (const Exception& e) {
+        db.LastError().SetLastReason(tsr_reason::CannotOpenFile, e.Message());
+        Fail(db, "Opening table \"" + TableName + "\"", -tsr_reason::CannotOpenFile);
+    }
+    // Another connection changed the table while we had no lock: the
+    // record we hold may be stale.
+    FLockUse->SetRefreshHandler([this] { FLoaded = 0; });
+}
+
+void TTsrTable::ReleaseLockFile() { FLockUse.reset(); }
+
 void TTsrTable::OpenFiles(TTsrDatabase& db) {
     const std::string context = "Opening table \"" + TableName + "\"";
     bool readOnly = ReadOnly || db.ReadOnly;
     const bool exclusive = Exclusive || db.Exclusive;
+    bool retriedOutOfMemory = false;
     for (int attempt = 0;; ++attempt) {
         FFiles = std::make_unique<TTsrTableFiles>(db.FileSystem(), DataFileName(), db.Folder());
         int16_t r = OpenTableFiles(*FFiles, readOnly, exclusive, Password, db.LastError(), RepairMode);
         if (r == 0) break;
         FFiles.reset();
+        if (r == tsr_result::OutOfMemory && !retriedOutOfMemory) {
+            // The session keeps no unused tables to close; one more try.
+            retriedOutOfMemory = true;
+            continue;
+        }
         if (r == tsr_result::WrongPassword && attempt < kMaxPasswordAttempts) {
             Password.clear();
             bool retry = false;
@@ -129,9 +159,23 @@ void TTsrTable::InternalOpen() {
     if (!db.Connected()) db.Open();
     db.LastError().Clear();
     OpenFiles(db);
-    CheckIndexes(db);
-    FillDefinitions();
     FOpenDb = &db;
+    try {
+        RegisterLockFile(db);
+        try {
+            TsrReadAccess access(FLockUse.get());
+            CheckIndexes(db);
+        } catch (const ETsrEngine& e) {
+            // The read access has ended here; the lock could not be had.
+            db.LastError().SetFromEngine(e);
+            Fail(db, "Opening table \"" + TableName + "\"", -e.Reason);
+        }
+    } catch (...) {
+        if (!FKeepLockUse) ReleaseLockFile();
+        FOpenDb = nullptr;
+        throw;
+    }
+    FillDefinitions();
     db.AttachTable(this);
     FCursor = 0;
     FLoaded = 0;
@@ -140,6 +184,7 @@ void TTsrTable::InternalOpen() {
 void TTsrTable::InternalClose() {
     if (FFiles) FFiles->Close();
     FFiles.reset();
+    if (!FKeepLockUse) ReleaseLockFile();
     if (FOpenDb) FOpenDb->DetachTable(this);
     FOpenDb = nullptr;
     FLoaded = 0;
@@ -158,12 +203,12 @@ void TTsrTable::FailBelowEngine(const std::string& context, const Exception& e) 
 }
 
 bool TTsrTable::LoadRecord(int32_t n) {
-    if (FLoaded == n) return true;
     try {
+        TsrReadAccess access(FLockUse.get());
+        if (FLoaded == n) return true;
         FFiles->ReadRecord(n, FRecord);
     } catch (const ETsrEngine& e) {
-        FOpenDb->LastError().SetFromEngine(e);
-        RaiseEngineError(FOpenDb->LastError(), "Reading Data", -e.Reason);
+        RaiseFromEngine("Reading Data", e);
     } catch (const Exception& e) {
         FailBelowEngine("Reading Data", e);
     }
@@ -199,13 +244,14 @@ bool TTsrTable::GetFieldData(int index, Variant& value) {
         return !value.IsClear();
     }
     try {
+        // Memo and BLOB data come from their own files, read under the lock.
+        TsrReadAccess access(IsMemoOrBlob(c.TypeCode) ? FLockUse.get() : nullptr);
         value = FFiles->FieldValue(index, FRecord);
     } catch (const ETsrEngine& e) {
-        FOpenDb->LastError().SetFromEngine(e);
         const char* context = c.TypeCode == tsrcode::Memo ? "Reading memo"
                               : IsMemoOrBlob(c.TypeCode)  ? "Reading blob"
                                                           : "Reading Data";
-        RaiseEngineError(FOpenDb->LastError(), context, -e.Reason);
+        RaiseFromEngine(context, e);
     } catch (const Exception& e) {
         FailBelowEngine("Reading Data", e);
     }

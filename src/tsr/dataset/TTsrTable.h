@@ -10,6 +10,8 @@
 
 #include "tsr/dataset/TTsrDataSet.h"
 #include "tsr/dataset/TTsrDatabase.h"
+#include "tsr/dataset/TsrTableLockUse.h"
+#include "tsr/table/RestructureTable.h"
 #include "tsr/table/TsrTableFiles.h"
 
 namespace traxel {
@@ -65,6 +67,12 @@ protected:
 
 private:
     void OpenFiles(TTsrDatabase& db);
+    void RegisterLockFile(TTsrDatabase& db);
+    void ReleaseLockFile();
+    void RestructureAndReopen(TTsrDatabase& db, const TTsrRestructureRequest& request,
+                              const TTsrRestructureProgress& progress);
+    void EndRestructureLock();
+    void RaiseFromEngine(const std::string& context, const ETsrEngine& e);
     void CheckIndexes(TTsrDatabase& db);
     void FillDefinitions();
     bool LoadRecord(int32_t n);
@@ -72,6 +80,10 @@ private:
     [[noreturn]] void Fail(TTsrDatabase& db, const std::string& context, int result);
 
     std::unique_ptr<TTsrTableFiles> FFiles;
+    // The table's share in its lock file (none in exclusive use); kept
+    // through the close and reopen of a restructure.
+    std::unique_ptr<TTsrTableLockUse> FLockUse;
+    bool FKeepLockUse = false;
     TTsrDatabase* FOpenDb = nullptr;
     bool FOpenedReadOnly = false;
     int32_t FCursor = 0;  // 1-based record number; 0 before the first, count + 1 after the last

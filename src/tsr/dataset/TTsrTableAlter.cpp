@@ -100,6 +100,40 @@ void TTsrTable::AlterTable() {
             OnProgress(*this, total > 0 ? int(int64_t(done) * 100 / total) : 100);
             return true;
         };
+    if (FLockUse) {
+        // The table's files are replaced: nobody else may have it open.
+        try {
+            FLockUse->BeginSoleUse();
+        } catch (const ETsrEngine& e) {
+            RaiseFromEngine(context, e);
+        }
+    }
+    // The registration in the lock file stays through the close and the
+    // reopen, so no other connection slips in between.
+    FKeepLockUse = true;
+    try {
+        RestructureAndReopen(db, request, progress);
+    } catch (...) {
+        EndRestructureLock();
+        throw;
+    }
+    EndRestructureLock();
+}
+
+void TTsrTable::EndRestructureLock() {
+    FKeepLockUse = false;
+    if (!FLockUse) return;
+    try {
+        FLockUse->EndSoleUse();
+    } catch (const Exception&) {
+        // Unregistering frees the lock all the same.
+    }
+    if (!Active()) ReleaseLockFile();
+}
+
+void TTsrTable::RestructureAndReopen(TTsrDatabase& db, const TTsrRestructureRequest& request,
+                                     const TTsrRestructureProgress& progress) {
+    const std::string context = "Altering table " + TableName;
     Close();
     int16_t failure = 0;
     try {

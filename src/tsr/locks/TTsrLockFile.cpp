@@ -67,7 +67,7 @@ private:
 };
 
 TTsrLockFile::TTsrLockFile(TTsrConnection connection, bool alternativeNames)
-    : connection_(std::move(connection)), alternative_(alternativeNames) {}
+    : connection_(std::move(connection)), alternative_(alternativeNames), tableLockRounds_(kTableLockRounds) {}
 
 TTsrLockFile::~TTsrLockFile() {
     try {
@@ -403,7 +403,7 @@ bool TTsrLockFile::AcquireTableLock(int held, int wanted, bool wait) {
         ++header_.Waiting;
         if (upgrade) ++header_.UpgradeWaiting;
         WriteHeader();
-        for (int round = 0; round < kTableLockRounds && !granted; ++round) {
+        for (int round = 0; round < tableLockRounds_ && !granted; ++round) {
             ReleaseFileLock();
             Pause(kRetryMs);
             TakeFileLock();

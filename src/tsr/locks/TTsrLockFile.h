@@ -59,6 +59,11 @@ public:
     // keeps the read lock until the write lock is granted. With wait, tries
     // for up to 4000 rounds of 5 ms. False when not granted.
     bool AcquireTableLock(int held, int wanted, bool wait);
+    // Rounds of 5 ms that a waiting AcquireTableLock tries (4000 by default).
+    void SetTableLockRounds(int rounds) { tableLockRounds_ = rounds > 0 ? rounds : 1; }
+    int TableLockRounds() const { return tableLockRounds_; }
+    // Connections that waited for a table lock when the file was last read.
+    int WaitingCount() const { return header_.Waiting; }
     // Releases `held`, or lowers it to `newKind` (write to read without a gap).
     void ReleaseTableLock(int held, int newKind);
     int HeldKind() const { return held_; }
@@ -141,6 +146,7 @@ private:
     int64_t movePos_ = 0;
     int fileLockDepth_ = 0;
     int recordLockDepth_ = 0;
+    int tableLockRounds_;
     std::function<void()> recovery_;
 };
 

@@ -70,14 +70,20 @@ void TTsrTableLocking::EndWrite() {
 void TTsrTableLocking::EndAccess() {
     lastAccess_ = Clock::now();
     const bool now = readDepth_ == 0 && writeDepth_ == 0 && ChanceOfImmediateUnlock();
+    bool othersWait = false;
     try {
-        if (now) Lower();
+        if (now) {
+            Lower();
+            othersWait = lockFile_.WaitingCount() > 0;
+        }
     } catch (...) {
         cs_.Leave();
         throw;
     }
     cs_.Leave();
-    if (now) std::this_thread::sleep_for(std::chrono::milliseconds(kPauseAfterImmediateMs));
+    // The pause gives a waiting connection its chance at the lock; nobody
+    // waiting, it would only slow a long read down.
+    if (othersWait) std::this_thread::sleep_for(std::chrono::milliseconds(kPauseAfterImmediateMs));
 }
 
 void TTsrTableLocking::Lower() {
