@@ -15,6 +15,7 @@
 
 #include "app/cli/CliCommon.h"
 #include "app/cli/DumpFormat.h"
+#include "app/cli/DumpQdr.h"
 #include "platform/Exception.h"
 #include "platform/OsFile.h"
 #include "tsr/dataset/TTsrDatabase.h"
@@ -104,10 +105,14 @@ int RunDump(int argc, char** argv) {
         return 2;
     }
     const std::string path = args.positional[0];
+    if (!DirectoryExists(path) && FileKind(path) == "qdr") {
+        DumpWriter writer(std::cout, format, path, "qdr");
+        return DumpQdr(path, args, writer);
+    }
     DumpWriter writer(std::cout, format, path, "tsrd");
     if (DirectoryExists(path) || FileKind(path) == "tsrd" || ExtractFileExt(path) == ".dat")
         return DumpTessera(path, args, writer);
-    std::cerr << "Keine Tessera-Datenbank: " << path << "\n";
+    std::cerr << "Keine Tessera- oder Quader-DB-Datenbank: " << path << "\n";
     return 1;
 }
 
