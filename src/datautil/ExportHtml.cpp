@@ -12,8 +12,16 @@ namespace {
 
 constexpr int kHtmlEscapeLevel = 2;  // umlauts, markup characters, blanks and line breaks
 
+// A text as HTML content. The entity escape leaves "&" alone (its reverse
+// must find the entities it made), so an ampersand of the data is escaped
+// first: else "a&b" breaks the document and a stored "&lt;" shows as "<".
+// Control characters no parser accepts become U+FFFD.
+std::string HtmlText(const std::string& text) {
+    return HtmlEscape(ReplaceEvery(WithoutControlCharacters(text), "&", "&amp;"), kHtmlEscapeLevel);
+}
+
 std::string CellValue(TDataSet& dataSet, const std::string& field) {
-    std::string v = HtmlEscape(TrimText(FieldDisplayText(dataSet, field)), kHtmlEscapeLevel);
+    std::string v = HtmlText(TrimText(FieldDisplayText(dataSet, field)));
     return v.empty() ? "&nbsp;" : v;
 }
 
@@ -41,7 +49,7 @@ int ExportHtmlTable(TDataSet& dataSet, std::vector<std::string>& lines, const st
     try {
         lines.push_back(" <tr>");
         for (size_t i = 0; i < columns.size(); ++i)
-            lines.push_back("  <th class=\"th_" + letters[i] + "\">" + columns[i].Heading + "</th>");
+            lines.push_back("  <th class=\"th_" + letters[i] + "\">" + HtmlText(columns[i].Heading) + "</th>");
         lines.push_back(" </tr>");
         rows = ForEachRecord(dataSet, count, [&] {
             lines.push_back(" <tr>");
@@ -65,7 +73,7 @@ int ExportHtmlDocument(TDataSet& dataSet, std::vector<std::string>& lines, const
     lines.insert(lines.end(), {"<html>", "<!-- " + std::string(" / ") + AboutVersion + " / " + ExportTimestamp() + " -->",
                                "<head>", "<title>Tabelle</title>", "<style>", "<!--", ".td_n {text-align: right}",
                                ".td_b {text-align: center}", "-->", "</style>", "</head>", "<body>",
-                               "<h1>" + DocumentTitle(dataSet, fileName) + "</h1>"});
+                               "<h1>" + HtmlText(DocumentTitle(dataSet, fileName)) + "</h1>"});
     int rows = ExportHtmlTable(dataSet, lines, map, count);
     lines.insert(lines.end(), {"<p>" + ExportTimestamp() + "</p>", "</body>", "</html>"});
     return rows;

@@ -97,8 +97,13 @@ void WriteCell(lxw_worksheet* ws, const Formats& fmt, lxw_row_t row, lxw_col_t c
     const TFieldType t = f.DataType();
     const Variant v = f.Value();
     if (t == TFieldType::ftDate || t == TFieldType::ftDateTime) {
-        // The sheet counts days from the same day as the framework.
-        worksheet_write_number(ws, row, col, v.IsClear() ? 0.0 : v.AsDateTime(), fmt.date);
+        // The sheet counts days from the same day as the framework. An empty
+        // date gets the plain number 0: in the date format it would show as
+        // a day that nobody entered.
+        if (v.IsClear())
+            worksheet_write_number(ws, row, col, 0.0, fmt.text);
+        else
+            worksheet_write_number(ws, row, col, v.AsDateTime(), fmt.date);
         return;
     }
     if (t == TFieldType::ftBlob || v.IsClear()) return;

@@ -49,6 +49,19 @@ std::string WithCharacterReferences(const std::string& text, bool latin1) {
     return out;
 }
 
+std::string WithoutControlCharacters(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            out += "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+        else
+            out += ch;
+    }
+    return out;
+}
+
 std::string ReplaceEvery(const std::string& text, const std::string& from, const std::string& to) {
     return ReplaceText(text, from, to);
 }

@@ -57,6 +57,11 @@ std::string ExportTimestamp();
 // Windows-1252 holds.
 std::string WithCharacterReferences(const std::string& text, bool latin1);
 
+// Control characters that XML 1.0 and HTML do not allow in a document (every
+// one below U+0020 except tab, line feed and carriage return) become U+FFFD,
+// the replacement character: a file with one of them would not parse at all.
+std::string WithoutControlCharacters(const std::string& text);
+
 // Replaces every occurrence of from by to.
 std::string ReplaceEvery(const std::string& text, const std::string& from, const std::string& to);
 

@@ -29,7 +29,10 @@ int ExportToFile(TDataSet& dataSet, const std::string& fileName, const std::stri
     int written;
     if (ext == ".htm") {
         written = ExportHtmlDocument(dataSet, lines, fileName, map, count);
-        SaveLines(std::move(lines), path, true, false);
+        // The document names no character set, and parsers differ in what
+        // they then assume (Latin-1 or Windows-1252): only references for
+        // everything outside Latin-1 ("€" included) read the same in all.
+        SaveLines(std::move(lines), path, true, true);
     } else if (ext == ".xml") {
         written = ExportXml(dataSet, lines, map, count);
         SaveLines(std::move(lines), path, true, true);

@@ -25,14 +25,14 @@ bool IsNameChar(char32_t c) {
 }
 
 std::string XmlText(const std::string& text) {
-    std::string out = ReplaceEvery(text, "&", "&amp;");
+    std::string out = ReplaceEvery(WithoutControlCharacters(text), "&", "&amp;");
     out = ReplaceEvery(out, "<", "&lt;");
     return ReplaceEvery(out, ">", "&gt;");
 }
 
 // A comment may not hold "--" nor end with "-".
 std::string CommentText(const std::string& text) {
-    std::string out = ReplaceEvery(text, "--", "- -");
+    std::string out = ReplaceEvery(WithoutControlCharacters(text), "--", "- -");
     if (!out.empty() && out.back() == '-') out += ' ';
     return out;
 }
