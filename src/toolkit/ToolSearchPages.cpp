@@ -171,6 +171,8 @@ void TFilterPage::Prepare(TDataSet& dataSet, const std::string& fieldMap) {
         eField[r]->insertItem(0, QString());
         eField[r]->setCurrentIndex(r == 0 && eField[r]->count() > 1 ? 1 : 0);
         eConnector[r]->setCurrentIndex(0);
+        eOperator[r]->setCurrentIndex(0);
+        eValue[r]->setCurrentText(QString());
     }
     Rebuild();
 }
