@@ -1,0 +1,72 @@
+#include "app/gui/ProgramEntry.h"
+
+#include <QApplication>
+
+#include <cstring>
+#include <string>
+
+#include "app/core/dbm1.h"
+#include "app/core/main1.h"
+#include "app/gui/AboutBox.h"
+#include "app/gui/BrowseWindow.h"
+#include "app/gui/MainForm.h"
+#include "app/gui/Screenshots.h"
+#include "platform/qt/QtUiServices.h"
+#include "util/Application.h"
+#include "util/StartUp.h"
+
+namespace traxel {
+
+namespace {
+constexpr char kApplicationTitle[] = "Traxel";
+constexpr char kScreenshotOption[] = "--screenshots";
+}  // namespace
+
+TProgramForms::TProgramForms() {
+    dbm = std::make_unique<Tdbm>();
+    logic = std::make_unique<Tmain>(*dbm);
+    window = std::make_unique<TmainForm>(*logic);
+    browse = std::make_unique<TBrowseWindow>(window.get());
+    window->ShowDataSet = [this](TDataSet& dataSet, const std::string& caption) {
+        browse->ShowDataSet(dataSet, caption);
+    };
+    window->BeforeDisconnect = [this] { browse->hide(); };
+    about = std::make_unique<TAboutBox>(window.get());
+    AboutBoxInstance() = about.get();
+    about->SetMemoLines(kAboutDescription);
+}
+
+TProgramForms::~TProgramForms() {
+    AboutBoxInstance() = nullptr;
+    about.reset();
+    browse.reset();
+    window.reset();
+    logic.reset();
+    dbm.reset();
+}
+
+int RunProgram(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Application().Title = kApplicationTitle;
+    QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
+    StartUtilities();
+    AboutNumberText() = kBuildTag;
+    QtUiServices ui;
+    SetUiServices(&ui);
+    int result = 0;
+    {
+        TProgramForms forms;
+        ui.DialogParent = forms.window.get();
+        if (argc >= 3 && std::strcmp(argv[1], kScreenshotOption) == 0) {
+            result = WriteScreenshots(forms, argv[2]);
+        } else {
+            forms.window->show();
+            result = app.exec();
+        }
+        ui.DialogParent = nullptr;
+    }
+    SetUiServices(nullptr);
+    return result;
+}
+
+}  // namespace traxel

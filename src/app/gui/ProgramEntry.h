@@ -1,0 +1,32 @@
+#pragma once
+// The program entry: application, title, start-up of the utilities, the
+// forms in their creation order, the message loop.
+#include <memory>
+
+namespace traxel {
+
+class Tdbm;
+class Tmain;
+class TmainForm;
+class TAboutBox;
+class TBrowseWindow;
+
+// Every long-lived object of the desktop program. The data module comes
+// first because the window logic holds it from its construction on; the
+// forms then follow in their order: main window, browse form, tools
+// dialog, information box.
+struct TProgramForms {
+    TProgramForms();
+    ~TProgramForms();
+    std::unique_ptr<Tdbm> dbm;
+    std::unique_ptr<Tmain> logic;
+    std::unique_ptr<TmainForm> window;
+    std::unique_ptr<TBrowseWindow> browse;
+    std::unique_ptr<TAboutBox> about;
+};
+
+// Runs the desktop program; "--screenshots DIR" (not listed anywhere)
+// converts a sample set and writes pictures of the windows into DIR.
+int RunProgram(int argc, char** argv);
+
+}  // namespace traxel
