@@ -10,17 +10,18 @@ namespace traxel::cli {
 namespace {
 
 int RunSample(int argc, char** argv) {
-    Args a = ParseArgs(argc, argv, 1, {"encrypted"});
+    Args a = ParseArgs(argc, argv, 1, {"encrypted", "damaged"});
     SampleOptions opt;
     opt.Product = a.Get("product");
     opt.Folder = a.Get("dir");
     if (opt.Product.empty() || opt.Folder.empty()) {
         std::cerr << "Aufruf: traxel-cli sample --product ven|kvt|rb|sa --dir ORDNER [--records N] [--seed S] "
-                     "[--encrypted --password-file F]\n";
+                     "[--damaged] [--encrypted --password-file F]\n";
         return 2;
     }
     opt.Records = std::stoi(a.Get("records", "200"));
     opt.Seed = uint32_t(std::stoul(a.Get("seed", "1")));
+    opt.Damaged = a.Has("damaged");
     if (a.Has("encrypted")) {
         opt.Encrypted = true;
         opt.Password = ReadPassword(a.Get("password-file"));
@@ -35,7 +36,7 @@ int RunSample(int argc, char** argv) {
     return 0;
 }
 
-Registrar reg({"sample", "--product ven|kvt|rb|sa --dir ORDNER [--records N] [--seed S] [--encrypted]",
+Registrar reg({"sample", "--product ven|kvt|rb|sa --dir ORDNER [--records N] [--seed S] [--damaged] [--encrypted]",
                "schreibt einen Beispielbestand alter Datenbanken", RunSample});
 
 }  // namespace

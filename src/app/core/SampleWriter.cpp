@@ -11,6 +11,8 @@
 #include "tsr/build/TsrTableBuilder.h"
 #include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
+#include "tsr/index/TsrIndexBuilder.h"
+#include "tsr/index/TsrIndexNames.h"
 
 namespace traxel {
 
@@ -99,9 +101,19 @@ bool IsLargeTable(const std::string& table) {
     return false;
 }
 
+// A display index whose single key part claims that the first column is a
+// three-byte date: no column of a table fits it, which is exactly the
+// inconsistency the engine reports with reason -28 on open.
+void SpoilDisplayIndex(TfsFileSystem* fs, const TTsrTableSpec& spec) {
+    TTsrIndexSpec display;
+    display.Name = DisplayIndexName(spec.TableName, spec.Level);
+    display.RawParts = {TTsrKeyPart{1, 3, tsrcode::Date}};
+    BuildTableIndexes(fs, TTsrTableBuilder::DataFileName(spec.TableName), {display}, spec.Password);
+}
+
 void WriteDatabase(const std::string& path, const std::string& product, const std::vector<std::string>& tables,
                    const std::map<std::string, std::vector<SchemaColumn>>& schema, const SampleOptions& opt,
-                   uint32_t seed, int records, SampleResult& result) {
+                   uint32_t seed, int records, const std::string& damaged, SampleResult& result) {
     CreateCompoundFile(path);
     TfsCompoundFileIntf fs(path, false, false);
     fs.Open();
@@ -136,6 +148,8 @@ void WriteDatabase(const std::string& path, const std::string& product, const st
             spec.Password = opt.Password;
             spec.Level = 5;
         }
+        const bool spoil = table == damaged;
+        if (spoil) spec.Indexes = {DisplayIndexName(table, spec.Level)};
         SampleValueMaker values(seed * 7919u + uint32_t(table.size()), product, table);
         int rows = table == "Version" ? 1 : (IsLargeTable(table) ? records : std::min(records, 12));
         TTsrTableBuilder builder(&fs, spec);
@@ -146,6 +160,7 @@ void WriteDatabase(const std::string& path, const std::string& product, const st
             builder.Append(row);
         }
         builder.Close();
+        if (spoil) SpoilDisplayIndex(&fs, spec);
         result.Records += rows;
     }
     fs.Close();
@@ -153,6 +168,12 @@ void WriteDatabase(const std::string& path, const std::string& product, const st
 }
 
 }  // namespace
+
+std::string DamagedTable(const std::string& product) {
+    if (product == "ven") return "Kat";
+    if (product == "sa") return "NBUSatz";
+    return "Tat";
+}
 
 std::vector<SampleDatabase> SampleLayout(const std::string& product) {
     if (product == "ven")
@@ -187,7 +208,9 @@ SampleResult WriteSample(const SampleOptions& opt) {
         CreateDirectories(ExtractFileDir(path));
         // Journals are smaller than the main database.
         int records = db.File.rfind("buch/", 0) == 0 ? std::max(1, opt.Records / 4) : opt.Records;
-        WriteDatabase(path, opt.Product, db.Tables, schema, opt, seed++, records, result);
+        // Only the main database carries the damaged table.
+        const std::string damaged = opt.Damaged && &db == &layout.front() ? DamagedTable(opt.Product) : "";
+        WriteDatabase(path, opt.Product, db.Tables, schema, opt, seed++, records, damaged, result);
     }
     result.MainFile = folder + layout.front().File;
     return result;

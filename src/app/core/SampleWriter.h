@@ -19,7 +19,14 @@ struct SampleOptions {
     uint32_t Seed = 1;
     bool Encrypted = false;  // one Blowfish table protected by Password
     std::string Password;
+    // One table of the main database (DamagedTable) gets a display index
+    // whose key description does not fit its columns, so opening it fails
+    // with reason -28 and the conversion has to repair it first.
+    bool Damaged = false;
 };
+
+// The table that a damaged sample of the product spoils.
+std::string DamagedTable(const std::string& product);
 
 struct SampleResult {
     std::string MainFile;
