@@ -1,0 +1,94 @@
+#include "app/core/RejectedRecords.h"
+
+#include "datautil/FieldValues.h"
+#include "platform/CodePage.h"
+#include "platform/DataSet.h"
+#include "platform/Field.h"
+#include "platform/OsFile.h"
+#include "qdr/dataset/QdrTable.h"
+#include "tsr/dataset/TTsrTable.h"
+
+namespace traxel {
+
+namespace {
+
+constexpr char kSuffix[] = ".abgelehnt.csv";
+constexpr char kSeparator = ';';
+constexpr char kLineEnd[] = "\r\n";
+
+}  // namespace
+
+TRejectedRecords::TRejectedRecords(const std::string& targetFile) : FPath(targetFile + kSuffix) {}
+
+TRejectedRecords::~TRejectedRecords() {
+    try {
+        Close();
+    } catch (...) {
+        // The lines were written already; a failing final sync cannot be
+        // reported from a destructor.
+    }
+}
+
+std::string TRejectedRecords::Heading() { return "Tabelle;Datensatz;Fehler;Werte"; }
+
+std::string TRejectedRecords::CsvField(const std::string& text) {
+    if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+void TRejectedRecords::Add(const std::string& table, int64_t recordNo, const std::string& errorText,
+                           TDataSet& source) {
+    std::vector<std::string> values;
+    values.reserve(size_t(source.FieldCount()));
+    for (int i = 0; i < source.FieldCount(); ++i) {
+        const std::string& name = source.Fields(i).FieldName();
+        values.push_back(name + "=" + FieldDisplayText(source, name));
+    }
+    AddLine(table, recordNo, errorText, values);
+}
+
+void TRejectedRecords::AddLine(const std::string& table, int64_t recordNo, const std::string& errorText,
+                               const std::vector<std::string>& values) {
+    std::string line = CsvField(table) + kSeparator + std::to_string(recordNo) + kSeparator + CsvField(errorText);
+    for (const std::string& v : values) line += kSeparator + CsvField(v);
+    Write(line);
+    ++FCount;
+}
+
+void TRejectedRecords::Write(const std::string& utf8Line) {
+    if (!FFile) {
+        // Created on the first record; an existing file is continued.
+        auto file = std::make_unique<OsFile>();
+        if (!file->TryOpen(FPath, OpenMode::CreateNew)) file->Open(FPath, OpenMode::ReadWrite);
+        FEnd = file->Size();
+        FFile = std::move(file);
+        if (FEnd == 0) Write(Heading());
+    }
+    const std::string bytes = Utf8ToCp1252(utf8Line) + kLineEnd;
+    FFile->WriteAt(FEnd, bytes.data(), bytes.size());
+    FEnd += bytes.size();
+}
+
+void TRejectedRecords::Close() {
+    if (!FFile) return;
+    std::unique_ptr<OsFile> file = std::move(FFile);
+    file->Sync();
+    file->Close();
+}
+
+std::string TRejectedRecordsObserver::TableNameOf(TDataSet& dataSet) {
+    if (auto* t = dynamic_cast<TTsrTable*>(&dataSet)) return t->TableName;
+    if (auto* q = dynamic_cast<TQdrTable*>(&dataSet)) return q->TableName();
+    return dataSet.Name;
+}
+
+void TRejectedRecordsObserver::RecordRejected(TDataSet& source, int recordNo, const std::string& errorText) {
+    FFile.Add(TableNameOf(source), recordNo, errorText, source);
+}
+
+}  // namespace traxel
