@@ -55,11 +55,11 @@ protected:
     tsrfix::TsrTestDb Db{GetParam().Kind};
 };
 
-// The value a TTsrTable shows for a written value: link columns show the
-// record id in parentheses.
+// The value a TTsrTable shows for a written value: a link column refers to
+// a record of the table itself, whose display column is its AutoInc id.
 Variant Shown(const TTsrTableSpec& spec, size_t col, const Variant& written, int rowNumber) {
     if (spec.Columns[col].TypeCode == tsrcode::Link && !written.IsClear())
-        return Variant("(" + std::to_string(written.AsInt64()) + ")");
+        return Variant(std::to_string(written.AsInt64()));
     return tsrfix::Expected(spec, col, written, rowNumber);
 }
 

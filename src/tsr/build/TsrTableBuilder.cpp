@@ -118,6 +118,7 @@ TTsrTableHeader MakeTableHeader(const TTsrTableSpec& spec) {
         h.Columns.push_back(std::move(c));
     }
     if (recordSize > kTsrMaxRecordSize) Refuse(tsr_reason::TooManyColumns, spec.TableName);
+    if (!spec.AutoIncIndication.empty() && !h.AutoIncNames.empty()) h.AutoIncNames = spec.AutoIncIndication;
     h.RecordSize = std::max(recordSize, 1);
     h.StoredColumnCount = int(h.Columns.size());
     h.LangDriver = spec.LangDriver;

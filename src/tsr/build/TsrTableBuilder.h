@@ -40,6 +40,9 @@ struct TTsrTableSpec {
     int32_t Capacity = 10000000;
     int32_t BlobBlockSize = 512;  // 0 is stored as 0 and read as 4096
     int32_t AutoIncStart = 1;
+    // The display columns (the AutoInc indication) by name; empty: the
+    // AutoInc column itself.
+    std::vector<std::string> AutoIncIndication;
     std::vector<std::string> Indexes;
     uint32_t Seed = 1;  // random letters of the check strings
 };

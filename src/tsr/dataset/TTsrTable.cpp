@@ -82,7 +82,38 @@ void TTsrTable::RegisterLockFile(TTsrDatabase& db) {
     }
     // Another connection changed the table while we had no lock: the
     // record we hold may be stale.
-    FLockUse->SetRefreshHandler([this] { FLoaded = 0; });
+    FLockUse->SetRefreshHandler([this] {
+        FLoaded = 0;
+        ForgetLinkTargets();
+    });
+}
+
+void TTsrTable::OpenLinkTargets(TTsrDatabase& db) {
+    const TTsrTableHeader& h = FFiles->Header();
+    const std::string ownName = ChangeFileExt(DataFileName(), "");
+    FLinkTargets.assign(size_t(h.ColumnCount()), nullptr);
+    std::vector<std::pair<std::string, TTsrLinkTarget*>> byName;
+    for (int i = 0; i < h.ColumnCount(); ++i) {
+        const TColumnDefinition& c = h.Columns[size_t(i)];
+        if (c.TypeCode != tsrcode::Link) continue;
+        const std::string ref = c.RefTable == "@" ? ownName : ChangeFileExt(c.RefTable, "");
+        TTsrLinkTarget* target = nullptr;
+        for (const auto& [name, t] : byName)
+            if (SameText(name, ref)) target = t;
+        if (!target) {
+            if (SameText(ref, ownName))
+                FLinkTargetsOwned.push_back(std::make_unique<TTsrLinkTarget>(*FFiles, FLockUse.get()));
+            else
+                FLinkTargetsOwned.push_back(std::make_unique<TTsrLinkTarget>(db, ref, Password));
+            target = FLinkTargetsOwned.back().get();
+            byName.emplace_back(ref, target);
+        }
+        FLinkTargets[size_t(i)] = target;
+    }
+}
+
+void TTsrTable::ForgetLinkTargets() {
+    for (auto& t : FLinkTargetsOwned) t->Forget();
 }
 
 void TTsrTable::ReleaseLockFile() { FLockUse.reset(); }
@@ -176,12 +207,16 @@ void TTsrTable::InternalOpen() {
         throw;
     }
     FillDefinitions();
+    OpenLinkTargets(db);
     db.AttachTable(this);
     FCursor = 0;
     FLoaded = 0;
 }
 
 void TTsrTable::InternalClose() {
+    // Link targets may read through this table's files and lock.
+    FLinkTargets.clear();
+    FLinkTargetsOwned.clear();
     if (FFiles) FFiles->Close();
     FFiles.reset();
     if (!FKeepLockUse) ReleaseLockFile();
@@ -256,10 +291,13 @@ bool TTsrTable::GetFieldData(int index, Variant& value) {
         FailBelowEngine("Reading Data", e);
     }
     if (c.TypeCode == tsrcode::Link && !value.IsClear()) {
-        // The stored id; without the referenced table's display index the
-        // record shows as "(id)". An id of 0 or less is no link.
+        // The referenced record's display text. An id of 0 or less is no link.
         const int64_t id = value.AsInt64();
-        value = id <= 0 ? Variant::Null() : Variant("(" + std::to_string(id) + ")");
+        TTsrLinkTarget* target = size_t(index) < FLinkTargets.size() ? FLinkTargets[size_t(index)] : nullptr;
+        if (id <= 0)
+            value = Variant::Null();
+        else
+            value = Variant(target ? target->Text(int32_t(id)) : "(" + std::to_string(id) + ")");
     }
     if (IsMemoOrBlob(c.TypeCode)) {
         FValueCache[size_t(index)] = value;

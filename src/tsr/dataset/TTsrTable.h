@@ -10,6 +10,7 @@
 
 #include "tsr/dataset/TTsrDataSet.h"
 #include "tsr/dataset/TTsrDatabase.h"
+#include "tsr/dataset/TsrLinkTexts.h"
 #include "tsr/dataset/TsrTableLockUse.h"
 #include "tsr/table/RestructureTable.h"
 #include "tsr/table/TsrTableFiles.h"
@@ -68,6 +69,8 @@ protected:
 private:
     void OpenFiles(TTsrDatabase& db);
     void RegisterLockFile(TTsrDatabase& db);
+    void OpenLinkTargets(TTsrDatabase& db);
+    void ForgetLinkTargets();
     void ReleaseLockFile();
     void RestructureAndReopen(TTsrDatabase& db, const TTsrRestructureRequest& request,
                               const TTsrRestructureProgress& progress);
@@ -84,6 +87,10 @@ private:
     // through the close and reopen of a restructure.
     std::unique_ptr<TTsrTableLockUse> FLockUse;
     bool FKeepLockUse = false;
+    // The referenced table of every link column (nullptr for other columns);
+    // columns naming the same table share one target.
+    std::vector<std::unique_ptr<TTsrLinkTarget>> FLinkTargetsOwned;
+    std::vector<TTsrLinkTarget*> FLinkTargets;
     TTsrDatabase* FOpenDb = nullptr;
     bool FOpenedReadOnly = false;
     int32_t FCursor = 0;  // 1-based record number; 0 before the first, count + 1 after the last
