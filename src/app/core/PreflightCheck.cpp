@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/core/ProductProfiles.h"
 #include "app/core/Schemas.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -30,9 +31,11 @@ struct ListedTable {
 
 enum class Routine { Orders, Time, Payroll };
 
+// The routine's table lists and field maps; the standard file names come
+// from the conversion's own profiles.
 struct Profile {
     Routine Kind;
-    const char* StandardName;
+    std::string StandardName;
     std::vector<const char*> Companions;  // in the source's folder, in copy order
     std::vector<ListedTable> MainTables;  // empty: every table except "version"
     std::vector<ListedTable> CompanionTables;
@@ -52,11 +55,11 @@ const std::vector<ListedTable> kPayrollTables = {
     {"Lohnlauf", ""}, {"Kind", ""}};
 
 Profile ProfileOf(const std::string& product) {
-    if (product == "ven") return {Routine::Orders, "vendaro.ven", {"posten.pst", "kontakt.knt"}, {}, {}};
-    if (product == "kvt") return {Routine::Time, "mannzeit.kvt", {"kontakt.knt"}, kTimeTables, {{"Adresse", ""}}};
-    if (product == "rb") return {Routine::Time, "stundenbuch.rb", {"kontakt.knt"}, kTimeTables, {{"Adresse", ""}}};
-    if (product == "sa") return {Routine::Payroll, "gehalt.sa", {}, kPayrollTables, {}};
-    throw EConvertError("Unbekanntes Produkt: " + product + " (ven, kvt, rb oder sa)");
+    const TProductProfile* p = FindProductProfile(product);
+    if (!p) throw EConvertError("Unbekanntes Produkt: " + product + " (ven, kvt, rb oder sa)");
+    if (product == "ven") return {Routine::Orders, p->StandardFile, {"posten.pst", "kontakt.knt"}, {}, {}};
+    if (product == "sa") return {Routine::Payroll, p->StandardFile, {}, kPayrollTables, {}};
+    return {Routine::Time, p->StandardFile, {"kontakt.knt"}, kTimeTables, {{"Adresse", ""}}};
 }
 
 const std::string& ScriptOf(Routine kind) {
@@ -279,6 +282,10 @@ void AddJournals(TPreflightReport& r, const std::vector<ListedTable>& tables, co
 
 std::string Padded(const std::string& text, size_t width) { return PadRight(text, width); }
 
+std::string RightAligned(const std::string& text, size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
 }  // namespace
 
 std::string StandardFileName(const std::string& product) { return ProfileOf(product).StandardName; }
@@ -350,7 +357,7 @@ std::vector<std::string> TPreflightReport::Lines() const {
         if (!d.Error.empty()) lines.push_back("  " + d.Error);
         for (const TPreflightTable& t : d.Tables) {
             std::string line = "  " + Padded(t.Table, 16) + " " +
-                               Padded(t.Records < 0 ? "?" : std::to_string(t.Records), 9) + " Datensätze  ";
+                               RightAligned(t.Records < 0 ? "?" : std::to_string(t.Records), 9) + " Datensätze  ";
             line += t.Target.empty() ? "nicht kopiert: " + t.NotCopied : "-> " + t.Target;
             if (!t.Target.empty() && !t.FieldMap.empty()) line += " [" + t.FieldMap + "]";
             if (t.NeedsRepair) line += "  (muss repariert werden)";
