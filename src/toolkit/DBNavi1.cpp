@@ -328,6 +328,7 @@ void TDBNavi::RestoreClick() {
     if (!AskFile(false, kBackupFilter, "cds", path)) return;
     // Only the lines this restore adds are its errors; the log keeps the rest.
     int from = DBLog().Count();
+    Tool();  // the dialog installs its assignment page for the restore
     int n = RestoreTable(path, *dbx_);
     if (n < 0) return;
     ShowMsg(Variant(std::to_string(n) + " erstellt"), "i");

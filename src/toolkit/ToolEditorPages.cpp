@@ -11,11 +11,10 @@
 
 #include "datautil/DBMod.h"
 #include "platform/DataSet.h"
-#include "platform/OsFile.h"
 #include "platform/UiServices.h"
+#include "platform/qt/QtPictures.h"
 #include "toolkit/ToolPages.h"
 #include "util/Application.h"
-#include "util/FileKinds.h"
 #include "util/Messages.h"
 #include "util/Printing.h"
 #include "util/TextLists.h"
@@ -27,7 +26,7 @@ namespace {
 
 constexpr int kDefaultPictureSize = 600;
 constexpr int kDefaultJpegQuality = 70;
-const char* const kPictureFilter = "Bilder (bmp,jpg,ico,wmf)|*.bmp;*.jpg;*.jpeg;*.ico;*.wmf|Alle Dateien|*.*";
+const char* const kPictureFilter = "Bilder (bmp,jpg,ico,wmf,gif,png)|*.bmp;*.jpg;*.jpeg;*.ico;*.wmf;*.gif;*.png|Alle Dateien|*.*";
 
 QPushButton* Button(const char* caption, QWidget* parent) { return new QPushButton(QString::fromUtf8(caption), parent); }
 
@@ -183,13 +182,27 @@ void TImagePage::Prepare(TDataSet& dataSet, const std::string& field) {
 void TImagePage::ShowPicture() {
     TPicture picture;
     Kind = DataSet ? BlobToPicture(*DataSet, Field, picture) : "";
-    QImage image;
-    if (!picture.Empty())
-        image.loadFromData(reinterpret_cast<const uchar*>(picture.Graphic.data()), int(picture.Graphic.size()));
+    QImage image = PictureImage(picture);
     if (image.isNull())
         Image->clear();
     else
         Image->setPixmap(QPixmap::fromImage(image));
+}
+
+bool TImagePage::ConvertToJpeg(TPicture& picture) {
+    // Pictures are stored as JPEG no larger than the given width and height,
+    // keeping their proportions; smaller pictures keep their size.
+    QImage image = PictureImage(picture);
+    if (!image.isNull() && (image.width() > eWidth->value() || image.height() > eHeight->value())) {
+        image = image.scaled(eWidth->value(), eHeight->value(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QByteArray bitmap;
+        QBuffer buffer(&bitmap);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "BMP")) return false;
+        picture.Graphic.assign(bitmap.begin(), bitmap.end());
+        picture.Kind = "bmp";
+    }
+    return ToJpeg(picture, "", eQuality->value());
 }
 
 bool TImagePage::LoadFile() {
@@ -197,32 +210,18 @@ bool TImagePage::LoadFile() {
     if (!DataSet || !AskFile(false, kPictureFilter, "jpg", path)) return false;
     TPicture picture;
     try {
-        picture.Graphic = OsFile(path, OpenMode::ReadOnly).ReadAll();
+        if (!LoadPicture(picture, path)) {
+            ShowError(Variant("Kein Bild: " + path));
+            return false;
+        }
     } catch (const Exception& e) {
         ShowError(Variant(std::string(e.what())));
         return false;
     }
-    picture.Kind = HeaderKind(picture.Graphic);
-    if (!IsPictureKind(picture.Kind)) {
-        ShowError(Variant("Kein Bild: " + path));
-        return false;
-    }
-    if (cbJpeg->isChecked()) {
-        // Pictures are stored as JPEG no larger than the given width and
-        // height, keeping their proportions; smaller pictures keep their size.
-        QImage image;
-        if (image.loadFromData(reinterpret_cast<const uchar*>(picture.Graphic.data()), int(picture.Graphic.size()))) {
-            if (image.width() > eWidth->value() || image.height() > eHeight->value())
-                image = image.scaled(eWidth->value(), eHeight->value(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            QByteArray jpeg;
-            QBuffer buffer(&jpeg);
-            buffer.open(QIODevice::WriteOnly);
-            if (image.save(&buffer, "JPG", eQuality->value())) {
-                picture.Graphic.assign(jpeg.begin(), jpeg.end());
-                picture.Kind = "jpg";
-            }
-        }
-    }
+    // The field takes bitmaps, JPEG images, metafiles and icons; other
+    // picture kinds are stored as bitmaps.
+    if (!IsPictureKind(picture.Kind) && !ToBitmap(picture)) return false;
+    if (cbJpeg->isChecked() && !ConvertToJpeg(picture)) return false;
     bool done = PictureToBlob(picture, *DataSet, Field);
     ShowPicture();
     return done;
@@ -238,7 +237,14 @@ bool TImagePage::ClearPicture() {
 bool TImagePage::SaveFile() {
     std::string path;
     if (!DataSet || Kind.empty() || !AskFile(true, kPictureFilter, Kind, path)) return false;
-    return BlobToFile(*DataSet, Field, path);
+    TPicture picture;
+    BlobToPicture(*DataSet, Field, picture);
+    try {
+        return SavePicture(picture, path);
+    } catch (const Exception& e) {
+        ShowError(Variant(std::string(e.what())));
+        return false;
+    }
 }
 
 // --- "Blob" ---

@@ -189,6 +189,8 @@ public:
     bool LoadFile();
     bool ClearPicture();
     bool SaveFile();
+    // Scales the picture down to the width and height, then makes it JPEG.
+    bool ConvertToJpeg(TPicture& picture);
     QLabel* Image;
     QCheckBox *cbZoom, *cbJpeg;
     QSpinBox *eWidth, *eHeight, *eQuality;

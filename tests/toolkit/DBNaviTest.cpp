@@ -176,6 +176,7 @@ TEST_F(NaviTest, BackupAndRestoreThroughTheAssignmentPage) {
     };
     ui.OpenPaths = {file};
     other.mnRestore->trigger();
+    EXPECT_EQ(shownPage, TdbTool::Instance().FelderZuordnen);
     EXPECT_EQ(ui.LastMessage(), "20 erstellt");
     EXPECT_EQ(target->RecordCount(), 20);
     // Nothing assigned: nothing restored.

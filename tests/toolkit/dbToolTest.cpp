@@ -249,17 +249,20 @@ TEST_F(ToolTest, BlobEditorLoadsSavesAndClears) {
 
 TEST_F(ToolTest, ImageEditorStoresPicturesAsJpegWithinTheGivenSize) {
     TempDir dir;
-    std::string bmp = dir.Path() + "/p.bmp";
+    std::string bmp = dir.Path() + "/p.bmp", png = dir.Path() + "/p.png", out = dir.Path() + "/out.jpg";
     QImage image(800, 400, QImage::Format_RGB32);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(QString::fromStdString(bmp), "BMP"));
-    ui.OpenPaths = {bmp, bmp};
+    ASSERT_TRUE(image.save(QString::fromStdString(png), "PNG"));
+    ui.OpenPaths = {png, bmp};
+    ui.SavePaths = {out};
     script = [](TdbTool& t) {
         t.Bild->cbJpeg->setChecked(false);
         t.Bild->btLoad->click();
-        EXPECT_EQ(t.Bild->Kind, "bmp");
+        EXPECT_EQ(t.Bild->Kind, "bmp");  // a PNG picture is kept as a bitmap
         t.Bild->cbJpeg->setChecked(true);
         t.Bild->btLoad->click();
+        t.Bild->btSave->click();
     };
     tool.ImageEditor(*ds, "Daten");
     EXPECT_EQ(tool.Bild->Kind, "jpg");
@@ -269,6 +272,7 @@ TEST_F(ToolTest, ImageEditorStoresPicturesAsJpegWithinTheGivenSize) {
     EXPECT_EQ(stored.width(), 600);
     EXPECT_EQ(stored.height(), 300);
     EXPECT_FALSE(tool.Bild->Image->pixmap().isNull());
+    EXPECT_EQ(OsFile(out, OpenMode::ReadOnly).Size(), bytes.size());
     script = [](TdbTool& t) { t.Bild->btClear->click(); };
     tool.ImageEditor(*ds, "Daten");
     EXPECT_TRUE(ds->FieldByName("Daten").IsNull());
