@@ -262,10 +262,10 @@ void TDBFrame::FilterByCell(const char* op) {
 
 void TDBFrame::TypeText(const std::string& text) {
     for (QChar c : QString::fromStdString(text)) {
-        // The keys go where a user's typing would: the editor once the first
-        // key has opened it, else the grid.
-        QWidget* target = QApplication::focusWidget();
-        if (!target || (target != DBGrid && !DBGrid->isAncestorOf(target))) target = DBGrid;
+        // The keys go where a user's typing would: the cell editor once the
+        // first key has opened it (the view gives it the focus), else the grid.
+        QWidget* target = DBGrid->focusWidget();
+        if (!target || !DBGrid->isAncestorOf(target)) target = DBGrid;
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(target, &press);

@@ -132,7 +132,11 @@ void TDBNavi::SetDataSet(TDataSet* dataSet) {
     UpdateRecordLabel();
 }
 
-void TDBNavi::DataSetEvent(TDataSet&, TDataEvent) { UpdateRecordLabel(); }
+void TDBNavi::DataSetEvent(TDataSet&, TDataEvent event) {
+    // Typing into a field moves no record; counting on every key would walk
+    // the whole table of an engine that cannot tell its position.
+    if (event != TDataEvent::deFieldChange) UpdateRecordLabel();
+}
 
 std::string TDBNavi::RecordLabelText() {
     int count = 0, number = 0;

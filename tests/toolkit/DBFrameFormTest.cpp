@@ -114,6 +114,21 @@ TEST_F(FrameTest, DoubleAndTitleClicksOpenTheToolPages) {
     EXPECT_EQ(tool.Suchen->eSuchFeld->currentText().toStdString(), "Nr");
 }
 
+TEST_F(FrameTest, PasteTypesTheClipboardIntoTheCell) {
+    frame.show();
+    frame.activateWindow();
+    frame.DBGrid->setFocus();
+    ds->Next();
+    SelectColumn("Ort");
+    ui.Clipboard = "Thun";
+    frame.mpPaste->trigger();
+    frame.DBGrid->setCurrentIndex(frame.Model->index(2, 1));  // leaving the row posts it
+    EXPECT_EQ(ds->State(), TDataSetState::dsBrowse);
+    ds->Prior();
+    EXPECT_EQ(ds->FieldByName("Nr").AsInteger(), 2);
+    EXPECT_EQ(ds->FieldByName("Ort").AsString(), "Thun");
+}
+
 TEST_F(FrameTest, GridFollowsTheDatasetAndMovesIt) {
     ds->Next();
     ds->Next();
