@@ -13,6 +13,7 @@
 #include "app/core/main1.h"
 #include "app/gui/MainForm.h"
 #include "app/gui/MainStatusBar.h"
+#include "app/gui/TablesPanel.h"
 #include "platform/OsFile.h"
 #include "platform/qt/QtUiServices.h"
 #include "support/TempDir.h"
@@ -131,4 +132,39 @@ TEST(MainForm, CopyProgressShowsTableCountAndEstimate) {
     w.form.CopyProgress("Adresse", 250, 1000);
     const QString text = w.form.StatusLine()->ActivityLabel()->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Tabelle Adresse: 250 von 1000 Datensätzen"))) << text.toStdString();
+}
+
+TEST(MainForm, ConnectionListsTablesAndOpensOne) {
+    TempDir dir;
+    SampleOptions options;
+    options.Product = "ven";
+    options.Folder = dir.Path();
+    options.Records = 20;
+    const SampleResult sample = WriteSample(options);
+
+    ScriptedUiServices ui;
+    ScopedUi scope(ui);
+    Window w;
+    std::string shownCaption;
+    int shownRecords = -1;
+    w.form.ShowDataSet = [&](TDataSet& dataSet, const std::string& caption) {
+        shownCaption = caption;
+        shownRecords = dataSet.RecordCount();
+    };
+    ui.OpenPaths.push_back(sample.MainFile);
+    w.form.FindAction(QStringLiteral("Tessera"))->trigger();
+    ASSERT_EQ(ui.DialogRequests.size(), 1u);
+    EXPECT_EQ(ui.DialogRequests[0].Filter, "Tessera (*.tsrd)|*.tsrd|*.*|*.*");
+    const QStringList tables = Rows(w.form.TablesPanel()->List());
+    ASSERT_EQ(tables.size(), int(w.logic.lTab.Items.size()));
+    ASSERT_TRUE(tables.contains(QStringLiteral("Artikel"))) << tables.join(',').toStdString();
+    EXPECT_TRUE(ui.Messages.empty()) << ui.LastMessage();
+
+    w.form.OpenTable("Artikel");
+    EXPECT_EQ(shownCaption, "Artikel");
+    EXPECT_EQ(shownRecords, 20);
+
+    w.form.FindAction(QStringLiteral("Disconnect"))->trigger();
+    EXPECT_EQ(w.form.TablesPanel()->List()->count(), 0);
+    EXPECT_FALSE(w.dbm.TsrDatabase.Connected());
 }

@@ -8,10 +8,12 @@
 #include "app/core/dbm1.h"
 #include "app/core/main1.h"
 #include "app/gui/AboutBox.h"
-#include "app/gui/BrowseWindow.h"
 #include "app/gui/MainForm.h"
 #include "app/gui/Screenshots.h"
 #include "platform/qt/QtUiServices.h"
+#include "toolkit/DBForm1.h"
+#include "toolkit/dbTool1.h"
+#include "toolkit/inputquerybox1.h"
 #include "util/Application.h"
 #include "util/StartUp.h"
 
@@ -26,9 +28,14 @@ TProgramForms::TProgramForms() {
     dbm = std::make_unique<Tdbm>();
     logic = std::make_unique<Tmain>(*dbm);
     window = std::make_unique<TmainForm>(*logic);
-    browse = std::make_unique<TBrowseWindow>(window.get());
+    browse = std::make_unique<TDBForm>();
+    selection = std::make_unique<TInputQueryBox>();
+    tools = &TdbTool::Instance();
     window->ShowDataSet = [this](TDataSet& dataSet, const std::string& caption) {
-        browse->ShowDataSet(dataSet, caption);
+        browse->SetDataSet(&dataSet);
+        browse->setWindowTitle(ToQ(caption));
+        browse->show();
+        browse->raise();
     };
     window->BeforeDisconnect = [this] { browse->hide(); };
     about = std::make_unique<TAboutBox>(window.get());
@@ -39,6 +46,7 @@ TProgramForms::TProgramForms() {
 TProgramForms::~TProgramForms() {
     AboutBoxInstance() = nullptr;
     about.reset();
+    selection.reset();
     browse.reset();
     window.reset();
     logic.reset();

@@ -9,19 +9,23 @@ class Tdbm;
 class Tmain;
 class TmainForm;
 class TAboutBox;
-class TBrowseWindow;
+class TDBForm;
+class TInputQueryBox;
+class TdbTool;
 
 // Every long-lived object of the desktop program. The data module comes
 // first because the window logic holds it from its construction on; the
-// forms then follow in their order: main window, browse form, tools
-// dialog, information box.
+// forms then follow in their order: main window, browse form, selection
+// box, tools dialog, information box.
 struct TProgramForms {
     TProgramForms();
     ~TProgramForms();
     std::unique_ptr<Tdbm> dbm;
     std::unique_ptr<Tmain> logic;
     std::unique_ptr<TmainForm> window;
-    std::unique_ptr<TBrowseWindow> browse;
+    std::unique_ptr<TDBForm> browse;
+    std::unique_ptr<TInputQueryBox> selection;
+    TdbTool* tools = nullptr;  // the toolkit's one tools dialog
     std::unique_ptr<TAboutBox> about;
 };
 
