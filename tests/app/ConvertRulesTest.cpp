@@ -138,6 +138,15 @@ TEST(ConvertReport, FiguresNotCopiedTablesAndJson) {
     EXPECT_EQ(FiguresLogLine(*address), "3 Datensätze gelesen, 3 übernommen, 0 Fehler");
     EXPECT_NE(std::find(log.begin(), log.end(), FiguresLogLine(*address)), log.end());
 
+    // The two refused records are in the file beside the target, which the
+    // final message names.
+    const std::string rejectedFile = set.Set("vendaro.ven") + ".abgelehnt.csv";
+    EXPECT_EQ(s.MessageTexts(), std::vector<std::string>{"Datenbank konvertiert; abgelehnte Datensätze in: " + rejectedFile});
+    const std::string csv = FileBytes(rejectedFile);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3) << csv;
+    EXPECT_NE(csv.find("MwSt;2;"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("MwSt;3;"), std::string::npos) << csv;
+
     const std::string json = r.ToJson();
     EXPECT_EQ(json.rfind("{\"product\": \"ven\", \"result\": \"ok\"", 0), 0u) << json;
     EXPECT_NE(json.find("{\"database\": \"" + set.Set("kontakt.knt") + "\", \"target\": \"" + set.Set("vendaro.ven") +

@@ -17,6 +17,7 @@ struct TTableCopyFigures {
     int Read = 0;             // source records read
     int Posted = 0;           // target records posted
     int Failed = 0;           // records whose error was logged
+    int Existing = 0;         // target records before the copy (first copy into the table only)
     double Seconds = 0;
     std::optional<bool> Verified;  // set when the target's tables were recounted
 };

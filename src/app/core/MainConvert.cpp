@@ -3,12 +3,16 @@
 // (or leaves them where they are), creates the new database with the
 // product's schema and copies the tables; the connections are closed and
 // the working copies removed when the routine ends, whatever happened.
+#include <exception>
 #include <utility>
 
+#include "app/core/ConversionVerification.h"
 #include "app/core/ProductProfiles.h"
+#include "app/core/RejectedRecords.h"
 #include "app/core/WorkingCopy.h"
 #include "app/core/dbm1.h"
 #include "app/core/main1.h"
+#include "datautil/CopyObserver.h"
 #include "datautil/DBModState.h"
 #include "platform/OsFile.h"
 #include "util/FileKinds.h"
@@ -23,6 +27,8 @@ namespace {
 constexpr char kBackupSuffix[] = ".~c1";
 constexpr char kConverted[] = "Datenbank konvertiert";
 constexpr char kConvertedWithErrors[] = "Datenbank konvertiert, mit Fehlern: ";
+constexpr char kConvertedUnverified[] = "Datenbank konvertiert, Nachzählung weicht ab: ";
+constexpr char kRejectedIn[] = "; abgelehnte Datensätze in: ";
 constexpr char kCannotConvert[] = "Datenbank kann nicht konvertiert werden";
 constexpr char kUpdateFailed[] = "Fehler beim Updaten";
 constexpr char kPostenFile[] = "posten.pst";
@@ -55,6 +61,41 @@ bool SameFile(const std::string& a, const std::string& b) {
 std::string FileInFolder(const std::string& folder, const std::string& name) {
     return ResolveCaseInsensitive(IncludeTrailingSlash(folder) + name);
 }
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& i : items) out += (out.empty() ? "" : ", ") + i;
+    return out;
+}
+
+// For the length of one routine every rejected record goes into the file
+// beside the target, and on to the watcher that was installed before.
+class RejectedToFile : public TCopyObserver {
+public:
+    explicit RejectedToFile(const std::string& target) : file_(target), toFile_(file_), next_(CopyObserver()) {
+        SetCopyObserver(this);
+    }
+    ~RejectedToFile() override {
+        SetCopyObserver(next_);
+        try {
+            file_.Close();
+        } catch (...) {
+        }
+    }
+    void RecordDone(int recordsDone) override {
+        if (next_) next_->RecordDone(recordsDone);
+    }
+    void RecordRejected(TDataSet& source, int recordNo, const std::string& errorText) override {
+        toFile_.RecordRejected(source, recordNo, errorText);
+        if (next_) next_->RecordRejected(source, recordNo, errorText);
+    }
+    const TRejectedRecords& File() const { return file_; }
+
+private:
+    TRejectedRecords file_;
+    TRejectedRecordsObserver toFile_;
+    TCopyObserver* next_;
+};
 
 }  // namespace
 
@@ -148,10 +189,67 @@ void Tmain::Fail(const std::string& text) {
     ShowError(Variant(text));
 }
 
+// Work on the target with the safeguards: the connections are closed and
+// the working copies removed at the end, rejected records are written
+// beside the target, and the new file's tables are counted again.
+bool Tmain::RunOnTarget(const std::function<void()>& work, bool passErrorsOn) {
+    const std::string target = TargetFile;
+    const size_t firstTable = report_.Tables.size();
+    bool done = false;
+    int rejected = 0;
+    std::string rejectedFile;
+    std::exception_ptr error;
+    {
+        RejectedToFile rejects(target);
+        AtScopeEnd close([this] { CloseRoutine(); });
+        try {
+            work();
+            done = true;
+        } catch (const Exception& e) {
+            if (passErrorsOn) error = std::current_exception();
+            else Fail(e.Message());
+        }
+        rejected = rejects.File().Count();
+        rejectedFile = rejects.File().Path();
+    }
+    CheckTarget(target, firstTable, rejected, rejectedFile);
+    if (error) std::rethrow_exception(error);
+    return done;
+}
+
+void Tmain::CheckTarget(const std::string& target, size_t firstTable, int rejected, const std::string& rejectedFile) {
+    if (rejected > 0) rejectedFiles_.push_back(rejectedFile);
+    std::vector<TTableTally> tallies;
+    for (size_t i = firstTable; i < report_.Tables.size(); ++i) {
+        const TTableCopyFigures& f = report_.Tables[i];
+        if (f.Target == target) tallies.push_back({f.TargetTable, f.Read, f.Posted, f.Failed, 0, f.Existing});
+    }
+    if (tallies.empty()) return;
+    const TConversionVerification result = VerifyConversion(target, tallies);
+    for (const TTableVerification& v : result.Tables) {
+        for (size_t i = firstTable; i < report_.Tables.size(); ++i)
+            if (report_.Tables[i].Target == target && report_.Tables[i].TargetTable == v.Table)
+                report_.Tables[i].Verified = v.Verified;
+        if (v.Verified) continue;
+        unverifiedTables_.push_back(v.Table);
+        for (const std::string& w : v.Warnings) DBLog().Add(w);
+    }
+}
+
+std::string Tmain::FinalText(const std::string& text) const {
+    if (rejectedFiles_.empty()) return text;
+    return text + kRejectedIn + Joined(rejectedFiles_);
+}
+
 void Tmain::Converted() {
     LogNotCopied();
+    if (!unverifiedTables_.empty()) {
+        outcome_ = TRunOutcome::roVerificationWarning;
+        ShowMsg(Variant(FinalText(kConvertedUnverified + Joined(unverifiedTables_))), "w");
+        return;
+    }
     outcome_ = TRunOutcome::roConverted;
-    ShowMsg(Variant(kConverted), "i");
+    ShowMsg(Variant(FinalText(kConverted)), "i");
 }
 
 // ---- orders and time -------------------------------------------------------
@@ -164,49 +262,47 @@ void Tmain::ConvertOrderDb() {
     const std::string posten = FileInFolder(folder, kPostenFile);
     const std::string kontakt = FileInFolder(folder, kKontaktFile);
     if (!MoveSourceAside(kUpdateFailed)) return;
-    AtScopeEnd close([this] { CloseRoutine(); });
-    try {
-        ConnectSource(SourceFile);
-        CreateTarget(FindProductProfile("ven")->MaxConnections, dbm_.CreaVen);
-        if (!dbm_.TsrDatabase.Connected()) dbm_.TsrDatabase.Open();
-        dbm_.QdrDatabase.Open();
-        CopyListedTables();
-        ConnectSource(posten);
-        CopyListedTables();
-        ConnectSource(kontakt);
-        CopyListedTables();
-        SetProgress(pBar.Max);
-        Converted();
-    } catch (const Exception& e) {
-        Fail(e.Message());
-    }
+    const bool done = RunOnTarget(
+        [&] {
+            ConnectSource(SourceFile);
+            CreateTarget(FindProductProfile("ven")->MaxConnections, dbm_.CreaVen);
+            if (!dbm_.TsrDatabase.Connected()) dbm_.TsrDatabase.Open();
+            dbm_.QdrDatabase.Open();
+            CopyListedTables();
+            ConnectSource(posten);
+            CopyListedTables();
+            ConnectSource(kontakt);
+            CopyListedTables();
+            SetProgress(pBar.Max);
+        },
+        false);
+    if (done) Converted();
 }
 
 void Tmain::ConvertTimeDb() {
     if (!CheckSource()) return;
     const std::string kontakt = FileInFolder(ExtractFileDir(SourceFile), kKontaktFile);
     if (!MoveSourceAside(kUpdateFailed)) return;
-    AtScopeEnd close([this] { CloseRoutine(); });
-    try {
-        ConnectSource(SourceFile);
-        CreateTarget(FindProductProfile("kvt")->MaxConnections, dbm_.CreaKVT);
-        if (!dbm_.TsrDatabase.Connected()) dbm_.TsrDatabase.Open();
-        dbm_.QdrDatabase.Open();
-        CopyTable("Firma", "*,Z1-Von->Z1Von,Z1-Bis->Z1Bis,Z2-Tag->Z2Tag");
-        CopyTable("Person");
-        CopyTable("Projekt");
-        CopyTable("Tat");
-        CopyTable("Zeit", "*,Von->Start,Bis->End");
-        CopyTable("Sollzeit");
-        CopyTable("Solltag");
-        CopyTable("Status");
-        ConnectSource(kontakt);
-        CopyTable("Adresse");
-        SetProgress(pBar.Max);
-        Converted();
-    } catch (const Exception& e) {
-        Fail(e.Message());
-    }
+    const bool done = RunOnTarget(
+        [&] {
+            ConnectSource(SourceFile);
+            CreateTarget(FindProductProfile("kvt")->MaxConnections, dbm_.CreaKVT);
+            if (!dbm_.TsrDatabase.Connected()) dbm_.TsrDatabase.Open();
+            dbm_.QdrDatabase.Open();
+            CopyTable("Firma", "*,Z1-Von->Z1Von,Z1-Bis->Z1Bis,Z2-Tag->Z2Tag");
+            CopyTable("Person");
+            CopyTable("Projekt");
+            CopyTable("Tat");
+            CopyTable("Zeit", "*,Von->Start,Bis->End");
+            CopyTable("Sollzeit");
+            CopyTable("Solltag");
+            CopyTable("Status");
+            ConnectSource(kontakt);
+            CopyTable("Adresse");
+            SetProgress(pBar.Max);
+        },
+        false);
+    if (done) Converted();
 }
 
 // ---- payroll ---------------------------------------------------------------
@@ -214,17 +310,20 @@ void Tmain::ConvertTimeDb() {
 void Tmain::ConvertPayrollDb() {
     if (!CheckSource()) return;
     if (!MoveSourceAside(std::string(kUpdateFailed) + ": " + TargetFile)) return;
-    AtScopeEnd close([this] { CloseRoutine(); });
-    ConnectSource(SourceFile);
-    CreateTarget(FindProductProfile("sa")->MaxConnections, dbm_.CreaSA);
-    if (!dbm_.TsrDatabase.Connected()) dbm_.TsrDatabase.Open();
-    dbm_.QdrDatabase.Open();
-    static const std::pair<const char*, const char*> kTables[] = {
-        {"Firma", ""},   {"Personal", "SUVA-Code->UVG-Code"}, {"Lohnart", "SUVA->UVG"}, {"Journal", ""},
-        {"Anstellung", ""}, {"Ausweis", ""}, {"LoAusw", ""}, {"Lohnbasis", ""}, {"NBUSatz", ""},
-        {"Lohnlauf", ""}, {"Kind", ""}};
-    for (const auto& [table, map] : kTables) CopyTable(table, map);
-    SetProgress(pBar.Max);
+    RunOnTarget(
+        [&] {
+            ConnectSource(SourceFile);
+            CreateTarget(FindProductProfile("sa")->MaxConnections, dbm_.CreaSA);
+            if (!dbm_.TsrDatabase.Connected()) dbm_.TsrDatabase.Open();
+            dbm_.QdrDatabase.Open();
+            static const std::pair<const char*, const char*> kTables[] = {
+                {"Firma", ""},      {"Personal", "SUVA-Code->UVG-Code"}, {"Lohnart", "SUVA->UVG"}, {"Journal", ""},
+                {"Anstellung", ""}, {"Ausweis", ""}, {"LoAusw", ""}, {"Lohnbasis", ""}, {"NBUSatz", ""},
+                {"Lohnlauf", ""},   {"Kind", ""}};
+            for (const auto& [table, map] : kTables) CopyTable(table, map);
+            SetProgress(pBar.Max);
+        },
+        true);
 }
 
 // One database of the payroll set. A run that fails does not stop the set:
@@ -273,10 +372,8 @@ void Tmain::ConvertPayrollSet() {
         return;
     }
     LogNotCopied();
-    std::string names;
-    for (const std::string& n : payrollFailures_) names += (names.empty() ? "" : ", ") + n;
     outcome_ = TRunOutcome::roConvertedWithErrors;
-    ShowMsg(Variant(kConvertedWithErrors + names), "w");
+    ShowMsg(Variant(FinalText(kConvertedWithErrors + Joined(payrollFailures_))), "w");
 }
 
 }  // namespace traxel

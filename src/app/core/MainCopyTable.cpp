@@ -7,6 +7,7 @@
 #include "datautil/CopyObserver.h"
 #include "datautil/DBModState.h"
 #include "datautil/TableCopy.h"
+#include "platform/CodePage.h"
 #include "tsr/errors/TsrErrors.h"
 #include "util/Messages.h"
 #include "util/TextSearch.h"
@@ -91,6 +92,11 @@ void Tmain::CopyTable(const std::string& name, const std::string& map) {
             return;
         }
         target.Open();
+        // The recount after the run expects the records a table held before
+        // its first copy (the schema script's rows) plus the posted ones.
+        int existing = target.RecordCount();
+        for (const TTableCopyFigures& f : report_.Tables)
+            if (f.Target == dbm_.QdrDatabase.DatabaseFileName() && SameText(f.TargetTable, name)) existing = 0;
         std::string fullMap = map;
         if (!fullMap.empty() && fullMap.find('*') == std::string::npos) fullMap = "*," + fullMap;
 
@@ -99,6 +105,7 @@ void Tmain::CopyTable(const std::string& name, const std::string& map) {
         figures.Target = dbm_.QdrDatabase.DatabaseFileName();
         figures.SourceTable = name;
         figures.TargetTable = name;
+        figures.Existing = existing;
         const auto start = std::chrono::steady_clock::now();
         {
             TableCopyWatch watch(view_, name, source.RecordCount());

@@ -85,6 +85,8 @@ void Tmain::btConvertClick() {
     outcome_ = TRunOutcome::roNone;
     report_.Clear();
     report_.Product = ProductCode;
+    rejectedFiles_.clear();
+    unverifiedTables_.clear();
     SetProgress(0);
     SourceFile = lQuelle.Caption;
     TargetFile = lZiel.Caption;

@@ -8,6 +8,7 @@
 // the handlers; traxel-cli convert drives the very same object. All work
 // runs synchronously inside the handler; dialogs and message boxes go
 // through the UI services.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +125,12 @@ private:
     void LogNotCopied();
     void Fail(const std::string& text);
     void Converted();
+    // After a routine's connections are closed: the rejected-records file
+    // and the recount of the new file's tables copied since firstTable.
+    void CheckTarget(const std::string& target, size_t firstTable, int rejected, const std::string& rejectedFile);
+    std::string FinalText(const std::string& text) const;
+    // Runs a routine's work on TargetFile; true when it went through.
+    bool RunOnTarget(const std::function<void()>& work, bool passErrorsOn);
 
     Tdbm& dbm_;
     TmainView* view_ = nullptr;
@@ -134,6 +141,8 @@ private:
     std::vector<std::unique_ptr<TWorkingCopy>> workingCopies_;
     std::vector<std::string> payrollFailures_;
     std::string lastFailure_;  // text of the last error Fail showed
+    std::vector<std::string> rejectedFiles_;     // files of this run that hold rejected records
+    std::vector<std::string> unverifiedTables_;  // tables whose recount differed
 };
 
 }  // namespace traxel
