@@ -186,6 +186,34 @@ TEST_F(NaviTest, BackupAndRestoreThroughTheAssignmentPage) {
     EXPECT_EQ(target->RecordCount(), 20);
 }
 
+TEST_F(NaviTest, ImportFileAndPrintRecords) {
+    TempDir dir;
+    std::string file = dir.Path() + "/neu.csv";
+    SaveLinesToFile({"Nr;Name", "31;Bauer", "32;Keller"}, file);
+    ui.OpenPaths = {file};
+    script = [](TdbTool& tool) {
+        tool.FelderZuordnen->btAuto->click();
+        tool.FelderZuordnen->btOK->click();
+    };
+    navi.mnImport->trigger();
+    EXPECT_EQ(ui.LastMessage(), "Import: 2");
+    EXPECT_EQ(ds->RecordCount(), 22);
+    script = nullptr;
+    navi.FieldList = "Name";
+    ds->SetFilter("[Nr] = 32");
+    ds->SetFiltered(true);
+    navi.mnPrint->trigger();
+    TdbTool& tool = TdbTool::Instance();
+    EXPECT_EQ(shownPage, tool.Dokument);
+    EXPECT_EQ(tool.Dokument->eTitle->text().toStdString(), "Datensätze drucken");
+    std::vector<std::string> lines = tool.Dokument->Lines();
+    std::string all;
+    for (const std::string& line : lines) all += line + "|";
+    EXPECT_NE(all.find("Keller"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Bauer"), std::string::npos) << all;
+    for (const std::string& line : lines) EXPECT_EQ(line.find("Nr"), std::string::npos);  // only the navigator's fields
+}
+
 TEST_F(NaviTest, DeleteAllAsksFirst) {
     ui.Answers = {mrNo};
     navi.mnDeleteAll->trigger();
