@@ -53,6 +53,7 @@ void TdbTool::AddPage(TToolPage* page, const char* caption) {
 }
 
 bool TdbTool::RunPage(TToolPage* page) {
+    setWindowTitle(QString::fromStdString(Application().Title));
     // Exactly one page is shown: the others are hidden from the tab bar.
     for (int i = 0; i < PageControl->count(); ++i) PageControl->setTabVisible(i, PageControl->widget(i) == page);
     PageControl->setCurrentWidget(page);
