@@ -154,7 +154,7 @@ TEST(ConvertReport, FiguresNotCopiedTablesAndJson) {
                         "\"failed\": 0, \"seconds\": "),
               std::string::npos)
         << json;
-    EXPECT_NE(json.find("\"not_copied\": [\n  {\"database\": \"" + set.Set("kontakt.knt") + "\", \"table\": \"Notizen\"}]"),
+    EXPECT_NE(json.find("\"not_copied\": [\n  {\"database\": \"" + set.Set("kontakt.knt") + "\", \"table\": \"Notizen\"}],\n \"failed_tables\": []}"),
               std::string::npos)
         << json;
 }
@@ -249,6 +249,9 @@ TEST(ConvertPassword, EncipheredTableWithRightAndWrongPassword) {
         } else {
             EXPECT_TRUE(ReadQuader(set.Set("mannzeit.kvt"), "Firma").Values.empty());
             EXPECT_EQ(s.MessageTexts(), (std::vector<std::string>{"Fehler Tab: Firma", "Datenbank konvertiert"}));
+            ASSERT_EQ(s.main.Report().FailedTables.size(), 1u);
+            EXPECT_EQ(s.main.Report().FailedTables[0].Table, "Firma");
+            EXPECT_EQ(s.main.lLog.Items.back(), "  " + set.Set("mannzeit.kvt.~c1") + ": Firma");
         }
         EXPECT_FALSE(ReadQuader(set.Set("mannzeit.kvt"), "Person").Values.empty());
         for (const std::string& line : s.main.lLog.Items) EXPECT_EQ(line.find(password), std::string::npos);
@@ -297,6 +300,24 @@ TEST(MainWindow, ProductRowsOpenDialogAndTarget) {
     s.main.btConvertClick();
     EXPECT_EQ(s.ui.Messages.size(), shown);
     EXPECT_EQ(s.main.LastOutcome(), TRunOutcome::roNone);
+}
+
+// The hidden connection commands close everything first; a Tessera
+// connect fills the table list.
+TEST(MainWindow, ConnectionCommands) {
+    SampleSet set(Options("kvt"));
+    Session s;
+    s.ui.OpenPaths.push_back(set.Set("kontakt.knt"));
+    s.main.ConnectTesseraClick();
+    EXPECT_EQ(s.ui.DialogRequests.back().Filter, "Tessera (*.tsrd)|*.tsrd|*.*|*.*");
+    EXPECT_TRUE(s.dbm.TsrDatabase.Connected());
+    EXPECT_EQ(s.main.lTab.Items, std::vector<std::string>{"Adresse"});
+    s.main.ConnectQdrClick();  // dialog cancelled: everything closed, nothing opened
+    EXPECT_EQ(s.ui.DialogRequests.back().Filter, "Quader DB (*.qdr)|*.qdr|*.*|*.*");
+    EXPECT_FALSE(s.dbm.TsrDatabase.Connected());
+    EXPECT_FALSE(s.dbm.QdrDatabase.Connected());
+    EXPECT_EQ(s.main.lTab.Items, std::vector<std::string>{"Adresse"});
+    EXPECT_EQ(s.main.Caption, "Traxel");
 }
 
 // The command: log lines on one stream, messages on the other, the exit

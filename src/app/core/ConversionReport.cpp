@@ -55,6 +55,7 @@ void TConversionReport::Clear() {
     Ok = false;
     Tables.clear();
     NotCopied.clear();
+    FailedTables.clear();
 }
 
 std::string TConversionReport::ToJson() const {
@@ -68,6 +69,10 @@ std::string TConversionReport::ToJson() const {
     for (size_t i = 0; i < NotCopied.size(); ++i)
         out << (i ? ",\n  " : "\n  ") << "{\"database\": " << Quote(NotCopied[i].Database)
             << ", \"table\": " << Quote(NotCopied[i].Table) << "}";
+    out << "],\n \"failed_tables\": [";
+    for (size_t i = 0; i < FailedTables.size(); ++i)
+        out << (i ? ",\n  " : "\n  ") << "{\"database\": " << Quote(FailedTables[i].Database)
+            << ", \"table\": " << Quote(FailedTables[i].Table) << "}";
     out << "]}\n";
     return out.str();
 }

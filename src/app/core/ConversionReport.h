@@ -33,9 +33,12 @@ public:
     bool Ok = false;  // "Datenbank konvertiert" was reached without a warning
     std::vector<TTableCopyFigures> Tables;
     std::vector<TNotCopiedTable> NotCopied;
+    // Tables whose copy ended in an error message (open, repair or copy).
+    std::vector<TNotCopiedTable> FailedTables;
 
     void Clear();
-    // {"product", "result": "ok"|"failed", "tables": [...], "not_copied": [...]}
+    // {"product", "result": "ok"|"failed", "tables": [...], "not_copied": [...],
+    //  "failed_tables": [...]}
     std::string ToJson() const;
     // Raises EInOutError when the file cannot be written.
     void WriteJson(const std::string& path) const;

@@ -177,10 +177,14 @@ void Tmain::CloseRoutine() {
 }
 
 void Tmain::LogNotCopied() {
-    if (report_.NotCopied.empty()) return;
-    DBLog().Add("");
-    DBLog().Add("Nicht übernommen, im Ziel fehlt die Tabelle:");
-    for (const TNotCopiedTable& t : report_.NotCopied) DBLog().Add("  " + t.Database + ": " + t.Table);
+    auto list = [](const char* heading, const std::vector<TNotCopiedTable>& tables) {
+        if (tables.empty()) return;
+        DBLog().Add("");
+        DBLog().Add(heading);
+        for (const TNotCopiedTable& t : tables) DBLog().Add("  " + t.Database + ": " + t.Table);
+    };
+    list("Nicht übernommen, im Ziel fehlt die Tabelle:", report_.NotCopied);
+    list("Nicht übernommen wegen eines Fehlers:", report_.FailedTables);
 }
 
 void Tmain::Fail(const std::string& text) {

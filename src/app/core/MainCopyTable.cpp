@@ -85,9 +85,13 @@ void Tmain::CopyTable(const std::string& name, const std::string& map) {
             source.Open();
         } catch (const ETesseraError& e) {
             if (e.ReasonCode != kReasonIndexDoesNotFit) throw;
-            if (!dbm_.RepairTsrTable()) return;
+            if (!dbm_.RepairTsrTable()) {
+                report_.FailedTables.push_back({sourceDatabase_, name});
+                return;
+            }
             source.Open();
         } catch (const Exception&) {
+            report_.FailedTables.push_back({sourceDatabase_, name});
             ShowError(Variant("Fehler Open Tab: " + name));
             return;
         }
@@ -121,6 +125,7 @@ void Tmain::CopyTable(const std::string& name, const std::string& map) {
         report_.Tables.push_back(figures);
         StepProgress();
     } catch (const Exception&) {
+        report_.FailedTables.push_back({sourceDatabase_, name});
         ShowError(Variant("Fehler Tab: " + name));
     }
 }
