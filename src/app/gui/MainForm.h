@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/core/main1.h"
 #include "app/gui/CopyEstimate.h"
@@ -40,9 +41,11 @@ public:
 
     // Shows an opened table; the program entry points it at the browse form.
     std::function<void(TDataSet& dataSet, const std::string& caption)> ShowDataSet;
-    // The "Access" and "ODBC" connections, when built in.
-    std::function<void(QWidget* owner)> ConnectAccess;
-    std::function<void(QWidget* owner)> ConnectOdbc;
+    // The "Access" and "ODBC" connections, when built in: each connects
+    // and returns the source's table names; OpenOtherTable opens one.
+    std::function<std::vector<std::string>(QWidget* owner)> ConnectAccess;
+    std::function<std::vector<std::string>(QWidget* owner)> ConnectOdbc;
+    std::function<TDataSet*(const std::string& name)> OpenOtherTable;
     // Runs before "Disconnect" closes the engine connections.
     std::function<void()> BeforeDisconnect;
 

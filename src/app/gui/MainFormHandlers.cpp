@@ -140,12 +140,20 @@ void TmainForm::QuaderDbClick() {
 
 void TmainForm::AccessClick() {
     DisconnectClick();
-    if (ConnectAccess) Guarded([this] { ConnectAccess(this); });
+    if (!ConnectAccess) return;
+    Guarded([this] {
+        std::vector<std::string> names = ConnectAccess(this);
+        if (!names.empty()) ShowTables(names, "ado");
+    });
 }
 
 void TmainForm::OdbcClick() {
     DisconnectClick();
-    if (ConnectOdbc) Guarded([this] { ConnectOdbc(this); });
+    if (!ConnectOdbc) return;
+    Guarded([this] {
+        std::vector<std::string> names = ConnectOdbc(this);
+        if (!names.empty()) ShowTables(names, "ado");
+    });
 }
 
 void TmainForm::DisconnectClick() {
@@ -170,6 +178,8 @@ void TmainForm::OpenTable(const std::string& name) {
             dbm.QdrTab1.SetTableName(name);
             dbm.QdrTab1.Open();
             shown = &dbm.QdrTab1;
+        } else if (connectedKind_ == "ado" && OpenOtherTable) {
+            shown = OpenOtherTable(name);
         }
         if (shown && ShowDataSet) ShowDataSet(*shown, name);
     });

@@ -8,6 +8,9 @@
 #include "app/core/dbm1.h"
 #include "app/core/main1.h"
 #include "app/gui/AboutBox.h"
+#ifdef TRAXEL_HAVE_ODBC
+#include "app/gui/AdoCommands.h"
+#endif
 #include "app/gui/MainForm.h"
 #include "app/gui/Screenshots.h"
 #include "platform/qt/QtUiServices.h"
@@ -37,15 +40,30 @@ TProgramForms::TProgramForms() {
         browse->show();
         browse->raise();
     };
-    window->BeforeDisconnect = [this] { browse->hide(); };
+    window->BeforeDisconnect = [this] {
+        browse->hide();
+        browse->SetDataSet(nullptr);
+        if (ado) ado->Close();
+    };
+    ConnectAdoCommands();
     about = std::make_unique<TAboutBox>(window.get());
     AboutBoxInstance() = about.get();
     about->SetMemoLines(kAboutDescription);
 }
 
+void TProgramForms::ConnectAdoCommands() {
+#ifdef TRAXEL_HAVE_ODBC
+    ado = std::make_unique<TAdoCommands>();
+    window->ConnectAccess = [this](QWidget* owner) { return ado->ConnectAccess(owner); };
+    window->ConnectOdbc = [this](QWidget* owner) { return ado->ConnectOdbc(owner); };
+    window->OpenOtherTable = [this](const std::string& name) { return ado->OpenTable(name); };
+#endif
+}
+
 TProgramForms::~TProgramForms() {
     AboutBoxInstance() = nullptr;
     about.reset();
+    ado.reset();
     selection.reset();
     browse.reset();
     window.reset();

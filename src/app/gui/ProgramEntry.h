@@ -12,6 +12,7 @@ class TAboutBox;
 class TDBForm;
 class TInputQueryBox;
 class TdbTool;
+class TAdoCommands;
 
 // Every long-lived object of the desktop program. The data module comes
 // first because the window logic holds it from its construction on; the
@@ -20,6 +21,7 @@ class TdbTool;
 struct TProgramForms {
     TProgramForms();
     ~TProgramForms();
+    void ConnectAdoCommands();
     std::unique_ptr<Tdbm> dbm;
     std::unique_ptr<Tmain> logic;
     std::unique_ptr<TmainForm> window;
@@ -27,6 +29,7 @@ struct TProgramForms {
     std::unique_ptr<TInputQueryBox> selection;
     TdbTool* tools = nullptr;  // the toolkit's one tools dialog
     std::unique_ptr<TAboutBox> about;
+    std::unique_ptr<TAdoCommands> ado;  // null when built without ODBC
 };
 
 // Runs the desktop program; "--screenshots DIR" (not listed anywhere)
