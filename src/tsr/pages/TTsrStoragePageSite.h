@@ -24,6 +24,13 @@ public:
     // the next Flush).
     void GoToNewPage(int64_t n);
     int64_t PageNo() const { return pageNo_; }
+    // Whether the site already holds page n with valid contents: a reader
+    // that stays on one page then needs neither the page count nor the
+    // page manager's lock. (The tile is pinned, so it cannot be reused
+    // meanwhile; an invalidated tile fails the test.)
+    bool HoldsValidPage(int64_t n) const {
+        return tile_ && pageNo_ == n && tile_->TileState != TTsrStoragePage::kInvalid;
+    }
 
     void ReadBytes(int32_t offset, void* buffer, int32_t count);
     void WriteBytes(const void* buffer, int32_t offset, int32_t count);

@@ -8,7 +8,10 @@ namespace traxel {
 namespace {
 
 constexpr int kDaysBeforeYear1 = 366;  // the formula counts from year 0
-constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+// Days of a common year before the first of each month; a month byte
+// beyond 12 counts as December's end, as summing the months did.
+constexpr int kDaysBeforeMonth[16] = {0,   0,   31,  59,  90,  120, 151, 181,
+                                      212, 243, 273, 304, 334, 365, 365, 365};
 constexpr int kReal48Bias = 129;
 constexpr int kReal48FractionBits = 39;
 
@@ -27,7 +30,8 @@ int64_t PackedDateToDayNumber(int32_t packed) {
     int month = int((v >> 5) & 0x0F);
     int day = int(v & 0x1F);
     int64_t days = LeapDaysBefore(year) + 365 * year + day;
-    for (int m = 1; m < month && m <= 12; ++m) days += (m == 2 && LeapYear(year)) ? 29 : kMonthDays[m - 1];
+    days += kDaysBeforeMonth[month];
+    if (month > 2 && LeapYear(year)) ++days;
     days -= kDaysBeforeYear1;
     return days < 1 ? 1 : days;
 }

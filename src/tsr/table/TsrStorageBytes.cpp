@@ -4,16 +4,19 @@ namespace traxel {
 
 size_t TTsrStorageBytes::ReadAt(uint64_t offset, uint8_t* dst, size_t n) {
     const uint64_t pageSize = uint64_t(FClient.ClientPageSize());
-    const int64_t pages = FClient.PageCount();
+    int64_t pages = -1;  // asked for only when the site must move
     TTsrStoragePageSite& site = FClient.DefaultSite();
     size_t done = 0;
     while (done < n) {
         uint64_t pos = offset + done;
         int64_t page = int64_t(pos / pageSize);
-        if (page >= pages) break;
         uint32_t inPage = uint32_t(pos % pageSize);
         size_t chunk = std::min<uint64_t>(n - done, pageSize - inPage);
-        site.GoToPage(page);
+        if (!site.HoldsValidPage(page)) {
+            if (pages < 0) pages = FClient.PageCount();
+            if (page >= pages) break;
+            site.GoToPage(page);
+        }
         site.ReadBytes(int32_t(inPage), dst + done, int32_t(chunk));
         done += chunk;
     }

@@ -26,8 +26,16 @@ bool IsPrintableAscii(std::string_view s) {
 // The 8-bit texts of levels 1 and 2 are stored in the DOS code page. Most
 // stored texts are plain ASCII, which is the same in every form: those skip
 // the conversion, which matters when whole tables are read.
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (uint8_t(c) >= 0x80) return false;
+    return true;
+}
+
 std::string StoredToUtf8(std::string_view stored, int level) {
-    if (IsPrintableAscii(stored)) return std::string(stored);
+    // Windows-1252 is ASCII below 0x80, control characters included; the
+    // DOS table of levels 1-2 maps some control characters elsewhere.
+    if (level >= 3 ? IsAscii(stored) : IsPrintableAscii(stored)) return std::string(stored);
     return level <= 2 ? Cp1252ToUtf8(OemToAnsi(stored)) : Cp1252ToUtf8(stored);
 }
 
