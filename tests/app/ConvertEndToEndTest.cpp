@@ -56,6 +56,17 @@ bool IsCopied(const std::string& product, const std::string& table) {
     return table != "Version";
 }
 
+// The window's side: every log line, the progress, and the copy progress
+// with the final count of each table.
+struct RecordingView : TmainView {
+    std::vector<std::string> Lines;
+    std::vector<int> Progress;
+    std::map<std::string, std::pair<int, int>> LastCopy;  // table: done, total
+    void LogLineAdded(const std::string& line) override { Lines.push_back(line); }
+    void ProgressChanged(int position) override { Progress.push_back(position); }
+    void CopyProgress(const std::string& table, int done, int total) override { LastCopy[table] = {done, total}; }
+};
+
 class ConvertEndToEnd : public ::testing::TestWithParam<ProductCase> {
 protected:
     void SetUp() override { CopyAutoInc = false; }
@@ -93,7 +104,21 @@ TEST_P(ConvertEndToEnd, EveryRecordArrivesAndTheOldFilesStayAsTheyWere) {
     SampleSet set(opt);
     RejectedRecorder rejected;
     Session s;
+    RecordingView view;
+    s.main.SetView(&view);
     s.Convert(pc.Code, set.Set(pc.Routes.front().Source));
+    EXPECT_EQ(view.Lines, s.main.lLog.Items);
+    ASSERT_FALSE(view.Progress.empty());
+    EXPECT_EQ(view.Progress.back(), 0);
+    EXPECT_EQ(*std::max_element(view.Progress.begin(), view.Progress.end()), 100);
+    // The payroll set copies each table once per database: the last copy
+    // of a name is the one the view saw last.
+    std::map<std::string, int> lastRead;
+    for (const TTableCopyFigures& f : s.main.Report().Tables) lastRead[f.SourceTable] = f.Read;
+    for (const auto& [table, read] : lastRead) {
+        EXPECT_EQ(view.LastCopy[table].first, read) << table;
+        EXPECT_EQ(view.LastCopy[table].second, read) << table;
+    }
 
     EXPECT_EQ(s.main.LastOutcome(), TRunOutcome::roConverted);
     EXPECT_EQ(s.MessageTexts(), std::vector<std::string>{"Datenbank konvertiert"});
