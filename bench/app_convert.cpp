@@ -1,0 +1,309 @@
+// The whole conversion of a sample orders set (main database, "posten.pst",
+// "kontakt.knt") with N records in each large table, as traxel-cli convert
+// runs it: records per second, the time ratio between sizes, and the peak
+// memory. Side by side, the same rows are read from the same Tessera files
+// and loaded into SQLite with the same tables and indexes, one transaction
+// per row (journal_mode=WAL, synchronous=OFF).
+//
+// Each run happens in a child process of its own, so its peak memory is the
+// child's maximum resident size (wait4) and no run inherits another's
+// caches. Sizes 10,000 and 100,000 run by default; 1,000,000 takes far
+// longer and runs only with --large.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/core/ConvertCommand.h"
+#include "app/core/SampleWriter.h"
+#include "app/core/Schemas.h"
+#include "platform/CodePage.h"
+#include "platform/Field.h"
+#include "tsr/dataset/TTsrDatabase.h"
+#include "tsr/dataset/TTsrTable.h"
+
+using namespace traxel;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kRoot = fs::temp_directory_path() / "traxel-bench-convert";
+
+// --- sample sets -----------------------------------------------------------
+
+struct Sample {
+    fs::path Pristine;
+    int64_t Records = 0;
+};
+
+// Written once per size and kept for the other runs of this process.
+const Sample& SampleOf(int records) {
+    static std::map<int, Sample> samples;
+    auto it = samples.find(records);
+    if (it != samples.end()) return it->second;
+    Sample s;
+    s.Pristine = kRoot / ("sample-" + std::to_string(records));
+    fs::remove_all(s.Pristine);
+    SampleOptions opt;
+    opt.Product = "ven";
+    opt.Folder = s.Pristine.string();
+    opt.Records = records;
+    s.Records = WriteSample(opt).Records;
+    return samples.emplace(records, s).first->second;
+}
+
+// A fresh copy of the sample to convert (a conversion renames its source).
+fs::path FreshCopy(const Sample& s) {
+    const fs::path work = kRoot / "work";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    for (const auto& e : fs::directory_iterator(s.Pristine)) fs::copy_file(e.path(), work / e.path().filename());
+    return work;
+}
+
+// --- a run in a child process ------------------------------------------------
+
+struct ChildRun {
+    double Seconds = 0;
+    double PeakMB = 0;
+    int Status = -1;
+};
+
+ChildRun RunInChild(const std::function<int()>& body) {
+    ChildRun r;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int rc = 1;
+        try {
+            rc = body();
+        } catch (...) {
+        }
+        ::_exit(rc);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.PeakMB = double(usage.ru_maxrss) / 1024.0;
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// --- the two targets -----------------------------------------------------------
+
+int ConvertToQuader(const fs::path& folder) {
+    TConvertRequest request;
+    request.Product = "ven";
+    request.Source = (folder / "vendaro.ven").string();
+    std::ostringstream log, messages;
+    return RunConvertCommand(request, log, messages);
+}
+
+void Exec(sqlite3* db, const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string text = err ? err : "?";
+        sqlite3_free(err);
+        throw std::runtime_error(text + " in " + sql);
+    }
+}
+
+// The orders schema in SQLite's dialect: the same tables and columns, the
+// primary keys, and every index (NOCASE parts with COLLATE NOCASE). The
+// script is laid out one column or key per line.
+std::vector<std::string> SqliteSchema(const std::string& script) {
+    std::vector<std::string> statements;
+    std::vector<std::string> indexes;
+    std::string table, body;
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && (line.back() == ' ' || line.back() == ',' || line.back() == '\r')) line.pop_back();
+        if (line.rfind("CREATE TABLE ", 0) == 0) {
+            table = line.substr(13, line.size() - 15);
+            body.clear();
+        } else if (!table.empty() && line == ");") {
+            statements.push_back("CREATE TABLE " + table + " (" + body + ")");
+            for (const std::string& i : indexes) statements.push_back(i);
+            indexes.clear();
+            table.clear();
+        } else if (!table.empty() && line.rfind("  ", 0) == 0) {
+            std::string def = line.substr(2);
+            const bool unique = def.rfind("UNIQUE INDEX ", 0) == 0;
+            if (def.rfind("INDEX ", 0) == 0 || unique || def.rfind("PRIMARY KEY ", 0) == 0) {
+                const size_t open = def.find('(');
+                std::string cols = def.substr(open);
+                for (size_t p = cols.find(" NOCASE"); p != std::string::npos; p = cols.find(" NOCASE", p + 15))
+                    cols.replace(p, 7, " COLLATE NOCASE");
+                if (def.rfind("PRIMARY KEY ", 0) == 0) {
+                    body += ", PRIMARY KEY " + cols;
+                } else {
+                    const std::string name = def.substr(unique ? 13 : 6, open - (unique ? 13 : 6) - 1);
+                    std::string bare = table;
+                    if (bare.front() == '\'') bare = bare.substr(1, bare.size() - 2);
+                    indexes.push_back(std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + "\"" + bare +
+                                      "_" + name + "\" ON " + table + " " + cols);
+                }
+            } else {
+                const size_t dflt = def.find(" DEFAULT ");
+                if (dflt != std::string::npos) def.resize(dflt);
+                body += (body.empty() ? "" : ", ") + def;
+            }
+        }
+    }
+    return statements;
+}
+
+void Bind(sqlite3_stmt* st, int i, const Variant& v) {
+    switch (v.Type()) {
+        case VarType::Empty:
+        case VarType::Null: sqlite3_bind_null(st, i); break;
+        case VarType::Integer:
+        case VarType::Boolean: sqlite3_bind_int64(st, i, v.AsInt64()); break;
+        case VarType::Float:
+        case VarType::Currency:
+        case VarType::DateTime: sqlite3_bind_double(st, i, v.AsFloat()); break;
+        case VarType::Bytes: {
+            const Bytes b = v.AsBytes();
+            sqlite3_bind_blob(st, i, b.data(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const std::string s = v.AsString();
+            sqlite3_bind_text(st, i, s.data(), int(s.size()), SQLITE_TRANSIENT);
+        }
+    }
+}
+
+// Copies one Tessera table row by row into the SQLite table of that name,
+// one transaction per row as the conversion commits each posted record.
+void CopyTableToSqlite(sqlite3* db, TTsrDatabase& tsr, const std::string& name) {
+    TTsrTable t;
+    t.Database = &tsr;
+    t.TableName = name;
+    t.ReadOnly = true;
+    t.Open();
+    std::string cols, marks;
+    for (int i = 0; i < t.FieldCount(); ++i) {
+        cols += std::string(i ? ", " : "") + "\"" + t.Fields(i).FieldName() + "\"";
+        marks += i ? ", ?" : "?";
+    }
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(db, ("INSERT INTO \"" + name + "\" (" + cols + ") VALUES (" + marks + ")").c_str(), -1,
+                           &insert, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    for (t.First(); !t.Eof(); t.Next()) {
+        Exec(db, "BEGIN");
+        for (int i = 0; i < t.FieldCount(); ++i) Bind(insert, i + 1, t.Fields(i).Value());
+        sqlite3_step(insert);  // a refused row is skipped, as the conversion skips it
+        sqlite3_reset(insert);
+        Exec(db, "COMMIT");
+    }
+    sqlite3_finalize(insert);
+    t.Close();
+}
+
+int LoadIntoSqlite(const fs::path& folder) {
+    const std::string path = (folder / "vendaro.sqlite").string();
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    Exec(db, "PRAGMA journal_mode=WAL");
+    Exec(db, "PRAGMA synchronous=OFF");
+    for (const std::string& s : SqliteSchema(CreaVenScript())) Exec(db, s);
+    for (const char* file : {"vendaro.ven", "posten.pst", "kontakt.knt"}) {
+        TTsrDatabase tsr;
+        tsr.Location = (folder / file).string();
+        tsr.ReadOnly = true;
+        tsr.Open();
+        std::vector<std::string> names;
+        tsr.GetTableNames(names);
+        for (const std::string& name : names)
+            if (AnsiLowerCase(name) != "version") CopyTableToSqlite(db, tsr, name);
+        tsr.Close();
+    }
+    sqlite3_close(db);
+    return 0;
+}
+
+// --- benchmarks ------------------------------------------------------------------
+
+struct Figures {
+    double QdrSeconds = 0, SqliteSeconds = 0;
+    int64_t Records = 0;
+};
+std::map<int, Figures> gFigures;
+
+void Measure(benchmark::State& state, bool sqlite) {
+    const int n = int(state.range(0));
+    const Sample& sample = SampleOf(n);
+    ChildRun last;
+    for (auto _ : state) {
+        const fs::path work = FreshCopy(sample);
+        last = RunInChild([&] { return sqlite ? LoadIntoSqlite(work) : ConvertToQuader(work); });
+        if (last.Status != 0) state.SkipWithError("the run failed");
+        state.SetIterationTime(last.Seconds);
+    }
+    state.counters["records"] = double(sample.Records);
+    state.counters["records_per_s"] = double(sample.Records) / last.Seconds;
+    state.counters["peak_MB"] = last.PeakMB;
+    Figures& f = gFigures[n];
+    f.Records = sample.Records;
+    (sqlite ? f.SqliteSeconds : f.QdrSeconds) = last.Seconds;
+}
+
+void BM_ConvertToQuader(benchmark::State& state) { Measure(state, false); }
+void BM_SameRowsIntoSqlite(benchmark::State& state) { Measure(state, true); }
+
+void Register(int n) {
+    benchmark::RegisterBenchmark("BM_ConvertToQuader", BM_ConvertToQuader)
+        ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("BM_SameRowsIntoSqlite", BM_SameRowsIntoSqlite)
+        ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+}
+
+void PrintSummary() {
+    std::printf("\n%10s %10s %12s %12s %10s %12s\n", "records", "total", "Quader s", "SQLite s", "Q/SQLite",
+                "Q vs prev");
+    double previous = 0;
+    for (const auto& [n, f] : gFigures) {
+        std::printf("%10d %10lld %12.2f %12.2f %10.2f", n, (long long)f.Records, f.QdrSeconds, f.SqliteSeconds,
+                    f.SqliteSeconds > 0 ? f.QdrSeconds / f.SqliteSeconds : 0.0);
+        if (previous > 0) std::printf(" %12.2f", f.QdrSeconds / previous);
+        std::printf("\n");
+        previous = f.QdrSeconds;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool large = false;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--large") == 0)
+            large = true;
+        else
+            args.push_back(argv[i]);
+    }
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+    Register(10000);
+    Register(100000);
+    if (large) Register(1000000);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+    fs::remove_all(kRoot);
+    return 0;
+}
