@@ -1,6 +1,7 @@
 #include "qdr/dataset/QdrCursor.h"
 
 #include <chrono>
+#include <optional>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -44,6 +45,23 @@ public:
 
 private:
     TQdrDiskTableData& t_;
+};
+
+// While the session holds the table's write lock no other process changes
+// the table's pages, so cached pages checked (or written) in the cache's
+// current generation are taken without an on-disk check.
+class WriteSnapshot {
+public:
+    WriteSnapshot(TQdrDiskPageManager& pm, int32_t session, int32_t tableID) : pm_(pm), session_(session) {
+        pm_.SetSessionSnapshot(session_, tableID, pm_.CacheGeneration());
+    }
+    ~WriteSnapshot() { pm_.ClearSessionSnapshot(session_); }
+    WriteSnapshot(const WriteSnapshot&) = delete;
+    WriteSnapshot& operator=(const WriteSnapshot&) = delete;
+
+private:
+    TQdrDiskPageManager& pm_;
+    int32_t session_;
 };
 
 double ComparableValue(const TQdrVariant& v) {
@@ -284,7 +302,9 @@ int32_t TQdrLocalCursor::Post(bool insert) {
     }
     int32_t code = qdrcode::kOk;
     bool prepared = false;
+    std::optional<WriteSnapshot> snapshot;
     try {
+        if (multiUser) snapshot.emplace(db_.DiskData().PageManager(), session_, table_->TableID());
         if (insert) {
             table_->LoadCounters(session_);
             AssignAutoinc();

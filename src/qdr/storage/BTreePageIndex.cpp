@@ -66,21 +66,48 @@ int TQdrBTreePageIndex::DecreaseOrSet(int32_t session, int32_t pageNo, int amoun
     return 0;
 }
 
+// Each scan looks at as many entries as the leaf it starts in holds, so it
+// normally stays inside that one leaf; the entries are read in place, one
+// page fetch per leaf rather than one per entry (this runs for every
+// record an append stores once the last page is full).
+int32_t TQdrBTreePageIndex::ScanForRoom(int32_t session, TQdrKeyPath& path, bool backwards, int needed,
+                                        bool& ended) const {
+    const int entrySize = tree_.LeafEntrySize();
+    ended = false;
+    for (int budget = path.Leaf().Count; budget > 0;) {
+        {
+            TQdrPageHolder h = tree_.Fetch(session, path.Leaf().PageNo);
+            TQdrBTreePage page(h.Get());
+            const int n = page.EntryCount();
+            int pos = path.Leaf().Position;
+            if (pos < 0 || pos >= n) throw EQdrException(qdrmsg::kIndexInvalidPosition, 20099);
+            while (true) {
+                const uint8_t* e = page.Entries() + size_t(pos) * size_t(entrySize);
+                if (HasRoom(le::get16(e + TQdrPageKeyRef::kKeySize), needed)) return le::getI32(e);
+                --budget;
+                int next = backwards ? pos - 1 : pos + 1;
+                if (budget <= 0 || next < 0 || next >= n) break;
+                pos = next;
+            }
+            path.Items.back().Position = pos;
+        }
+        if (!(backwards ? Prior(session, path) : Next(session, path))) {
+            ended = true;
+            return kNoPage;
+        }
+    }
+    return kNoPage;
+}
+
 int32_t TQdrBTreePageIndex::FindPageWithRoom(int32_t session, int needed) const {
     TQdrKeyPath path;
     if (!Last(session, path)) return kNoPage;
-    for (int budget = path.Leaf().Count; budget > 0; --budget) {
-        Bytes e = tree_.ReadEntry(session, path);
-        if (HasRoom(le::get16(e.data() + TQdrPageKeyRef::kKeySize), needed)) return le::getI32(e.data());
-        if (!Prior(session, path)) return kNoPage;
-    }
+    bool ended = false;
+    int32_t found = ScanForRoom(session, path, true, needed, ended);
+    // A backward scan that ran past the first entry has seen every entry.
+    if (found != kNoPage || ended) return found;
     if (!First(session, path)) return kNoPage;
-    for (int budget = path.Leaf().Count; budget > 0; --budget) {
-        Bytes e = tree_.ReadEntry(session, path);
-        if (HasRoom(le::get16(e.data() + TQdrPageKeyRef::kKeySize), needed)) return le::getI32(e.data());
-        if (!Next(session, path)) break;
-    }
-    return kNoPage;
+    return ScanForRoom(session, path, false, needed, ended);
 }
 
 bool TQdrBTreeBlobPageIndex::HasRoom(int value, int needed) const {

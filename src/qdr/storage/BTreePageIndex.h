@@ -54,6 +54,11 @@ public:
     virtual bool HasRoom(int value, int needed) const = 0;
 
 private:
+    // Looks at up to as many entries as the starting leaf holds, moving
+    // backwards or forwards; ended: the scan ran past the end of the tree.
+    int32_t ScanForRoom(int32_t session, TQdrKeyPath& path, bool backwards, int needed, bool& ended) const;
+
+private:
     TQdrPageKeyRef keys_;
     TQdrBTree tree_;
 };

@@ -217,6 +217,7 @@ void TQdrDiskPageManager::CloseDatabaseFile() {
     CriticalSectionGuard guard(lock_);
     freeSpace_.reset();
     sessionSnapshots_.clear();
+    commitCounterSeen_ = -1;
     allocationLockCount_ = 0;
     if (file_.IsOpen()) file_.CloseFile();
     try {
@@ -453,13 +454,18 @@ void TQdrDiskPageManager::Commit(int32_t session) {
         // before the second header write leaves a file that reports it
         // needs repair, instead of one that silently holds half a commit.
         ReadMainHeader();
+        // Another process committed since this one last looked: pages of
+        // the cache's generation may be stale.
+        if (mainHeader_.CommitCounter != commitCounterSeen_) ++cacheGeneration_;
         mainHeader_.FileState = kFileStateCommitting;
         WriteMainHeader();
         CommitPages(session);
         ReadMainHeader();
+        if (mainHeader_.CommitCounter != commitCounterSeen_) ++cacheGeneration_;
         mainHeader_.CommitCounter += 1;
         mainHeader_.FileState = kFileStateConsistent;
         WriteMainHeader();
+        commitCounterSeen_ = mainHeader_.CommitCounter;
     } catch (...) {
         UnlockAllocation();
         throw;
@@ -484,6 +490,19 @@ void TQdrDiskPageManager::RememberPageStamp(int32_t session, TQdrPage* page) {
 void TQdrDiskPageManager::SetSessionSnapshot(int32_t session, int32_t tableID, int32_t changeCounter) {
     CriticalSectionGuard guard(lock_);
     sessionSnapshots_[session] = (int64_t(tableID) << 32) | int64_t(uint32_t(changeCounter));
+}
+
+int32_t TQdrDiskPageManager::CacheGeneration() {
+    CriticalSectionGuard guard(lock_);
+    CheckOpen(kFileNotOpenedHeader);
+    uint8_t buf[4] = {};
+    if (!file_.ReadBuffer(buf, base_ + kOffCommitCounter, 4)) RaiseInvalidFormat();
+    int64_t onDisk = le::getI32(buf);
+    if (onDisk != commitCounterSeen_) {
+        ++cacheGeneration_;
+        commitCounterSeen_ = onDisk;
+    }
+    return cacheGeneration_;
 }
 
 void TQdrDiskPageManager::ClearSessionSnapshot(int32_t session) {

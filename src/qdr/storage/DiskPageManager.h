@@ -96,6 +96,13 @@ public:
     // The snapshot combines the table's identifier and its change counter.
     void SetSessionSnapshot(int32_t session, int32_t tableID, int32_t changeCounter);
     void ClearSessionSnapshot(int32_t session);
+    // The generation of this process's cached pages: it stays the same
+    // while no other process commits to the file (the main header's
+    // CommitCounter is still the one this process saw last), so pages
+    // stamped in it are current. A session working on a table under its
+    // write lock uses it as its snapshot; one 4-byte read instead of one
+    // per cached page.
+    int32_t CacheGeneration();
 
     // Header values and geometry.
     const TQdrMainHeader& MainHeader() const { return mainHeader_; }
@@ -133,6 +140,8 @@ private:
     int allocationLockCount_ = 0;
     bool exclusive_ = false;
     std::map<int32_t, int64_t> sessionSnapshots_;
+    int32_t cacheGeneration_ = 0;
+    int64_t commitCounterSeen_ = -1;  // -1: not known yet
 };
 
 }  // namespace traxel
