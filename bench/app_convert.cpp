@@ -38,7 +38,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kRoot = fs::temp_directory_path() / "traxel-bench-convert";
+// One folder per process, so two runs never remove each other's files.
+const fs::path kRoot = fs::temp_directory_path() / ("traxel-bench-convert-" + std::to_string(::getpid()));
 
 // --- sample sets -----------------------------------------------------------
 
