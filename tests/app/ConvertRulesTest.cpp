@@ -220,8 +220,32 @@ TEST(ConvertPayroll, ExistingJournalTargetIsRefusedAndNamed) {
     EXPECT_EQ(s.main.lFile.Items.size(), 4u);
 }
 
+// A payroll database whose table cannot be read (wrong password) is a failed
+// run of the set: the copy of the other tables goes on, and the end names the
+// database instead of announcing a clean conversion.
+TEST(ConvertPayroll, TableLeftOutMakesTheRunFail) {
+    CopyAutoInc = false;
+    SampleOptions o = Options("sa");
+    o.Encrypted = true;
+    o.Password = "Geheim-42";
+    SampleSet set(o);
+    Session s;
+    s.dbm.OnTablePassword = [](const std::string&, std::string& pw) {
+        pw = "falsch";
+        return true;
+    };
+    s.Convert("sa", set.Set("gehalt.sa"));
+    EXPECT_EQ(s.main.LastOutcome(), TRunOutcome::roConvertedWithErrors);
+    ASSERT_FALSE(s.MessageTexts().empty());
+    const std::string last = s.MessageTexts().back();
+    EXPECT_EQ(last.rfind("Datenbank konvertiert, mit Fehlern: ", 0), 0u) << last;
+    EXPECT_NE(last.find("gehalt.sa"), std::string::npos) << last;
+    EXPECT_FALSE(ReadQuader(set.Set("gehalt.sa"), "Personal").Values.empty());
+}
+
 // An enciphered table is read with the password the session supplies; a
-// wrong one leaves that table out ("Fehler Tab") and the rest is copied. The
+// wrong one leaves that table out ("Fehler Tab"), the rest is copied and the
+// run ends with the warning that names the table. The
 // password appears in no log line and no message.
 TEST(ConvertPassword, EncipheredTableWithRightAndWrongPassword) {
     CopyAutoInc = false;
@@ -248,7 +272,9 @@ TEST(ConvertPassword, EncipheredTableWithRightAndWrongPassword) {
             EXPECT_EQ(s.MessageTexts(), std::vector<std::string>{"Datenbank konvertiert"});
         } else {
             EXPECT_TRUE(ReadQuader(set.Set("mannzeit.kvt"), "Firma").Values.empty());
-            EXPECT_EQ(s.MessageTexts(), (std::vector<std::string>{"Fehler Tab: Firma", "Datenbank konvertiert"}));
+            EXPECT_EQ(s.MessageTexts(),
+                      (std::vector<std::string>{"Fehler Tab: Firma", "Datenbank konvertiert, mit Fehlern: Firma"}));
+            EXPECT_EQ(s.main.LastOutcome(), TRunOutcome::roConvertedWithErrors);
             ASSERT_EQ(s.main.Report().FailedTables.size(), 1u);
             EXPECT_EQ(s.main.Report().FailedTables[0].Table, "Firma");
             EXPECT_EQ(s.main.lLog.Items.back(), "  " + set.Set("mannzeit.kvt.~c1") + ": Firma");

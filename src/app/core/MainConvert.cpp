@@ -245,8 +245,18 @@ std::string Tmain::FinalText(const std::string& text) const {
     return text + kRejectedIn + Joined(rejectedFiles_);
 }
 
+// A table left out by an error ("Fehler Tab", "Fehler Open Tab", a failed
+// repair) means data did not arrive: the run ends with the warning that names
+// those tables, never with the plain "Datenbank konvertiert".
 void Tmain::Converted() {
     LogNotCopied();
+    if (!report_.FailedTables.empty()) {
+        std::vector<std::string> names;
+        for (const TNotCopiedTable& t : report_.FailedTables) names.push_back(t.Table);
+        outcome_ = TRunOutcome::roConvertedWithErrors;
+        ShowMsg(Variant(FinalText(kConvertedWithErrors + Joined(names))), "w");
+        return;
+    }
     if (!unverifiedTables_.empty()) {
         outcome_ = TRunOutcome::roVerificationWarning;
         ShowMsg(Variant(FinalText(kConvertedUnverified + Joined(unverifiedTables_))), "w");
@@ -339,11 +349,18 @@ void Tmain::RunPayrollDb() {
     const TRunOutcome before = outcome_;
     outcome_ = TRunOutcome::roNone;
     std::string failure;
+    const size_t failedBefore = report_.FailedTables.size();
     try {
         ConvertPayrollDb();
         if (outcome_ == TRunOutcome::roFailed) failure = lastFailure_;
     } catch (const Exception& e) {
         failure = e.Message();
+    }
+    // Tables this run left out make it a failed run of the set.
+    if (failure.empty() && report_.FailedTables.size() > failedBefore) {
+        failure = "Fehler Tab:";
+        for (size_t i = failedBefore; i < report_.FailedTables.size(); ++i)
+            failure += (i > failedBefore ? ", " : " ") + report_.FailedTables[i].Table;
     }
     outcome_ = before;
     if (failure.empty()) return;

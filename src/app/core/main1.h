@@ -44,7 +44,7 @@ public:
 enum class TRunOutcome {
     roNone,                  // nothing ran (no product, no source file)
     roConverted,             // "Datenbank konvertiert"
-    roConvertedWithErrors,   // payroll set with failed single runs
+    roConvertedWithErrors,   // tables left out by errors, or failed payroll runs
     roVerificationWarning,   // converted, but a recount of the target differed
     roFailed,                // stopped with an error message
 };
