@@ -119,6 +119,9 @@ TTsrTableHeader MakeTableHeader(const TTsrTableSpec& spec) {
     }
     if (recordSize > kTsrMaxRecordSize) Refuse(tsr_reason::TooManyColumns, spec.TableName);
     if (!spec.AutoIncIndication.empty() && !h.AutoIncNames.empty()) h.AutoIncNames = spec.AutoIncIndication;
+    h.CandidateKeys = spec.CandidateKeys;
+    h.Constraints = spec.Constraints;
+    h.ForeignKeys = spec.ForeignKeys;
     h.RecordSize = std::max(recordSize, 1);
     h.StoredColumnCount = int(h.Columns.size());
     h.LangDriver = spec.LangDriver;

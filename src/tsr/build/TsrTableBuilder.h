@@ -43,6 +43,10 @@ struct TTsrTableSpec {
     // The display columns (the AutoInc indication) by name; empty: the
     // AutoInc column itself.
     std::vector<std::string> AutoIncIndication;
+    // Stored as they are in levels 4 and 5.
+    std::vector<TTsrCandidateKeyDef> CandidateKeys;
+    std::vector<TConstraint> Constraints;
+    std::vector<TTsrForeignKeyDef> ForeignKeys;
     std::vector<std::string> Indexes;
     uint32_t Seed = 1;  // random letters of the check strings
 };

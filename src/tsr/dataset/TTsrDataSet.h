@@ -19,6 +19,10 @@ public:
     std::string Version;  // stored text, no effect on reading
     bool AutoCalcFields = true;
     ProgressEvent OnProgress;
+    // The table's check constraints and foreign keys, read on open and
+    // handed to a restructuring.
+    std::vector<TConstraint> Constraints;
+    std::vector<TTsrForeignKeyDef> ForeignKeyDefs;
 
     TTsrFieldDefs& FieldDefsTsr() { return FFieldDefsTsr; }
     const TTsrFieldDefs& FieldDefsTsr() const { return FFieldDefsTsr; }

@@ -15,6 +15,7 @@ namespace traxel {
 namespace {
 
 constexpr const char* kDataExt = ".dat";
+constexpr const char* kPrimaryIndexName = "sys_Primary";
 // The password handler is asked again at most this often, so a handler
 // that always asks for a retry cannot hold the open forever.
 constexpr int kMaxPasswordAttempts = 100;
@@ -179,6 +180,16 @@ void TTsrTable::FillDefinitions() {
         d.Precision = t.Precision;
         d.ReadOnly = c.TypeCode == tsrcode::AutoInc;
     }
+    // The candidate keys are the table's index definitions; the unnamed
+    // primary key's index is "sys_Primary".
+    IndexDefs().Clear();
+    for (const TTsrCandidateKeyDef& k : h.CandidateKeys) {
+        const bool primary = k.Name.empty() || SameText(k.Name, kPrimaryIndexName);
+        IndexDefs().Add(k.Name.empty() ? kPrimaryIndexName : k.Name, k.Fields,
+                        ixUnique | (primary ? unsigned(ixPrimary) : 0u));
+    }
+    Constraints = h.Constraints;
+    ForeignKeyDefs = h.ForeignKeys;
     TableLevel = h.TableLevel;
     LangDriver = h.LangDriver;
     Capacity = h.Capacity;

@@ -87,6 +87,8 @@ void TTsrTable::AlterTable() {
     }
     for (const TIndexDef& ix : IndexDefs())
         if (ix.Options & ixPrimary) request.Keys.push_back({ix.Name, ix.Fields, true});
+    request.Constraints = Constraints;
+    request.ForeignKeys = ForeignKeyDefs;
 
     TTsrDatabase& db = *FOpenDb;
     const std::string context = "Altering table " + TableName;

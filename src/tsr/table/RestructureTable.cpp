@@ -28,6 +28,25 @@ constexpr int32_t kFlushEveryRecords = 100;
 constexpr int32_t kProgressEveryRecordBelow = 200;
 constexpr int32_t kProgressSteps = 100;
 constexpr size_t kKeyRecordNumberBytes = 4;  // keys begin with the record number
+constexpr int kTsrFirstKeyLevel = 4;          // levels that store key and constraint lists
+constexpr const char* kPrimaryKeyName = "sys_Primary";
+
+// The column names of a key: separated by ";" or ",", blanks around them
+// dropped.
+std::vector<std::string> SplitKeyFields(const std::string& text) {
+    std::vector<std::string> out;
+    std::string item;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == ';' || text[i] == ',') {
+            const size_t first = item.find_first_not_of(' ');
+            if (first != std::string::npos) out.push_back(item.substr(first, item.find_last_not_of(' ') - first + 1));
+            item.clear();
+        } else {
+            item += text[i];
+        }
+    }
+    return out;
+}
 
 std::vector<std::string> SplitComma(const std::string& text) {
     std::vector<std::string> out;
@@ -103,6 +122,62 @@ void CollectUserIndexes(TfsFileSystem* fs, TTsrTableFiles& oldFiles, const std::
         // the old one while the old table is still in use.
         n.BuildName = oh.TableLevel <= 3 ? ChangeFileExt(name, ".$$i") : name;
         n.Desc = d;
+        out.push_back(std::move(n));
+    }
+}
+
+// The new name of a column of the old table that the request renamed, or
+// the name as it is.
+std::string NewColumnName(const std::string& name, const TTsrTableHeader& oh, const TTsrRestructureRequest& request) {
+    for (const auto& f : request.Fields)
+        if (f.SourceColumn >= 1 && f.SourceColumn <= oh.ColumnCount() &&
+            SameText(oh.Columns[size_t(f.SourceColumn - 1)].Name, name))
+            return f.Name;
+    return name;
+}
+
+std::string RenamedFields(const std::string& fields, const TTsrTableHeader& oh, const TTsrRestructureRequest& request) {
+    std::string out;
+    for (const std::string& name : SplitKeyFields(fields)) {
+        if (!out.empty()) out += ';';
+        out += NewColumnName(name, oh, request);
+    }
+    return out;
+}
+
+// Candidate keys, check constraints and foreign keys of the new table. Only
+// levels 4 and 5 store them. A key keeps the kind byte it had.
+void AddKeyLists(const TTsrRestructureRequest& request, const TTsrTableHeader& oh, TTsrTableHeader& h) {
+    h.CandidateKeys.clear();
+    h.Constraints.clear();
+    h.ForeignKeys.clear();
+    if (h.TableLevel < kTsrFirstKeyLevel) return;
+    for (const auto& k : request.Keys) {
+        TTsrCandidateKeyDef def;
+        def.Name = k.Name.empty() && k.Primary ? kPrimaryKeyName : k.Name;
+        def.Fields = RenamedFields(k.Fields, oh, request);
+        for (const auto& old : oh.CandidateKeys)
+            if (SameText(old.Name.empty() ? kPrimaryKeyName : old.Name, def.Name)) def.Kind = old.Kind;
+        h.CandidateKeys.push_back(def);
+    }
+    h.Constraints = request.Constraints;
+    h.ForeignKeys = request.ForeignKeys;
+}
+
+// The indexes of the candidate keys: "sys_Primary" for the primary key,
+// the key's own name otherwise. A key whose columns the new table lacks is
+// refused.
+void CollectKeyIndexes(const TTsrTableHeader& h, std::vector<NewIndex>& out) {
+    for (const TTsrCandidateKeyDef& k : h.CandidateKeys) {
+        const std::string name = k.Name.empty() ? kPrimaryKeyName : k.Name;
+        bool taken = false;
+        for (const auto& n : out) taken |= SameText(n.Name, name);
+        if (taken) continue;
+        NewIndex n;
+        n.Name = name;
+        n.BuildName = name;
+        if (!DescriptionForColumns(h, k.Fields, true, n.Desc))
+            throw ETsrEngine(tsr_reason::InvalidIndexSpecification, name);
         out.push_back(std::move(n));
     }
 }
@@ -238,6 +313,7 @@ TTsrTableHeader NewHeader(const TTsrRestructureRequest& request, const TTsrTable
     h.AutoIncNames.clear();
     for (const auto& f : request.Fields)
         if (f.TypeCode == tsrcode::AutoInc) h.AutoIncNames = SplitComma(f.Specification);
+    AddKeyLists(request, oh, h);
     return h;
 }
 
@@ -301,6 +377,7 @@ void RestructureTable(TfsFileSystem* fs, const std::string& dataFileName, const 
         CollectUserIndexes(fs, oldFiles, oldBase, request, indexes);
         for (auto& n : indexes) FitToNewColumns(newHeader, n);
         CollectSystemIndexes(newHeader, oldBase, tempBase, indexes);
+        CollectKeyIndexes(newHeader, indexes);
         newHeader.Indexes.clear();
         for (const auto& n : indexes) newHeader.Indexes.push_back(n.Name);
 

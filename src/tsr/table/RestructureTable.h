@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tsr/fs/TfsFileSystem.h"
+#include "tsr/table/TsrTableDefinition.h"
 
 namespace traxel {
 
@@ -24,9 +25,12 @@ struct TTsrRestructureField {
     int SizeOrPrecision = 0;    // size of strings, precision of floating point and time
 };
 
+// A candidate key of the new table: its index is built from the records,
+// so records that collide on it are left out like those of any unique
+// index. An unnamed primary key is "sys_Primary".
 struct TTsrRestructureKey {
     std::string Name;
-    std::string Fields;
+    std::string Fields;  // column names separated by ";" or ","
     bool Primary = true;
 };
 
@@ -39,6 +43,9 @@ struct TTsrRestructureRequest {
     std::string Password;  // empty: the old table's
     std::vector<TTsrRestructureField> Fields;
     std::vector<TTsrRestructureKey> Keys;
+    // Carried into the new header as they are (levels 4 and 5 store them).
+    std::vector<TConstraint> Constraints;
+    std::vector<TTsrForeignKeyDef> ForeignKeys;
 };
 
 // Called with (records done, total); returning false stops the copy, and
