@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "app/core/SampleWriter.h"
 #include "app/core/dbm1.h"
@@ -101,7 +102,20 @@ TEST(MainForm, ConversionRunsFromTheWidgetsAndReportsItsProgress) {
 
     std::vector<int> values;
     QObject::connect(f.ProgressBar(), &QProgressBar::valueChanged, [&values](int v) { values.push_back(v); });
+    // During the run neither a second "Konvertieren" nor closing the window
+    // gets through: the window paints, but takes no input.
+    bool triedDuringRun = false;
+    QTimer::singleShot(0, &f, [&] {
+        triedDuringRun = f.Running();
+        EXPECT_FALSE(f.ConvertButton()->isEnabled());
+        f.btConvertClick();
+        EXPECT_FALSE(f.close());
+    });
     f.ConvertButton()->click();
+    EXPECT_TRUE(triedDuringRun);
+    int converted = 0;
+    for (const auto& m : ui.Messages) converted += m.Text == "Datenbank konvertiert";
+    EXPECT_EQ(converted, 1);
 
     EXPECT_FALSE(f.Running());
     EXPECT_TRUE(f.centralWidget()->isEnabled());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
 
@@ -150,4 +151,23 @@ TEST(QtWaitWindow, CancelStopsTheRun) {
     EXPECT_FALSE(ui.StepWait(2));
     ui.EndWait();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(QtInputBox, AnswerAndCancel) {
+    QtUiServices ui;
+    OnNextModal([](QWidget* w) {
+        auto* box = qobject_cast<QInputDialog*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Suchen"));
+        EXPECT_EQ(box->labelText(), QStringLiteral("Name:"));
+        EXPECT_EQ(box->textValue(), QStringLiteral("Mül"));
+        box->setTextValue(QStringLiteral("Müller"));
+        box->accept();
+    });
+    std::string value = "Mül";
+    ASSERT_TRUE(ui.InputQuery("Suchen", "Name:", value));
+    EXPECT_EQ(value, "Müller");
+    OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_FALSE(ui.InputQuery("Suchen", "Name:", value));
+    EXPECT_EQ(value, "Müller");
 }

@@ -32,6 +32,8 @@ TProgramForms::TProgramForms() {
     logic = std::make_unique<Tmain>(*dbm);
     window = std::make_unique<TmainForm>(*logic);
     browse = std::make_unique<TDBForm>();
+    // Closing the main window ends the program, also while a browse form is open.
+    browse->setAttribute(Qt::WA_QuitOnClose, false);
     selection = std::make_unique<TInputQueryBox>();
     tools = &TdbTool::Instance();
     window->ShowDataSet = [this](TDataSet& dataSet, const std::string& caption) {
