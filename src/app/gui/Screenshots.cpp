@@ -10,6 +10,7 @@
 #include "app/core/SampleWriter.h"
 #include "app/core/dbm1.h"
 #include "app/core/main1.h"
+#include "app/gui/AboutBox.h"
 #include "app/gui/MainForm.h"
 #include "app/gui/ProgramEntry.h"
 #include "platform/OsFile.h"
@@ -92,6 +93,10 @@ int WriteScreenshots(TProgramForms& forms, const std::string& folder) {
     forms.tools->Filter(table, "*", filterText);
     TdbTool::ModalHook = nullptr;
     forms.browse->hide();
+    forms.about->FillTexts();
+    forms.about->adjustSize();
+    ok = Grab(forms.about.get(), dir + "about.png") && ok;
+    forms.about->hide();
     return ok ? 0 : 1;
 }
 

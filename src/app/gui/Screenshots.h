@@ -1,7 +1,7 @@
 #pragma once
 // Pictures of the program's windows for the documentation: the main window
 // after converting a sample set, the browse form with a converted table,
-// and pages of the tools dialog.
+// two pages of the tools dialog and the information box.
 #include <string>
 
 namespace traxel {
