@@ -1,18 +1,18 @@
 #include "app/gui/AboutBox.h"
 
 #include <QDialogButtonBox>
-#include <QTextBlockFormat>
-#include <QTextCursor>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "app/gui/WebLinks.h"
-
 #include <functional>
+
+#include "app/gui/WebLinks.h"
 #include "platform/qt/QtUiServices.h"
 #include "util/Application.h"
 #include "util/Messages.h"
