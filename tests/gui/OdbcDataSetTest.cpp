@@ -5,7 +5,17 @@
 #include <sqlite3.h>
 #endif
 
+#include <QAction>
+#include <QListWidget>
+
+#include "app/core/dbm1.h"
+#include "app/core/main1.h"
+#include "app/gui/AdoCommands.h"
+#include "app/gui/MainForm.h"
 #include "app/gui/OdbcDataSet.h"
+#include "app/gui/TablesPanel.h"
+#include "platform/OsFile.h"
+#include "platform/UiServices.h"
 #include "platform/Exception.h"
 #include "platform/Field.h"
 #include "support/TempDir.h"
@@ -31,6 +41,32 @@ TEST(OdbcDataSet, ClassNamesFitAccessFiles) {
     TADOTable table;
     EXPECT_EQ(connection.ClassName().substr(0, 4), "TADO");
     EXPECT_EQ(table.ClassName().substr(0, 4), "TADO");
+}
+
+// "Access" asks for an .mdb file; a file the driver cannot read ends in the
+// standard error box, and no table list appears.
+TEST(OdbcDataSet, AccessCommandReportsAnUnreadableFile) {
+    TempDir dir;
+    {
+        OsFile f(dir.File("kunden.mdb"), OpenMode::Create);
+        f.WriteAt(0, "kein Access", 11);
+    }
+    ScriptedUiServices ui;
+    ScopedUi scope(ui);
+    Tdbm dbm;
+    Tmain logic(dbm);
+    TmainForm form(logic);
+    TAdoCommands ado;
+    form.ConnectAccess = [&ado](QWidget* owner) { return ado.ConnectAccess(owner); };
+    ui.OpenPaths.push_back(dir.File("kunden.mdb"));
+    form.FindAction(QStringLiteral("Access"))->trigger();
+    ASSERT_EQ(ui.DialogRequests.size(), 1u);
+    EXPECT_EQ(ui.DialogRequests[0].Filter, "Access (*.mdb)|*.mdb");
+    EXPECT_EQ(ui.DialogRequests[0].DefaultExt, "mdb");
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Type, TMsgDlgType::mtError);
+    EXPECT_FALSE(ado.ADOConnection.Connected());
+    EXPECT_EQ(form.TablesPanel()->List()->count(), 0);
 }
 
 #ifdef TRAXEL_TEST_SQLITE
