@@ -1,5 +1,7 @@
 #include "util/Escaping.h"
 
+#include <cstdio>
+
 #include "util/TextSearch.h"
 
 namespace traxel {
@@ -46,6 +48,28 @@ std::string HtmlEscape(std::string_view text, int level) {
         if (level < -1) s = ApplyBackward(std::move(s), kHtmlMarkup);
     }
     return s;
+}
+
+std::string JsonQuote(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04X", c);
+                    out += buf;
+                } else {
+                    out += char(c);
+                }
+        }
+    }
+    return out + "\"";
 }
 
 }  // namespace traxel

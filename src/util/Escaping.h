@@ -1,5 +1,5 @@
 #pragma once
-// Escaping of German umlauts for web addresses and HTML.
+// Escaping of German umlauts for web addresses and HTML, and of JSON strings.
 #include <string>
 #include <string_view>
 
@@ -15,5 +15,10 @@ std::string UrlEscapeUmlauts(std::string_view text);
 // level < 0 turns the umlaut entities back; level < -1 also &lt; &gt;
 // &quot; and &nbsp;. The ampersand itself is never escaped.
 std::string HtmlEscape(std::string_view text, int level);
+
+// A JSON string literal, quotes included: the double quote, the backslash
+// and every control character are escaped; other UTF-8 bytes pass as they
+// are, so the text must already be UTF-8.
+std::string JsonQuote(std::string_view text);
 
 }  // namespace traxel

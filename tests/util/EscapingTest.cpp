@@ -33,3 +33,11 @@ TEST(HtmlEscape, ReverseUndoesForward) {
     std::string text = "Größe <10> \"ü\" Maß";
     EXPECT_EQ(HtmlEscape(HtmlEscape(text, 1), -2), text);
 }
+
+TEST(JsonQuote, EscapesQuotesBackslashesAndControlCharacters) {
+    EXPECT_EQ(JsonQuote(""), "\"\"");
+    EXPECT_EQ(JsonQuote("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    EXPECT_EQ(JsonQuote("1\n2\r3\t4"), "\"1\\n2\\r3\\t4\"");
+    EXPECT_EQ(JsonQuote(std::string("x\x01y\x1f", 4)), "\"x\\u0001y\\u001F\"");
+    EXPECT_EQ(JsonQuote("Grüße"), "\"Grüße\"");  // UTF-8 passes unchanged
+}

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "util/Escaping.h"
+
 #include "platform/DataSet.h"
 
 namespace traxel::cli {
@@ -42,6 +44,5 @@ private:
 // same forms unquoted, "" for null).
 std::string DumpJsonValue(const TField& field);
 std::string DumpTextValue(const TField& field);
-std::string JsonQuote(const std::string& text);
 
 }  // namespace traxel::cli
