@@ -31,8 +31,6 @@ constexpr char kConvertedUnverified[] = "Datenbank konvertiert, Nachzählung wei
 constexpr char kRejectedIn[] = "; abgelehnte Datensätze in: ";
 constexpr char kCannotConvert[] = "Datenbank kann nicht konvertiert werden";
 constexpr char kUpdateFailed[] = "Fehler beim Updaten";
-constexpr char kPostenFile[] = "posten.pst";
-constexpr char kKontaktFile[] = "kontakt.knt";
 constexpr char kJournalFolder[] = "buch";
 constexpr char kJournalPattern[] = "buch_*.sa";
 constexpr int kFirstJournalYear = 2000;
@@ -60,6 +58,13 @@ bool SameFile(const std::string& a, const std::string& b) {
 // letter case stands in when the exact one is missing.
 std::string FileInFolder(const std::string& folder, const std::string& name) {
     return ResolveCaseInsensitive(IncludeTrailingSlash(folder) + name);
+}
+
+// The profile's companion databases in the folder of the source file.
+std::vector<std::string> CompanionPaths(const std::string& sourceFile, const TProductProfile& profile) {
+    std::vector<std::string> paths;
+    for (const char* name : profile.Companions) paths.push_back(FileInFolder(ExtractFileDir(sourceFile), name));
+    return paths;
 }
 
 std::string Joined(const std::vector<std::string>& items) {
@@ -272,21 +277,21 @@ void Tmain::ConvertOrderDb() {
     // Carried over for the rest of the program's run.
     CopyAutoInc = true;
     if (!CheckSource()) return;
-    const std::string folder = ExtractFileDir(SourceFile);
-    const std::string posten = FileInFolder(folder, kPostenFile);
-    const std::string kontakt = FileInFolder(folder, kKontaktFile);
+    const TProductProfile& profile = *FindProductProfile("ven");
+    // Remembered before the rename: "posten.pst", then "kontakt.knt".
+    const std::vector<std::string> companions = CompanionPaths(SourceFile, profile);
     if (!MoveSourceAside(kUpdateFailed)) return;
     const bool done = RunOnTarget(
         [&] {
             ConnectSource(SourceFile);
-            CreateTarget(FindProductProfile("ven")->MaxConnections, dbm_.CreaVen);
+            CreateTarget(profile.MaxConnections, dbm_.CreaVen);
             if (!dbm_.TsrDatabase.Connected()) dbm_.TsrDatabase.Open();
             dbm_.QdrDatabase.Open();
             CopyListedTables();
-            ConnectSource(posten);
-            CopyListedTables();
-            ConnectSource(kontakt);
-            CopyListedTables();
+            for (const std::string& companion : companions) {
+                ConnectSource(companion);
+                CopyListedTables();
+            }
             SetProgress(pBar.Max);
         },
         false);
@@ -295,24 +300,18 @@ void Tmain::ConvertOrderDb() {
 
 void Tmain::ConvertTimeDb() {
     if (!CheckSource()) return;
-    const std::string kontakt = FileInFolder(ExtractFileDir(SourceFile), kKontaktFile);
+    const TProductProfile& profile = *FindProductProfile("kvt");
+    const std::string kontakt = CompanionPaths(SourceFile, profile).at(0);
     if (!MoveSourceAside(kUpdateFailed)) return;
     const bool done = RunOnTarget(
         [&] {
             ConnectSource(SourceFile);
-            CreateTarget(FindProductProfile("kvt")->MaxConnections, dbm_.CreaKVT);
+            CreateTarget(profile.MaxConnections, dbm_.CreaKVT);
             if (!dbm_.TsrDatabase.Connected()) dbm_.TsrDatabase.Open();
             dbm_.QdrDatabase.Open();
-            CopyTable("Firma", "*,Z1-Von->Z1Von,Z1-Bis->Z1Bis,Z2-Tag->Z2Tag");
-            CopyTable("Person");
-            CopyTable("Projekt");
-            CopyTable("Tat");
-            CopyTable("Zeit", "*,Von->Start,Bis->End");
-            CopyTable("Sollzeit");
-            CopyTable("Solltag");
-            CopyTable("Status");
+            for (const TListedTable& t : profile.MainTables) CopyTable(t.Name, t.Map);
             ConnectSource(kontakt);
-            CopyTable("Adresse");
+            for (const TListedTable& t : profile.CompanionTables) CopyTable(t.Name, t.Map);
             SetProgress(pBar.Max);
         },
         false);
@@ -330,11 +329,7 @@ void Tmain::ConvertPayrollDb() {
             CreateTarget(FindProductProfile("sa")->MaxConnections, dbm_.CreaSA);
             if (!dbm_.TsrDatabase.Connected()) dbm_.TsrDatabase.Open();
             dbm_.QdrDatabase.Open();
-            static const std::pair<const char*, const char*> kTables[] = {
-                {"Firma", ""},      {"Personal", "SUVA-Code->UVG-Code"}, {"Lohnart", "SUVA->UVG"}, {"Journal", ""},
-                {"Anstellung", ""}, {"Ausweis", ""}, {"LoAusw", ""}, {"Lohnbasis", ""}, {"NBUSatz", ""},
-                {"Lohnlauf", ""},   {"Kind", ""}};
-            for (const auto& [table, map] : kTables) CopyTable(table, map);
+            for (const TListedTable& t : FindProductProfile("sa")->MainTables) CopyTable(t.Name, t.Map);
             SetProgress(pBar.Max);
         },
         true);

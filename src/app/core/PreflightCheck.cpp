@@ -24,42 +24,23 @@ namespace {
 
 // --- product profiles: what each conversion routine copies ---------------
 
-struct ListedTable {
-    const char* Name;
-    const char* Map;  // as the routine passes it; "*," is put in front when "*" is missing
-};
-
 enum class Routine { Orders, Time, Payroll };
 
-// The routine's table lists and field maps; the standard file names come
-// from the conversion's own profiles.
+// The routine's table lists and field maps, from the conversion's own
+// product profiles.
 struct Profile {
     Routine Kind;
     std::string StandardName;
     std::vector<const char*> Companions;  // in the source's folder, in copy order
-    std::vector<ListedTable> MainTables;  // empty: every table except "version"
-    std::vector<ListedTable> CompanionTables;
+    std::vector<TListedTable> MainTables;  // empty: every table except "version"
+    std::vector<TListedTable> CompanionTables;
 };
-
-const std::vector<ListedTable> kTimeTables = {{"Firma", "*,Z1-Von->Z1Von,Z1-Bis->Z1Bis,Z2-Tag->Z2Tag"},
-                                              {"Person", ""},
-                                              {"Projekt", ""},
-                                              {"Tat", ""},
-                                              {"Zeit", "*,Von->Start,Bis->End"},
-                                              {"Sollzeit", ""},
-                                              {"Solltag", ""},
-                                              {"Status", ""}};
-const std::vector<ListedTable> kPayrollTables = {
-    {"Firma", ""},   {"Personal", "SUVA-Code->UVG-Code"}, {"Lohnart", "SUVA->UVG"}, {"Journal", ""},
-    {"Anstellung", ""}, {"Ausweis", ""}, {"LoAusw", ""}, {"Lohnbasis", ""}, {"NBUSatz", ""},
-    {"Lohnlauf", ""}, {"Kind", ""}};
 
 Profile ProfileOf(const std::string& product) {
     const TProductProfile* p = FindProductProfile(product);
     if (!p) throw EConvertError("Unbekanntes Produkt: " + product + " (ven, kvt, rb oder sa)");
-    if (product == "ven") return {Routine::Orders, p->StandardFile, {"posten.pst", "kontakt.knt"}, {}, {}};
-    if (product == "sa") return {Routine::Payroll, p->StandardFile, {}, kPayrollTables, {}};
-    return {Routine::Time, p->StandardFile, {"kontakt.knt"}, kTimeTables, {{"Adresse", ""}}};
+    const Routine kind = product == "ven" ? Routine::Orders : product == "sa" ? Routine::Payroll : Routine::Time;
+    return {kind, p->StandardFile, p->Companions, p->MainTables, p->CompanionTables};
 }
 
 const std::string& ScriptOf(Routine kind) {
@@ -159,7 +140,7 @@ void ExamineTable(TTsrDatabase& db, TPreflightTable& t, const std::string& passw
 bool IsVersionTable(const std::string& name) { return AnsiLowerCase(name) == "version"; }
 
 // The tables of one database and where each would go.
-void ExamineDatabase(TPreflightDatabase& d, const std::vector<ListedTable>& listed,
+void ExamineDatabase(TPreflightDatabase& d, const std::vector<TListedTable>& listed,
                      const std::vector<std::string>& targets, const std::string& password, ScratchFolder& scratch) {
     if (!FileExists(d.File)) {
         d.Present = false;
@@ -202,7 +183,7 @@ void ExamineDatabase(TPreflightDatabase& d, const std::vector<ListedTable>& list
             ExamineTable(db, t, password);
         }
     } else {
-        for (const ListedTable& l : listed) {
+        for (const TListedTable& l : listed) {
             TPreflightTable& t = add(l.Name, l.Map);
             bool present = false;
             for (const std::string& n : names) present = present || SameText(n, l.Name);
@@ -215,7 +196,7 @@ void ExamineDatabase(TPreflightDatabase& d, const std::vector<ListedTable>& list
         }
         for (const std::string& name : names) {
             bool isListed = false;
-            for (const ListedTable& l : listed) isListed = isListed || SameText(name, l.Name);
+            for (const TListedTable& l : listed) isListed = isListed || SameText(name, l.Name);
             if (isListed) continue;
             TPreflightTable& t = add(name, "");
             t.NotCopied = "nicht in der Tabellenliste des Programms";
@@ -239,7 +220,7 @@ void CheckRenamedMain(TPreflightReport& r) {
                              ".~c1 existiert schon (Ordner schon konvertiert?)");
 }
 
-void AddJournals(TPreflightReport& r, const std::vector<ListedTable>& tables, const std::vector<std::string>& targets,
+void AddJournals(TPreflightReport& r, const std::vector<TListedTable>& tables, const std::vector<std::string>& targets,
                  const std::string& password, ScratchFolder& scratch) {
     const std::string folder = FolderOf(r.Source);
     const std::string journalFolder = ResolveCaseInsensitive(folder + "buch");
