@@ -76,6 +76,20 @@ TEST(QtMessageBox, PressedButtonGivesItsModalResult) {
     }
 }
 
+TEST(QtMessageBox, ShowsTheArrowDuringAWaitCursor) {
+    QtUiServices ui;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Qt::CursorShape shown = Qt::WaitCursor;
+    OnNextModal([&shown](QWidget* w) {
+        shown = QApplication::overrideCursor()->shape();
+        qobject_cast<QMessageBox*>(w)->buttons().first()->click();
+    });
+    ui.MessageDlg("Datenbank konvertiert", TMsgDlgType::mtInformation, mbOK);
+    EXPECT_EQ(shown, Qt::ArrowCursor);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QApplication::restoreOverrideCursor();
+}
+
 TEST(QtMessageBox, EscapeLeavesTheQuestionUnanswered) {
     auto box = CreateMessageBox("?", TMsgDlgType::mtConfirmation, mbYesNo);
     ASSERT_NE(box->escapeButton(), nullptr);

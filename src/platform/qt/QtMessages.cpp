@@ -96,6 +96,7 @@ int MessageBoxResult(const QMessageBox& box) {
 
 int QtUiServices::MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons) {
     std::unique_ptr<QMessageBox> box = CreateMessageBox(text, type, buttons, DialogParent);
+    TNormalCursor arrow;
     box->exec();
     return MessageBoxResult(*box);
 }
@@ -107,6 +108,7 @@ bool QtUiServices::InputQuery(const std::string& caption, const std::string& pro
     dialog.setTextValue(ToQ(value));
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Abbrechen"));
+    TNormalCursor arrow;
     if (dialog.exec() != QDialog::Accepted) return false;
     value = FromQ(dialog.textValue());
     return true;

@@ -34,6 +34,7 @@ QFileDialog* PrepareDialog(QFileDialog& dialog, const FileDialogRequest& request
 }
 
 bool RunDialog(QFileDialog& dialog, std::string& path) {
+    TNormalCursor arrow;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     path = FromQ(dialog.selectedFiles().first());
     return true;
@@ -59,6 +60,9 @@ QUrl ShellTargetUrl(const std::string& target) {
         if (text.startsWith(QLatin1String(scheme), Qt::CaseInsensitive)) return QUrl(text, QUrl::TolerantMode);
     return QUrl::fromLocalFile(text);
 }
+
+TNormalCursor::TNormalCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+TNormalCursor::~TNormalCursor() { QApplication::restoreOverrideCursor(); }
 
 QtUiServices::QtUiServices() = default;
 QtUiServices::~QtUiServices() = default;

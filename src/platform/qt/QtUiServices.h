@@ -61,6 +61,16 @@ QString QtFileFilter(const std::string& filter);
 // they are, anything else as a local file. Invalid for an empty target.
 QUrl ShellTargetUrl(const std::string& target);
 
+// While a modal dialog runs inside a long operation that shows the wait
+// cursor, the dialog gets the normal arrow.
+class TNormalCursor {
+public:
+    TNormalCursor();
+    ~TNormalCursor();
+    TNormalCursor(const TNormalCursor&) = delete;
+    TNormalCursor& operator=(const TNormalCursor&) = delete;
+};
+
 // UTF-8 text from and to Qt's strings.
 inline QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 inline std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
