@@ -188,7 +188,7 @@ TQdrStoredBlob TQdrDiskBlobManager::ReadLarge(int32_t session, int32_t firstPage
     // The list must name exactly the pages the size needs, and no more
     // pages than the file has.
     const int64_t expected = 1 + (s - (dataSize - kFirstPageDataOffset) + dataSize - 1) / dataSize;
-    if (count != expected || expected > pm_.GetTotalPageCount() || listOffset >= dataSize) InvalidSize(20251);
+    if (count != expected || expected > pm_.PageCountLimit() || listOffset >= dataSize) InvalidSize(20251);
     std::vector<int32_t> pages = ReadPageList(session, firstPage, listStart, listOffset, count, listPages);
     out.Stored.resize(size_t(s));
     size_t pos = 0;

@@ -257,6 +257,14 @@ int32_t TQdrDiskPageManager::GetTotalPageCount() {
     return mainHeader_.TotalPageCount;
 }
 
+int32_t TQdrDiskPageManager::PageCountLimit() {
+    CriticalSectionGuard guard(lock_);
+    CheckOpen(kFileNotOpenedHeader);
+    uint64_t size = file_.GetSize();
+    if (size <= page0Pos_ || PageSize() == 0) return 0;
+    return int32_t(std::min<uint64_t>((size - page0Pos_) / PageSize(), uint64_t(INT32_MAX)));
+}
+
 int32_t TQdrDiskPageManager::GetNextObjectID() {
     CriticalSectionGuard guard(lock_);
     CheckOpen(kFileNotOpenedObjectID);

@@ -88,6 +88,8 @@ public:
     TQdrPage* GetPage(int32_t session, int32_t pageNo, bool checkStale = true,
                       int expectedType = kAnyPageType) override;
     void Commit(int32_t session) override;
+    // From the file's size: every page the header can count lies in it.
+    int32_t PageCountLimit() override;
 
     // Table change-counter snapshots for the stale-page check: while a
     // session works on a table under a read or write table lock, the table

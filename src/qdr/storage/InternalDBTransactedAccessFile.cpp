@@ -70,7 +70,7 @@ std::vector<int32_t> TQdrInternalDBTransactedAccessFile::ChainPages(int32_t sess
     CheckOpen("ChainPages");
     // A chain can never be longer than the file has pages; a page met twice
     // means the links loop.
-    int64_t limit = pages_.GetTotalPageCount();
+    int64_t limit = pages_.PageCountLimit();
     std::vector<int32_t> chain;
     std::set<int32_t> seen;
     int32_t no = startPageNo_;
@@ -103,7 +103,7 @@ TQdrInternalFileSize TQdrInternalDBTransactedAccessFile::GetSize(int32_t session
     // A damaged header must not make a reader allocate gigabytes: the stored
     // bytes fit in the file's pages, and deflate cannot expand more than
     // about a thousand times.
-    if (qdrifile::PagesNeeded(size.StoredSize, pages_.PageDataSize()) > int64_t(pages_.GetTotalPageCount()))
+    if (qdrifile::PagesNeeded(size.StoredSize, pages_.PageDataSize()) > int64_t(pages_.PageCountLimit()))
         throw EQdrException(kShortInternalFileText, {size.StoredSize, size.UncompressedSize, 0}, kShortInternalFile);
     if (size.Algorithm != kAlgorithmNone && int64_t(size.UncompressedSize) > int64_t(size.StoredSize) * 1100 + 1024)
         throw EQdrException(kDecompressionErrorText, kDecompressionError);
@@ -125,7 +125,7 @@ void TQdrInternalDBTransactedAccessFile::ReadFile(int32_t session, void* buffer,
     Bytes stored(size_t(size.StoredSize));
     size_t done = 0;
     uint32_t offset = qdrifile::kHeaderSize;
-    int64_t limit = pages_.GetTotalPageCount();
+    int64_t limit = pages_.PageCountLimit();
     std::set<int32_t> seen;
     int32_t no = startPageNo_;
     while (done < stored.size()) {

@@ -31,6 +31,10 @@ public:
 
     // --- virtual operations -------------------------------------------------
     virtual int32_t GetTotalPageCount();
+    // An upper bound of the number of pages, for bounding chains and sizes
+    // a damaged page names; cheaper than GetTotalPageCount, which in a
+    // shared file takes the allocation lock to read the header.
+    virtual int32_t PageCountLimit() { return GetTotalPageCount(); }
     // Whether a cached page may be used by the session without checking its
     // `PageVersion` on disk.
     virtual bool IsCachedPageValid(int32_t session, TQdrPage* page);
