@@ -17,6 +17,8 @@
 #include "platform/DateTime.h"
 #include "platform/OsFile.h"
 #include "tsr/build/TsrTableBuilder.h"
+#include "tsr/dataset/TTsrDatabase.h"
+#include "tsr/dataset/TTsrTable.h"
 #include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
 #include "tsr/pages/TTsrPageManager.h"
@@ -141,6 +143,34 @@ void BM_DecodeAllRecords(benchmark::State& state) {
     state.counters["cache_limit_MB"] = double(kCacheKB) / 1024.0;
 }
 
+// The converter's road: the table opened through the dataset layer without
+// exclusive use (registered in its lock file, every record read under the
+// shared table lock), every field's value taken by the table copy.
+void BM_DatasetReadAllFields(benchmark::State& state) {
+    int records = int(state.range(0));
+    const std::string& path = Container(records);
+    int64_t read = 0;
+    for (auto _ : state) {
+        TTsrDatabase db;
+        db.DatabaseName = "ReadBench";
+        db.Location = path;
+        TTsrTable t;
+        t.Database = &db;
+        t.TableName = "Posten";
+        t.Open();
+        int64_t check = 0;
+        for (t.First(); !t.Eof(); t.Next()) {
+            for (int c = 0; c < t.FieldCount(); ++c) check += int64_t(t.Fields(c).Value().Type());
+            ++read;
+        }
+        benchmark::DoNotOptimize(check);
+        t.Close();
+        db.Close();
+    }
+    state.SetItemsProcessed(read);
+    state.counters["peak_rss_MB"] = PeakRssMB();
+}
+
 void BM_PlainSequentialRead(benchmark::State& state) {
     int records = int(state.range(0));
     const std::string& path = Container(records);
@@ -167,6 +197,7 @@ void BM_PlainSequentialRead(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DecodeAllRecords)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DatasetReadAllFields)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainSequentialRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -259,8 +259,6 @@ bool TTsrTable::LoadRecord(int32_t n) {
         FailBelowEngine("Reading Data", e);
     }
     FLoaded = n;
-    FValueCache.assign(size_t(FFiles->Header().ColumnCount()), Variant());
-    FValueCached.assign(size_t(FFiles->Header().ColumnCount()), false);
     return true;
 }
 
@@ -283,12 +281,9 @@ bool TTsrTable::InternalGetRecord(TGetMode mode) {
 
 bool TTsrTable::GetFieldData(int index, Variant& value) {
     if (FCursor < 1 || FLoaded != FCursor) return false;
+    // Memo and BLOB data of a record are read once: the dataset keeps every
+    // value it asked for until the record changes.
     const TColumnDefinition& c = FFiles->Header().Columns.at(size_t(index));
-    // Memo and BLOB data of a record are read once and kept with it.
-    if (IsMemoOrBlob(c.TypeCode) && FValueCached[size_t(index)]) {
-        value = FValueCache[size_t(index)];
-        return !value.IsClear();
-    }
     try {
         // Memo and BLOB data come from their own files, read under the lock.
         TsrReadAccess access(IsMemoOrBlob(c.TypeCode) ? FLockUse.get() : nullptr);
@@ -309,10 +304,6 @@ bool TTsrTable::GetFieldData(int index, Variant& value) {
             value = Variant::Null();
         else
             value = Variant(target ? target->Text(int32_t(id)) : "(" + std::to_string(id) + ")");
-    }
-    if (IsMemoOrBlob(c.TypeCode)) {
-        FValueCache[size_t(index)] = value;
-        FValueCached[size_t(index)] = true;
     }
     return !value.IsClear();
 }

@@ -96,8 +96,6 @@ private:
     int32_t FCursor = 0;  // 1-based record number; 0 before the first, count + 1 after the last
     int32_t FLoaded = 0;  // record number whose bytes FRecord holds
     std::vector<uint8_t> FRecord;
-    std::vector<Variant> FValueCache;  // memo and BLOB values of the loaded record
-    std::vector<bool> FValueCached;
 };
 
 }  // namespace traxel
