@@ -104,7 +104,9 @@ int16_t TTsrDatabase::OpenLocation(bool readOnly, bool exclusive) {
             FLastError.SetLastReason(tsr_reason::FileNotFoundOrDenied, Location);
             return kResultDatabaseNotFound;
         }
-        if (location.empty()) location = ".";
+        // An empty location is the current folder. (One character is assigned
+        // rather than a literal: GCC 12 warns falsely about that copy here.)
+        if (location.empty()) location.assign(1, '.');
         auto fs = std::make_unique<TfsOSFileSystem>(location);
         EnsureControlFile(*fs, location, readOnly);
         FFileSystem = std::move(fs);
