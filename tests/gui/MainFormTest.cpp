@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QAction>
 #include <QFont>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -77,6 +80,39 @@ TEST(MainForm, OpenWithoutProductAsksForOne) {
     EXPECT_EQ(ui.Messages[0].Text, "Zuerst Programm wählen!");
     EXPECT_EQ(ui.Messages[0].Type, TMsgDlgType::mtError);
     EXPECT_TRUE(ui.DialogRequests.empty());
+}
+
+TEST(MainForm, CheckButtonAndRestoreEntryCallTheirHandlers) {
+    ScriptedUiServices ui;
+    ScopedUi scope(ui);
+    Window w;
+    TmainForm& f = w.form;
+    EXPECT_EQ(f.CheckButton()->text(), QStringLiteral("Prüfen"));
+    QAction* restore = f.FindAction(QStringLiteral("Alte Datenbank wiederherstellen..."));
+    ASSERT_NE(restore, nullptr);
+    EXPECT_TRUE(f.menuBar()->actions().at(0)->menu()->actions().contains(restore));
+
+    // The check takes no input while it runs, as a conversion.
+    bool lockedDuringCheck = false;
+    QTimer::singleShot(0, &f, [&] {
+        lockedDuringCheck = f.Running() && !f.CheckButton()->isEnabled() && !f.menuBar()->isEnabled();
+    });
+    f.CheckButton()->click();
+    EXPECT_TRUE(lockedDuringCheck);
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Text, "Zuerst Programm wählen!");
+
+    TempDir dir;
+    const std::string db = dir.File("vendaro.ven");
+    for (const std::string& file : {db, db + ".~c1"}) std::ofstream(file) << file;
+    f.ProgList()->setCurrentRow(0);
+    w.logic.lQuelle.Caption = db;
+    w.logic.lZiel.Caption = db;
+    ui.Answers.push_back(mrNo);
+    restore->trigger();
+    ASSERT_EQ(ui.Messages.size(), 2u);
+    EXPECT_EQ(ui.Messages[1].Text, "Alte Datenbank wiederherstellen?");
+    EXPECT_EQ(FromQ(f.LogList()->item(f.LogList()->count() - 1)->text()), "Nicht wiederhergestellt");
 }
 
 TEST(MainForm, ConversionRunsFromTheWidgetsAndReportsItsProgress) {

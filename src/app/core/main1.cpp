@@ -10,10 +10,6 @@
 
 namespace traxel {
 
-namespace {
-constexpr char kInitialCaption[] = "XX";
-}
-
 Tmain::Tmain(Tdbm& dbm) : dbm_(dbm) {
     Caption = Application().Title;
     for (const std::string& row : ProductListRows()) lProg.Items.push_back(row);
@@ -24,6 +20,7 @@ Tmain::Tmain(Tdbm& dbm) : dbm_(dbm) {
     btSave.Caption = "Speichern (Ziel)";
     btSave.Enabled = false;
     btConvert.Caption = "Konvertieren";
+    btCheck.Caption = "Prüfen";
     lTab.Visible = false;
     lFile.Visible = false;
     dOpen.HideReadOnly = true;

@@ -52,6 +52,8 @@ enum class TRunOutcome {
 class Tmain {
 public:
     static constexpr int kCopyProgressInterval = 250;
+    // Caption of lDB, lQuelle and lZiel until something is chosen.
+    static constexpr char kInitialCaption[] = "XX";
 
     // The data module lives as long as the window; the window publishes
     // its hidden table list to it.
@@ -77,6 +79,7 @@ public:
     TButtonModel btOpen;
     TButtonModel btSave;
     TButtonModel btConvert;
+    TButtonModel btCheck;    // "Prüfen": the dry run of the conversion
     TProgressBarModel pBar;
     TListBoxModel lLog;      // the conversion log; DBLog points at it
     TListBoxModel lTab;      // hidden: tables of the connected Tessera database
@@ -92,6 +95,11 @@ public:
     void btOpenClick();
     void btSaveClick();
     void btConvertClick();
+    // "Prüfen": the dry run of the chosen source into the log; writes nothing.
+    void btCheckClick();
+    // "Alte Datenbank wiederherstellen...": the backup of the chosen target
+    // takes its name again after the user's Yes.
+    void RestoreClick();
     // Connection commands (hidden in the window): each first closes every
     // connection and resets the caption.
     void ConnectTesseraClick();

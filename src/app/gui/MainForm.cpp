@@ -110,11 +110,14 @@ void TmainForm::BuildPages() {
 
     btConvert_ = Named(new QPushButton(tabDB), "btConvert");
     connect(btConvert_, &QPushButton::clicked, this, [this] { btConvertClick(); });
+    btCheck_ = Named(new QPushButton(tabDB), "btCheck");
+    connect(btCheck_, &QPushButton::clicked, this, [this] { btCheckClick(); });
     pBar_ = Named(new QProgressBar(tabDB), "pBar");
     pBar_->setRange(main_.pBar.Min, main_.pBar.Max);
     pBar_->setValue(main_.pBar.Position);
     grid->addWidget(btConvert_, 4, 0);
-    grid->addWidget(pBar_, 4, 1, 1, 2);
+    grid->addWidget(btCheck_, 4, 1);
+    grid->addWidget(pBar_, 4, 2);
 
     lLog_ = Named(new QListWidget(tabDB), "lLog");
     grid->addWidget(lLog_, 5, 0, 1, 3);
@@ -136,6 +139,8 @@ void TmainForm::BuildMenus() {
         return action;
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Datei"));
+    add(file, "Alte Datenbank wiederherstellen...", &TmainForm::RestoreClick);
+    file->addSeparator();
     add(file, "&Beenden", &TmainForm::FileExitItemClick);
     QMenu* db = menuBar()->addMenu(QStringLiteral("Datenbank"));
     add(db, "Tessera", &TmainForm::TesseraClick);
@@ -181,6 +186,8 @@ void TmainForm::SyncCaptions() {
     btSave_->setEnabled(main_.btSave.Enabled);
     btConvert_->setText(ToQ(main_.btConvert.Caption));
     btConvert_->setEnabled(main_.btConvert.Enabled);
+    btCheck_->setText(ToQ(main_.btCheck.Caption));
+    btCheck_->setEnabled(main_.btCheck.Enabled);
 }
 
 }  // namespace traxel

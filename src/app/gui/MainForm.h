@@ -58,6 +58,7 @@ public:
     QPushButton* OpenButton() const { return btOpen_; }
     QPushButton* SaveButton() const { return btSave_; }
     QPushButton* ConvertButton() const { return btConvert_; }
+    QPushButton* CheckButton() const { return btCheck_; }
     QProgressBar* ProgressBar() const { return pBar_; }
     QListWidget* LogList() const { return lLog_; }
     TMainStatusBar* StatusLine() const { return statusBar_; }
@@ -69,6 +70,8 @@ public:
     void btOpenClick();
     void btSaveClick();
     void btConvertClick();
+    void btCheckClick();
+    void RestoreClick();
     void FileExitItemClick();
     void HelpAboutItemClick();
     void Homepage1Click();
@@ -114,6 +117,7 @@ private:
     QPushButton* btOpen_ = nullptr;
     QPushButton* btSave_ = nullptr;
     QPushButton* btConvert_ = nullptr;
+    QPushButton* btCheck_ = nullptr;
     QProgressBar* pBar_ = nullptr;
     QListWidget* lLog_ = nullptr;
     QPlainTextEdit* mKVT_ = nullptr;

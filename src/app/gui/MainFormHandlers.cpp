@@ -58,6 +58,21 @@ void TmainForm::btConvertClick() {
     EndRun();
 }
 
+// The dry run reads copies of every source database, which takes a while
+// on a large set: the window takes no input meanwhile, as during a run.
+void TmainForm::btCheckClick() {
+    if (running_) return;
+    BeginRun();
+    Guarded([this] { main_.btCheckClick(); });
+    EndRun();
+}
+
+void TmainForm::RestoreClick() {
+    if (running_) return;
+    Guarded([this] { main_.RestoreClick(); });
+    SyncCaptions();
+}
+
 void TmainForm::BeginRun() {
     running_ = true;
     estimate_.Reset();
