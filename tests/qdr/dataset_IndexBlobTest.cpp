@@ -167,6 +167,7 @@ TEST_F(QdrIndexTest, IndexOperationErrors) {
         EXPECT_EQ(NativeErrorOf([&] { t.AddIndex(c.Name, c.Fields, "", "", {}); }), c.Error) << c.Name << c.Fields;
     EXPECT_EQ(NativeErrorOf([&] { t.DeleteIndex("nope"); }), 30056);
     db_.StartTransaction();
+    EXPECT_EQ(NativeErrorOf([&] { t.AddIndex("", "Code", "", "", {}); }), 20046);
     EXPECT_EQ(NativeErrorOf([&] { t.AddIndex("i", "Code", "", "", {}); }), 20175);
     EXPECT_EQ(NativeErrorOf([&] { t.DeleteIndex("uNr"); }), 20177);
     db_.Rollback();

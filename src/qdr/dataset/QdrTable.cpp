@@ -100,6 +100,9 @@ void TQdrTable::AddIndex(const std::string& name, const std::string& fields, con
                          const std::string& descFields, TQdrIndexOptions options) {
     if (Active()) CheckBrowseMode();
     CheckTableName();
+    // The name and field checks come before the transaction check.
+    if (name.empty()) throw EQdrException("Invalid index name '%s'", {name}, 20046);
+    if (SplitFieldList(fields).empty()) throw EQdrException("Cannot find index field '%s'", {fields}, 20047);
     DBUse use(*this, TQdrDBFlag::dbfIndexList);
     TQdrDatabase& db = *Database();
     if (db.InTransaction())
@@ -116,6 +119,7 @@ void TQdrTable::AddIndex(const std::string& name, const std::string& fields, con
 void TQdrTable::DeleteIndex(const std::string& name) {
     if (Active()) CheckBrowseMode();
     CheckTableName();
+    if (name.empty()) throw EQdrException("Invalid index name '%s'", {name}, 20046);
     DBUse use(*this, TQdrDBFlag::dbfIndexList);
     TQdrDatabase& db = *Database();
     if (db.InTransaction())
