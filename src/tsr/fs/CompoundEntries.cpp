@@ -45,8 +45,11 @@ void CheckName(const std::string& path, const SplitPath& p) {
 }
 
 // Modification time as a DOS date-time (date high word, time low word).
+// The stored time comes from the file: a damaged entry may hold any double,
+// so only the days a DOS date can hold are decoded.
 uint32_t DosDateTime(TDateTime t) {
-    if (!(t > 0)) return 0;
+    static const TDateTime kDosEnd = EncodeDate(2108, 1, 1);
+    if (!(t > 0) || !(t < kDosEnd)) return 0;
     int y, mo, d, h, mi, s, ms;
     DecodeDate(t, y, mo, d);
     DecodeTime(t, h, mi, s, ms);
