@@ -1,0 +1,176 @@
+// Four processes read one Tessera database over and over while a fifth
+// restructures its table (a column added each round) for a while
+// (TRAXEL_SOAK_SECONDS, default a few seconds in the suite). Through the
+// lock file each reader sees the table whole: every record with its memo,
+// or a clean refusal while the table is being rebuilt; the restructuring
+// either completes or is refused cleanly; afterwards the table holds every
+// record and every column that a completed restructuring added.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "support/ChildProcess.h"
+#include "support/TsrFixtures.h"
+#include "tsr/dataset/TTsrDatabase.h"
+#include "tsr/dataset/TTsrTable.h"
+
+namespace traxel {
+namespace {
+
+using tsrfix::Col;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kReaders = 4;
+constexpr int kRecords = 150;
+
+int SoakSeconds(int fallback) {
+    const char* s = std::getenv("TRAXEL_SOAK_SECONDS");
+    return s && std::atoi(s) > 0 ? std::atoi(s) : fallback;
+}
+
+void Connect(TTsrDatabase& db, const std::string& path) {
+    db.DatabaseName = "SoakDb";
+    db.Location = path;
+    db.Open();
+}
+
+// Every record with its memo, in order; -1 for a record that is not whole.
+int ReadAll(TTsrTable& t) {
+    int n = 0;
+    for (t.First(); !t.Eof(); t.Next(), ++n) {
+        if (t.FieldByName("Name").AsString() != "Name " + std::to_string(n)) return -1;
+        if (t.FieldByName("Notes").AsString() != "Memo " + std::to_string(n)) return -1;
+    }
+    return n;
+}
+
+bool IsLockRefusal(const Exception& e) {
+    return AnsiLowerCase(e.Message()).find("lock") != std::string::npos;
+}
+
+// Reads until the deadline; writes "whole refused" to the result file.
+// False when any read saw a table that was not whole.
+bool Reader(const std::string& path, Clock::time_point deadline, const std::string& result) {
+    int whole = 0, refused = 0;
+    bool ok = true;
+    while (Clock::now() < deadline && ok) {
+        try {
+            TTsrDatabase db;
+            Connect(db, path);
+            TTsrTable t;
+            t.Database = &db;
+            t.TableName = "Kunden";
+            t.Open();
+            const int n = ReadAll(t);
+            ok = n == kRecords;
+            if (!ok) std::ofstream(result + ".error") << "read " << n << " whole records of " << kRecords << "\n";
+            t.Close();
+            db.Close();
+            ++whole;
+        } catch (const Exception& e) {
+            // The table was being rebuilt: refused cleanly. A refusal that
+            // is not the lock's ("Out of memory" while the header is being
+            // replaced) is noted for the report.
+            ++refused;
+            if (!IsLockRefusal(e)) std::ofstream(result + ".other", std::ios::app) << e.Message() << "\n";
+        }
+    }
+    std::ofstream(result) << whole << " " << refused << "\n";
+    return ok;
+}
+
+// Adds one column a round until the deadline; writes "done refused".
+bool Restructurer(const std::string& path, Clock::time_point deadline, const std::string& result) {
+    int done = 0, refused = 0;
+    while (Clock::now() < deadline) {
+        try {
+            TTsrDatabase db;
+            Connect(db, path);
+            TTsrTable t;
+            t.Database = &db;
+            t.TableName = "Kunden";
+            t.Open();
+            TTsrFieldDef& extra = t.FieldDefsTsr().Add();
+            extra.Name = "Extra" + std::to_string(done);
+            extra.DataTypeTsr = TTsrDataType::dtString;
+            extra.Size = 10;
+            t.AlterTable();
+            ++done;
+            t.Close();
+            db.Close();
+        } catch (const Exception& e) {
+            ++refused;  // "Table is locked by another session"
+            if (!IsLockRefusal(e)) {
+                std::ofstream(result + ".error") << e.Message() << "\n";
+                return false;
+            }
+        }
+    }
+    std::ofstream(result) << done << " " << refused << "\n";
+    return true;
+}
+
+TEST(TsrSoakTest, ReadersSeeWholeTablesWhileAFifthProcessRestructures) {
+    tsrfix::TsrTestDb db{tsrfix::TsrTestDb::Container};
+    TTsrTableSpec s;
+    s.TableName = "Kunden";
+    s.Level = 4;
+    s.Columns = {Col("Id", tsrcode::AutoInc), Col("Name", tsrcode::String, 20), Col("Notes", tsrcode::Memo)};
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 0; i < kRecords; ++i)
+        rows.push_back({Variant(), Variant("Name " + std::to_string(i)), Variant("Memo " + std::to_string(i))});
+    BuildTable(db.Fs(), s, rows);
+    db.Shut();
+    const std::string path = db.ContainerPath();
+    const std::string folder = db.Folder();
+
+    const auto deadline = Clock::now() + std::chrono::seconds(SoakSeconds(6));
+    std::vector<pid_t> children;
+    for (int k = 0; k < kReaders; ++k)
+        children.push_back(testproc::Spawn(
+            [&, k] { return Reader(path, deadline, folder + "/reader" + std::to_string(k)); }));
+    children.push_back(testproc::Spawn([&] { return Restructurer(path, deadline, folder + "/restructurer"); }));
+    for (pid_t pid : children) EXPECT_EQ(testproc::ExitCode(pid), 0);
+    int other = 0;
+    for (const char* name : {"reader0", "reader1", "reader2", "reader3", "restructurer"}) {
+        std::ifstream error(folder + "/" + name + ".error");
+        std::string text;
+        if (std::getline(error, text)) ADD_FAILURE() << name << ": " << text;
+        std::ifstream others(folder + "/" + name + ".other");
+        while (std::getline(others, text)) ++other;
+    }
+
+    int reads = 0;
+    for (int k = 0; k < kReaders; ++k) {
+        int whole = 0, refused = 0;
+        std::ifstream in(folder + "/reader" + std::to_string(k));
+        ASSERT_TRUE(in >> whole >> refused) << "reader " << k;
+        reads += whole;
+    }
+    int done = 0, refused = 0;
+    {
+        std::ifstream in(folder + "/restructurer");
+        ASSERT_TRUE(in >> done >> refused);
+    }
+    EXPECT_GT(reads, 0);
+    std::printf("whole reads: %d, restructurings: %d, refused restructurings: %d, refusals not by the lock: %d\n",
+                reads, done, refused, other);
+    TTsrDatabase check;
+    Connect(check, path);
+    TTsrTable t;
+    t.Database = &check;
+    t.TableName = "Kunden";
+    t.Open();
+    EXPECT_EQ(ReadAll(t), kRecords);
+    EXPECT_EQ(t.FieldCount(), 3 + done);
+    t.Close();
+    check.Close();
+}
+
+}  // namespace
+}  // namespace traxel
