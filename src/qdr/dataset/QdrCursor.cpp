@@ -52,16 +52,19 @@ private:
 // current generation are taken without an on-disk check.
 class WriteSnapshot {
 public:
-    WriteSnapshot(TQdrDiskPageManager& pm, int32_t session, int32_t tableID) : pm_(pm), session_(session) {
-        pm_.SetSessionSnapshot(session_, tableID, pm_.CacheGeneration());
+    WriteSnapshot(TQdrDiskPageManager& pm, int32_t session, int32_t tableID)
+        : pm_(pm), session_(session), generation_(pm.CacheGeneration()) {
+        pm_.SetSessionSnapshot(session_, tableID, generation_);
     }
     ~WriteSnapshot() { pm_.ClearSessionSnapshot(session_); }
     WriteSnapshot(const WriteSnapshot&) = delete;
     WriteSnapshot& operator=(const WriteSnapshot&) = delete;
+    int32_t Generation() const { return generation_; }
 
 private:
     TQdrDiskPageManager& pm_;
     int32_t session_;
+    int32_t generation_;
 };
 
 double ComparableValue(const TQdrVariant& v) {
@@ -305,8 +308,15 @@ int32_t TQdrLocalCursor::Post(bool insert) {
     std::optional<WriteSnapshot> snapshot;
     try {
         if (multiUser) snapshot.emplace(db_.DiskData().PageManager(), session_, table_->TableID());
+        // Outside a transaction, counters this process committed itself are
+        // still the file's while no other process has committed since; any
+        // other case rereads them.
+        bool ownCommit = snapshot && !InTransaction() && !deferredCommit_;
         if (insert) {
-            table_->LoadCounters(session_);
+            if (ownCommit)
+                table_->ReloadCountersUnlessCurrent(session_, snapshot->Generation());
+            else
+                table_->LoadCounters(session_);
             AssignAutoinc();
         }
         CheckConstraints(insert);
@@ -316,6 +326,7 @@ int32_t TQdrLocalCursor::Post(bool insert) {
             if (table_->InsertRecord(session_, image_.data(), id)) {
                 id_ = id;
                 Commit();
+                if (ownCommit) table_->NoteCountersCommitted(snapshot->Generation());
             } else {
                 code = qdrcode::kAddError;
             }

@@ -215,6 +215,8 @@ void TQdrDiskTableData::SyncCountersFromRecords() {
 }
 
 void TQdrDiskTableData::SaveCounters(int32_t session) {
+    // What is committed is unknown until the session's commit succeeds.
+    committedCounters_.reset();
     SyncCountersFromRecords();
     Bytes content = counters_.Encode();
     countersFile_->WriteFile(session, content.data(), 0, 0, int32_t(content.size()));
@@ -226,6 +228,22 @@ void TQdrDiskTableData::LoadCounters(int32_t session) {
     counters_.Decode(content, fields_.Count());
     records_->RecordCount = counters_.RecordCount;
     records_->ChangeCounter = counters_.ChangeCounter;
+}
+
+void TQdrDiskTableData::ReloadCountersUnlessCurrent(int32_t session, int32_t generation) {
+    if (committedCounters_ && committedGeneration_ == generation &&
+        committedCounters_->RecordCount == records_->RecordCount &&
+        committedCounters_->ChangeCounter == records_->ChangeCounter &&
+        committedCounters_->AutoincValues == counters_.AutoincValues)
+        return;
+    committedCounters_.reset();
+    LoadCounters(session);
+}
+
+void TQdrDiskTableData::NoteCountersCommitted(int32_t generation) {
+    SyncCountersFromRecords();
+    committedCounters_ = counters_;
+    committedGeneration_ = generation;
 }
 
 // --- opening and closing ------------------------------------------------------
@@ -323,6 +341,7 @@ void TQdrDiskTableData::MakeRecordIndexes() {
 }
 
 void TQdrDiskTableData::Unload() {
+    committedCounters_.reset();
     recordIndexes_.clear();
     blobs_.reset();
     records_.reset();

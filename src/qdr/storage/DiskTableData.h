@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,17 @@ public:
     void LoadDefinitions(int32_t session);
     void SaveCounters(int32_t session);
     void LoadCounters(int32_t session);
+    // Reloads the counters before an insert outside a transaction, unless
+    // they are known to be what the file holds: this process committed them
+    // itself (NoteCountersCommitted) in the page cache's generation
+    // `generation` (so no other process has committed since), no save has
+    // happened since, and the values in memory are still the ones committed
+    // (a post that failed after taking an auto-increment value must give it
+    // again, so any change in memory forces the reload).
+    void ReloadCountersUnlessCurrent(int32_t session, int32_t generation);
+    // The counters in memory were just committed by this process, with the
+    // page cache in generation `generation`.
+    void NoteCountersCommitted(int32_t generation);
 
     const std::string& TableName() const { return name_; }
     int32_t TableID() const { return entry_.TableID; }
@@ -142,6 +154,10 @@ private:
     std::vector<std::unique_ptr<TQdrBTreeRecordIndex>> recordIndexes_;
     int32_t blobIndexRoot_ = -1;
     TQdrTableCounters counters_;
+    // The counters as this process last committed them, and the page
+    // cache's generation then; empty when not known.
+    std::optional<TQdrTableCounters> committedCounters_;
+    int32_t committedGeneration_ = 0;
     std::unique_ptr<TQdrInternalDBTransactedAccessFile> definitionFile_;
     std::unique_ptr<TQdrInternalDBTransactedAccessFile> countersFile_;
     std::vector<TCursorLock> cursors_;

@@ -1,0 +1,126 @@
+// The table counters a post starts from: a process that appends record after
+// record keeps its own committed counters, but must still see the values
+// another process committed in between and must hand out again an
+// auto-increment value taken by a post that failed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "multiuser_ChildProcess.h"
+#include "qdr/dataset/QdrDatabase.h"
+#include "qdr/dataset/QdrEngineError.h"
+#include "qdr/dataset/QdrQuery.h"
+#include "qdr/dataset/QdrTable.h"
+#include "support/TempDir.h"
+
+namespace traxel {
+namespace {
+
+void OpenDb(TQdrDatabase& db, const std::string& name, const std::string& path) {
+    db.SetDatabaseName(name);
+    db.SetDatabaseFileName(path);
+    db.MultiUser = true;
+    db.Open();
+}
+
+void Append(TQdrTable& t, const std::string& code) {
+    t.Append();
+    t.FieldByName("Code").SetValue(code);
+    t.Post();
+}
+
+std::vector<int64_t> Numbers(TQdrTable& t) {
+    std::vector<int64_t> nr;
+    for (t.First(); !t.Eof(); t.Next()) nr.push_back(t.FieldByName("Nr").Value().AsInteger());
+    return nr;
+}
+
+class CountersReloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TQdrDatabase db;
+        db.SetDatabaseName("countersetup");
+        db.SetDatabaseFileName(path_);
+        db.MaxConnections = 10;
+        db.MultiUser = true;
+        db.CreateDatabase();
+        TQdrQuery q;
+        q.SetDatabaseName("countersetup");
+        q.SetSQLText("CREATE TABLE T (Nr AUTOINC, Code VARCHAR(10), PRIMARY KEY (Nr), UNIQUE INDEX uCode (Code));");
+        q.Execute();
+    }
+    TempDir dir_;
+    std::string path_ = dir_.File("counters.qdb");
+};
+
+TEST_F(CountersReloadTest, ValuesCommittedByAnotherProcessBetweenPostsAreSeen) {
+    // The child opens the file on its own (its own handle and locks) and
+    // appends between the parent's posts.
+    std::string path = path_;
+    qdrtest::ChildProcess child([path](const qdrtest::ChildProcess::Channel& ch) {
+        if (ch.Receive() != 'g') return 2;
+        {
+            TQdrDatabase db;
+            OpenDb(db, "counterchild", path);
+            TQdrTable t;
+            t.SetDatabaseName("counterchild");
+            t.SetTableName("T");
+            t.Open();
+            Append(t, "child1");
+            Append(t, "child2");
+        }
+        ch.Send('d');
+        return 0;
+    });
+    TQdrDatabase db;
+    OpenDb(db, "counterparent", path_);
+    TQdrTable t;
+    t.SetDatabaseName("counterparent");
+    t.SetTableName("T");
+    t.Open();
+    Append(t, "a");
+    Append(t, "b");
+    child.Send('g');
+    ASSERT_EQ(child.Receive(), 'd');
+    ASSERT_EQ(child.Wait(), 0);
+    // Without rereading the counters the parent would give 3 again and fail
+    // on the primary key.
+    Append(t, "c");
+    Append(t, "d");
+    EXPECT_EQ(Numbers(t), (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(t.RecordCount(), 6);
+}
+
+TEST_F(CountersReloadTest, ValueOfAFailedPostIsGivenAgain) {
+    TQdrDatabase db;
+    OpenDb(db, "counterfail", path_);
+    TQdrTable t;
+    t.SetDatabaseName("counterfail");
+    t.SetTableName("T");
+    t.Open();
+    Append(t, "a");
+    Append(t, "b");
+    // The duplicate code fails after the auto-increment value 3 was taken.
+    t.Append();
+    t.FieldByName("Code").SetValue(std::string("a"));
+    EXPECT_THROW(t.Post(), EQdrEngineError);
+    t.Cancel();
+    Append(t, "c");
+    EXPECT_EQ(Numbers(t), (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_EQ(t.RecordCount(), 3);
+    // Closing and reopening reads what was committed.
+    t.Close();
+    db.Close();
+    TQdrDatabase again;
+    OpenDb(again, "counterfail2", path_);
+    TQdrTable t2;
+    t2.SetDatabaseName("counterfail2");
+    t2.SetTableName("T");
+    t2.Open();
+    Append(t2, "d");
+    EXPECT_EQ(Numbers(t2), (std::vector<int64_t>{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace traxel
