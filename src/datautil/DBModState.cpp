@@ -4,6 +4,7 @@ namespace traxel {
 
 std::string LastDBError;
 bool DBErrorFlag = false;
+std::exception_ptr LastDBStorageFailure;
 bool CopyAutoInc = false;
 
 namespace {

@@ -3,6 +3,7 @@
 // error goes to, the last error text, the error flag of the command
 // dispatcher, and the switch that lets the table copy write auto-increment
 // fields.
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ TStringList& ModuleDBLog();
 extern std::string LastDBError;
 // Set by DataSetCommand when it caught an error.
 extern bool DBErrorFlag;
+// Set by DataSetCommand when the error it caught was a failure of the
+// storage (IsStorageFailure), which the table copy must not take for a
+// refused record; the error itself is kept for the copy to raise again.
+extern std::exception_ptr LastDBStorageFailure;
 // When true, CopyRecords also writes into auto-increment target fields.
 extern bool CopyAutoInc;
 

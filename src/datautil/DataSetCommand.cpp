@@ -171,6 +171,7 @@ private:
 bool DataSetCommand(TDataSet* dataSet, const std::string& command, bool showErrors) {
     LastDBError.clear();
     DBErrorFlag = false;
+    LastDBStorageFailure = nullptr;
     if (command.empty() || !dataSet) return false;
     std::string word = AnsiLowerCase(command);
     if (word == "apost") word = "refreshx";
@@ -180,6 +181,7 @@ bool DataSetCommand(TDataSet* dataSet, const std::string& command, bool showErro
         result = run.Run();
     } catch (const Exception& e) {
         LastDBError = e.Message();
+        if (e.IsStorageFailure()) LastDBStorageFailure = std::current_exception();
     }
     if (!LastDBError.empty()) {
         result = false;

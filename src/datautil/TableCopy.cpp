@@ -151,13 +151,25 @@ int CopyRecords(TDataSet& source, TDataSet& target, const std::string& map, int 
                     // The dispatcher has logged the error already; the
                     // cancel clears it.
                     const std::string logged = LastDBError;
+                    const std::exception_ptr storageFailure = LastDBStorageFailure;
                     DataSetCommand(target, "cancel", false);
+                    // The target's storage failed: no later record would
+                    // fare better, and the record is not refused but lost,
+                    // so the copy ends with the error.
+                    if (storageFailure) std::rethrow_exception(storageFailure);
                     if (!logged.empty()) NotifyRejected(source, count, pass, logged);
                 }
             } else {
                 DataSetCommand(target, "cancel", false);
             }
         } catch (const Exception& e) {
+            if (e.IsStorageFailure()) {
+                try {
+                    target.Cancel();
+                } catch (const Exception&) {
+                }
+                throw;
+            }
             LastDBError = e.Message();
         }
         if (!LastDBError.empty()) {

@@ -2,7 +2,9 @@
 // Record-by-record copy between two datasets with a field map: fields match
 // by name (or as the map renames them), constants can be set, and existing
 // target records can be updated through one or two key fields. A record that
-// fails is logged to DBLog and skipped; the copy goes on.
+// fails is logged to DBLog and skipped; the copy goes on. A failure of the
+// target's storage (Exception::IsStorageFailure) is no refused record: the
+// copy cancels the pending record and ends with that error.
 #include <string>
 
 namespace traxel {

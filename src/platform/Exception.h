@@ -13,6 +13,11 @@ public:
     ~Exception() override = default;
     std::string Message() const { return what(); }
     virtual std::string ClassName() const { return "Exception"; }
+    // True when the error says the storage failed (a read, write, sync or
+    // resize of a file went wrong, the disk is full) rather than that an
+    // operation or a value was refused. Record-by-record work must not go
+    // on past such an error as if one record had been refused.
+    virtual bool IsStorageFailure() const { return false; }
 };
 
 // Raised by the dataset framework (wrong state, unknown field, required value).
@@ -29,6 +34,7 @@ public:
     EInOutError(const std::string& message, int errorCode)
         : Exception(message), ErrorCode(errorCode) {}
     std::string ClassName() const override { return "EInOutError"; }
+    bool IsStorageFailure() const override { return true; }
     int ErrorCode;
 };
 

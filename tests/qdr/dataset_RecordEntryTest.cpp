@@ -3,9 +3,11 @@
 // values, constraint errors and the stored form of dates and times.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/DateTime.h"
+#include "platform/OsFile.h"
 #include "qdr/dataset/QdrDatabase.h"
 #include "qdr/dataset/QdrEngineError.h"
 #include "qdr/dataset/QdrFieldValues.h"
@@ -176,10 +178,34 @@ TEST_F(QdrDataSetTest, DuplicatePrimaryKeyKeepsInsertState) {
         std::string msg = e.what();
         EXPECT_EQ(msg.rfind("Quader Engine Error # -8 Primary Key constraint '", 0), 0u) << msg;
         EXPECT_NE(msg.find("30319"), std::string::npos) << msg;
+        EXPECT_FALSE(e.IsStorageFailure());
     }
     EXPECT_EQ(t.State(), TDataSetState::dsInsert);
     t.Cancel();
     EXPECT_EQ(t.RecordCount(), 1);
+}
+
+// A post that the disk makes fail is told apart from a refused record: the
+// error says the storage failed, so that a copy does not go on as if one
+// record had merely been refused.
+TEST_F(QdrDataSetTest, PostThatTheDiskMakesFailIsAStorageFailure) {
+    Run("CREATE TABLE K (ID VARCHAR(3), PRIMARY KEY (ID));");
+    TQdrTable t;
+    OpenTable(t, "K");
+    t.Append();
+    t.FieldByName("ID").SetValue(std::string("A1"));
+    SetIoFaultHook([](IoOp op, const std::string&) {
+        if (op == IoOp::Write) throw EInOutError("No space left on device", ENOSPC);
+    });
+    bool raised = false;
+    try {
+        t.Post();
+    } catch (const Exception& e) {
+        raised = true;
+        EXPECT_TRUE(e.IsStorageFailure()) << e.ClassName() << ": " << e.what();
+    }
+    SetIoFaultHook(nullptr);
+    EXPECT_TRUE(raised) << "a post whose writes failed was taken as done";
 }
 
 TEST_F(QdrDataSetTest, EmptyTextIsNullAndFailsRequiredField) {

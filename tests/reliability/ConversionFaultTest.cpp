@@ -76,7 +76,6 @@ protected:
     SampleResult sample_;
     std::map<std::string, Bytes> original_;
     std::vector<std::string> tolerated_;
-    std::vector<std::string> lostToIoErrors_;
 };
 
 // Files of a run that are not part of its result: the lock files beside a
@@ -135,22 +134,15 @@ TEST_F(ConversionFaultTest, EveryFailureEndsInAnErrorAndTheOldDataSurvive) {
                 converted = run.main.LastOutcome() == TRunOutcome::roConverted;
                 const bool scratch = IsScratchFile(fault.FailedPath());
                 EXPECT_FALSE(run.ui.Messages.empty()) << what << ": no message";
-                if (converted && !scratch) {
-                    // Known fault of the table copy: a write that fails on
-                    // the target is taken for a refused record, listed in
-                    // the rejected-records file, and the run still ends as
-                    // converted. Until the copy stops on an I/O error, such
-                    // a run must at least have listed what it lost.
-                    EXPECT_NE(run.AllMessages().find("abgelehnte"), std::string::npos)
-                        << what << " (" << fault.FailedOperation() << ") reported as success: " << run.AllMessages();
-                    lostToIoErrors_.push_back(fault.FailedOperation());
-                    continue;
-                }
                 // Only a file that is no part of the result (a lock file of
                 // the source, the working copy thrown away at the end) may
                 // fail without failing the run; the result must be whole then.
                 EXPECT_EQ(run.ShowedConverted(), converted) << what << ": " << run.AllMessages();
-                if (converted) tolerated_.push_back(fault.FailedOperation());
+                if (converted) {
+                    EXPECT_TRUE(scratch) << what << " (" << fault.FailedOperation()
+                                         << ") reported as success: " << run.AllMessages();
+                    tolerated_.push_back(fault.FailedOperation());
+                }
             }
             ExpectOldDataIntact(dir.Path(), what);
             if (converted) {
@@ -179,11 +171,7 @@ TEST_F(ConversionFaultTest, EveryFailureEndsInAnErrorAndTheOldDataSurvive) {
     std::string list;
     for (const std::string& t : tolerated_) list += t + "; ";
     RecordProperty("failures_without_effect", list);
-    list.clear();
-    for (const std::string& t : lostToIoErrors_) list += t + "; ";
-    RecordProperty("records_rejected_on_io_errors", list);
-    std::printf("failures without effect: %zu, runs that rejected records on an I/O error: %zu, runs: %d\n",
-                tolerated_.size(), lostToIoErrors_.size(), runs);
+    std::printf("failures without effect: %zu, runs: %d\n", tolerated_.size(), runs);
 }
 
 }  // namespace

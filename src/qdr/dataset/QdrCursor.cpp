@@ -262,6 +262,7 @@ bool TQdrLocalCursor::StoredDiffers(const uint8_t* image, bool& gone) {
 
 int32_t TQdrLocalCursor::Edit() {
     errorText_.clear();
+    storageFailure_ = false;
     TableGuard guard(*table_);
     oldImage_ = image_;
     if (!db_.MultiUser) return qdrcode::kOk;
@@ -287,6 +288,7 @@ void TQdrLocalCursor::Commit() {
 
 int32_t TQdrLocalCursor::Post(bool insert) {
     errorText_.clear();
+    storageFailure_ = false;
     TableGuard guard(*table_);
     bool multiUser = db_.DiskData().MultiUser();
     int lockType = InTransaction() ? kLockWriteInTransaction : kLockPost;
@@ -350,7 +352,7 @@ int32_t TQdrLocalCursor::Post(bool insert) {
         }
     } catch (const std::exception& e) {
         code = prepared ? (insert ? qdrcode::kAddError : qdrcode::kUpdateError) : qdrcode::kPrepareError;
-        errorText_ = e.what();
+        NoteError(e);
         if (prepared && !InTransaction()) db_.DiskData().RollbackSession(session_);
     }
     if (code != qdrcode::kOk && prepared && !InTransaction()) {
@@ -368,6 +370,7 @@ int32_t TQdrLocalCursor::Post(bool insert) {
 
 int32_t TQdrLocalCursor::Cancel(bool) {
     errorText_.clear();
+    storageFailure_ = false;
     TableGuard guard(*table_);
     ReleaseEditLocks();
     if (!oldImage_.empty()) {
@@ -380,6 +383,7 @@ int32_t TQdrLocalCursor::Cancel(bool) {
 
 int32_t TQdrLocalCursor::Delete() {
     errorText_.clear();
+    storageFailure_ = false;
     TableGuard guard(*table_);
     bool multiUser = db_.DiskData().MultiUser();
     int lockType = InTransaction() ? kLockWriteInTransaction : kLockPost;
@@ -396,7 +400,7 @@ int32_t TQdrLocalCursor::Delete() {
                 code = qdrcode::kDeleteError;
         } catch (const std::exception& e) {
             code = qdrcode::kDeleteError;
-            errorText_ = e.what();
+            NoteError(e);
             if (!InTransaction()) db_.DiskData().RollbackSession(session_);
         }
     }
@@ -416,6 +420,12 @@ void TQdrLocalCursor::CommitBatch() {
 void TQdrLocalCursor::RollbackBatch() {
     if (deferredCommit_ && !InTransaction()) db_.DiskData().RollbackSession(session_);
     deferredCommit_ = false;
+}
+
+void TQdrLocalCursor::NoteError(const std::exception& e) {
+    errorText_ = e.what();
+    const auto* error = dynamic_cast<const Exception*>(&e);
+    storageFailure_ = error && error->IsStorageFailure();
 }
 
 }  // namespace traxel

@@ -52,6 +52,9 @@ public:
     int32_t Cancel(bool inserting);
     int32_t Delete();
     const std::string& LastErrorText() const { return errorText_; }
+    // Whether the last failed operation failed because the file's storage
+    // did (a read or write error, a full disk), not because it was refused.
+    bool LastErrorIsStorageFailure() const { return storageFailure_; }
 
     // Deferred commit for statements that store many rows in one commit.
     void BeginBatch();
@@ -84,6 +87,10 @@ private:
     bool editLocked_ = false;
     bool deferredCommit_ = false;
     std::string errorText_;
+    bool storageFailure_ = false;
+    // Keeps the text and the kind of an error a cursor operation turns
+    // into a result code.
+    void NoteError(const std::exception& e);
 };
 
 }  // namespace traxel

@@ -161,9 +161,15 @@ void TQdrDataSet::InternalInitRecord() {
     }
 }
 
+void TQdrDataSet::RaiseCursorError(int32_t code) const {
+    EQdrEngineError error(code, cursor_->LastErrorText());
+    error.StorageFailure = cursor_->LastErrorIsStorageFailure();
+    throw error;
+}
+
 void TQdrDataSet::InternalEdit() {
     int32_t code = cursor_->Edit();
-    if (code != qdrcode::kOk) throw EQdrEngineError(code, cursor_->LastErrorText());
+    if (code != qdrcode::kOk) RaiseCursorError(code);
 }
 
 void TQdrDataSet::CopyBufferToRecord() {
@@ -193,20 +199,20 @@ void TQdrDataSet::InternalPost() {
     CheckRequired();
     bool insert = IsInserting();
     int32_t code = cursor_->Post(insert);
-    if (code != qdrcode::kOk) throw EQdrEngineError(code, cursor_->LastErrorText());
+    if (code != qdrcode::kOk) RaiseCursorError(code);
     crack_ = Crack::None;
 }
 
 void TQdrDataSet::InternalCancel() {
     int32_t code = cursor_->Cancel(IsInserting());
-    if (code != qdrcode::kOk) throw EQdrEngineError(code, cursor_->LastErrorText());
+    if (code != qdrcode::kOk) RaiseCursorError(code);
 }
 
 void TQdrDataSet::InternalDelete() {
     if (!Active() || !cursor_) throw EQdrException("Dataset is not opened", 10068);
     if (!CanModify()) throw EQdrException("Dataset is in read only mode", 10069);
     int32_t code = cursor_->Delete();
-    if (code != qdrcode::kOk) throw EQdrEngineError(code, cursor_->LastErrorText());
+    if (code != qdrcode::kOk) RaiseCursorError(code);
     // The cursor stays at the deleted record's place; the next read moves on.
     crack_ = Crack::None;
 }

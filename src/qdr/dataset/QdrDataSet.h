@@ -97,6 +97,9 @@ private:
     void ReadFieldDefs();
     void CopyBufferToRecord();
     void CheckRequired();
+    // Raises the engine error for a cursor's result code, marked as a
+    // storage failure when the file's storage made the operation fail.
+    [[noreturn]] void RaiseCursorError(int32_t code) const;
 
     std::string databaseName_;
     std::string sessionName_;

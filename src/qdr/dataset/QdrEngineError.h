@@ -35,7 +35,11 @@ public:
     // text: used for code -8; the other codes take their fixed text.
     EQdrEngineError(int32_t code, const std::string& text = {});
     std::string ClassName() const override { return "EQdrEngineError"; }
+    bool IsStorageFailure() const override { return StorageFailure; }
     int32_t ErrorCode;
+    // Set when the code stands for an operation that the file's storage
+    // made fail (see TQdrLocalCursor::LastErrorIsStorageFailure).
+    bool StorageFailure = false;
 };
 
 }  // namespace traxel

@@ -1,5 +1,7 @@
 #include "qdr/errors/QdrException.h"
 
+#include "qdr/errors/StorageErrors.h"
+
 #include <cstdio>
 
 namespace traxel {
@@ -83,5 +85,7 @@ EQdrException::EQdrException(const std::string& format, std::initializer_list<TQ
                              int32_t nativeError)
     : Exception(FormatOrFallback(format, args) + kNativeErrorSuffix + RightAligned(nativeError)),
       NativeError(nativeError) {}
+
+bool EQdrException::IsStorageFailure() const { return NativeError == qdrerr::kFileIo; }
 
 }  // namespace traxel

@@ -50,6 +50,8 @@ public:
     EQdrException(const std::string& format, std::initializer_list<TQdrFormatArg> args, int32_t nativeError);
 
     std::string ClassName() const override { return "EQdrException"; }
+    // The database file could not be read, written, flushed or resized.
+    bool IsStorageFailure() const override;
     int32_t NativeError;
 };
 

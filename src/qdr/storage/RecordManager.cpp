@@ -39,6 +39,7 @@ bool TQdrDiskRecordManager::InsertRecord(int32_t session, const uint8_t* memoryI
     try {
         return DoInsert(session, memoryImage, id);
     } catch (const Exception& e) {
+        if (e.IsStorageFailure()) throw;
         lastError_ = e.Message();
         return false;
     }
@@ -80,6 +81,7 @@ bool TQdrDiskRecordManager::UpdateRecord(int32_t session, const uint8_t* memoryI
         ++ChangeCounter;
         return true;
     } catch (const Exception& e) {
+        if (e.IsStorageFailure()) throw;
         lastError_ = e.Message();
         return false;
     }
@@ -104,6 +106,7 @@ bool TQdrDiskRecordManager::DeleteRecord(int32_t session, const TQdrRecordID& id
         pageIndex_.DecreaseOrSet(session, id.PageNo, left, true);
         return true;
     } catch (const Exception& e) {
+        if (e.IsStorageFailure()) throw;
         lastError_ = e.Message();
         return false;
     }

@@ -31,7 +31,8 @@ public:
     int32_t CreatePageIndex(int32_t session) { return pageIndex_.CreateRoot(session); }
 
     // Record operations report failure by their result (the reason stays in
-    // LastError()); the caller turns it into its own error.
+    // LastError()); the caller turns it into its own error. A failure of the
+    // file's storage is no refused record and leaves as the exception.
     bool InsertRecord(int32_t session, const uint8_t* memoryImage, TQdrRecordID& id);
     bool UpdateRecord(int32_t session, const uint8_t* memoryImage, const TQdrRecordID& id);
     bool DeleteRecord(int32_t session, const TQdrRecordID& id);
