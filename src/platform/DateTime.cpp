@@ -108,7 +108,9 @@ int DayOfWeek(TDateTime dt) {
 
 int32_t DateTimeToDayNumber(TDateTime dt) { return int32_t(std::trunc(dt)) + kDateDelta; }
 
-TDateTime DayNumberToDateTime(int32_t dayNumber) { return double(dayNumber - kDateDelta); }
+// In double arithmetic: a day number read from a damaged file may be any
+// 32-bit value, and the difference must not overflow.
+TDateTime DayNumberToDateTime(int32_t dayNumber) { return double(dayNumber) - kDateDelta; }
 
 int32_t DateTimeToMSecs(TDateTime dt) {
     double frac = std::fabs(dt - std::trunc(dt));

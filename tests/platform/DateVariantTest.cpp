@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/Number.h"
@@ -19,6 +21,13 @@ TEST(DateTime, EncodeDecodeAndDayNumbers) {
     EXPECT_EQ(y * 10000 + m * 100 + d, 18991229);
     TDateTime out;
     EXPECT_FALSE(TryEncodeDate(1900, 2, 29, out));
+}
+
+// Day numbers from a damaged file can be any 32-bit value.
+TEST(DateTime, ExtremeDayNumbersDoNotOverflow) {
+    EXPECT_DOUBLE_EQ(DayNumberToDateTime(INT32_MIN), double(INT32_MIN) - kDateDelta);
+    EXPECT_DOUBLE_EQ(DayNumberToDateTime(INT32_MAX), double(INT32_MAX) - kDateDelta);
+    EXPECT_DOUBLE_EQ(DayNumberToDateTime(kDateDelta), 0.0);
 }
 
 TEST(DateTime, TextFormsOfThePlatform) {
