@@ -12,6 +12,7 @@
 #include "qdr/dataset/QdrEngineError.h"
 #include "qdr/dataset/QdrQuery.h"
 #include "qdr/dataset/QdrTable.h"
+#include "qdr/storage/DiskDatabaseData.h"
 #include "support/TempDir.h"
 
 namespace traxel {
@@ -90,6 +91,53 @@ TEST_F(CountersReloadTest, ValuesCommittedByAnotherProcessBetweenPostsAreSeen) {
     Append(t, "d");
     EXPECT_EQ(Numbers(t), (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(t.RecordCount(), 6);
+}
+
+TEST_F(CountersReloadTest, PagesKeptAfterOwnCommitsAreCheckedAfterAnotherProcessCommitted) {
+    // A cache of a few pages is full at once, so every page the parent
+    // writes is kept in place of older ones; the child then writes into the
+    // same record page and index pages.
+    std::string path = path_;
+    qdrtest::ChildProcess child([path](const qdrtest::ChildProcess::Channel& ch) {
+        for (char round = '1'; round <= '3'; ++round) {
+            if (ch.Receive() != round) return 2;
+            TQdrDatabase db;
+            OpenDb(db, std::string("keptchild") + round, path);
+            TQdrTable t;
+            t.SetDatabaseName(std::string("keptchild") + round);
+            t.SetTableName("T");
+            t.Open();
+            Append(t, std::string("child") + round);
+            ch.Send('d');
+        }
+        return 0;
+    });
+    TQdrDatabase db;
+    OpenDb(db, "keptparent", path_);
+    db.DiskData().PageManager().SetCacheCapacity(4);
+    TQdrTable t;
+    t.SetDatabaseName("keptparent");
+    t.SetTableName("T");
+    t.Open();
+    std::vector<std::string> expected;
+    for (char round = '1'; round <= '3'; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            std::string code = std::string("p") + round + char('a' + i);
+            Append(t, code);
+            expected.push_back(code);
+        }
+        child.Send(round);
+        ASSERT_EQ(child.Receive(), 'd');
+        expected.push_back(std::string("child") + round);
+    }
+    ASSERT_EQ(child.Wait(), 0);
+    Append(t, "last");
+    expected.push_back("last");
+    std::vector<std::string> codes;
+    for (t.First(); !t.Eof(); t.Next()) codes.push_back(t.FieldByName("Code").Value().AsString());
+    EXPECT_EQ(codes, expected);
+    EXPECT_EQ(Numbers(t).back(), int64_t(expected.size()));
+    EXPECT_EQ(t.RecordCount(), int64_t(expected.size()));
 }
 
 TEST_F(CountersReloadTest, ValueOfAFailedPostIsGivenAgain) {

@@ -196,6 +196,49 @@ TEST_F(CacheTest, CleanCacheStaysWithinItsCapacity) {
         }
 }
 
+TEST_F(CacheTest, WrittenPagesStayCachedWhenTheCacheIsFull) {
+    auto pm = OpenDatabase(path, false);
+    std::vector<int32_t> old;
+    for (int i = 0; i < 4; ++i) old.push_back(NewCommittedPage(*pm, uint8_t(i)));
+    pm->SetCacheCapacity(3);
+    for (int32_t no : old) TQdrPageHolder(pm->GetPage(0, no, true, ptTableRecord)).Reset();
+    ASSERT_LE(pm->CleanPageCount(), 3u);
+    int32_t written = NewCommittedPage(*pm, 0x5A);
+    EXPECT_LE(pm->CleanPageCount(), 3u);
+    // Change the page on disk behind the cache's back: a single-user
+    // manager takes its cached copy, so the old bytes prove it was kept.
+    {
+        OsFile f(path, OpenMode::ReadWrite);
+        uint8_t changed = 0xA5;
+        f.WriteAt(pm->PageOffset(written) + qdrpage::kHeaderSize, &changed, 1);
+    }
+    TQdrPageHolder page(pm->GetPage(0, written, true, ptTableRecord));
+    EXPECT_EQ(page->Data()[0], 0x5A);
+    page.Reset();
+    // The least recently used page made room and is read from disk again.
+    TQdrPageHolder first(pm->GetPage(0, old[0], true, ptTableRecord));
+    EXPECT_EQ(first->Data()[0], 0);
+}
+
+TEST_F(CacheTest, LeastRecentlyUsedOrderFollowsEveryTouch) {
+    TQdrSortedPageList list;
+    std::vector<std::unique_ptr<TQdrPage>> pages;
+    for (int32_t no = 1; no <= 6; ++no) {
+        pages.push_back(std::make_unique<TQdrPage>(nullptr, no, 64));
+        list.Add(pages.back().get());
+    }
+    // Touch in a scrambled order; eviction must then follow that order.
+    const int32_t touched[] = {4, 1, 6, 2, 5, 3};
+    for (int32_t no : touched) list.Touch(no);
+    list.Find(1)->UseCount = 1;  // held pages are passed over
+    std::vector<int32_t> evicted;
+    while (TQdrPage* p = list.LeastRecentlyUnused()) evicted.push_back(list.Remove(p->PageNo())->PageNo());
+    EXPECT_EQ(evicted, (std::vector<int32_t>{4, 6, 2, 5, 3}));
+    EXPECT_EQ(list.Count(), 1u);
+    list.Clear();
+    EXPECT_EQ(list.LeastRecentlyUnused(), nullptr);
+}
+
 TEST_F(CacheTest, UncommittedPagesAreReportedWhenFreed) {
     auto pm = OpenDatabase(path, false);
     TQdrPageHolder page(pm->NewPage(0, ptTableRecord));

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "qdr/errors/QdrException.h"
@@ -153,6 +154,24 @@ bool TQdrDatabaseFile::IsRegionLocked(uint32_t count, uint64_t offset) {
         std::lock_guard<std::mutex> g(lockMutex_);
         if (OwnOverlaps(offset, count)) return true;
     }
+    return file_.IsRangeLocked(offset, count);
+}
+
+bool TQdrDatabaseFile::IsRegionLockedExcept(uint32_t count, uint64_t offset, const std::vector<uint64_t>& ownBytes) {
+    CheckOpen("IsRegionLocked");
+    if (count == 0) return false;
+    {
+        std::lock_guard<std::mutex> g(lockMutex_);
+        // Ranges this handle holds that reach into the region.
+        auto it = ownLocks_.upper_bound(offset);
+        if (it != ownLocks_.begin()) --it;
+        for (; it != ownLocks_.end() && it->first < offset + count; ++it) {
+            if (it->first + it->second <= offset) continue;
+            bool excepted = it->second == 1 && std::binary_search(ownBytes.begin(), ownBytes.end(), it->first);
+            if (!excepted) return true;
+        }
+    }
+    // The operating system's test never reports this handle's own locks.
     return file_.IsRangeLocked(offset, count);
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/OsFile.h"
 
@@ -55,6 +56,10 @@ public:
     bool IsByteLocked(uint64_t offset) { return IsRegionLocked(1, offset); }
     // True when any byte of the range is held, by this handle or another.
     bool IsRegionLocked(uint32_t count, uint64_t offset);
+    // The same test, except that single-byte locks this handle holds on the
+    // bytes `ownBytes` (sorted file offsets) do not count: one session's own
+    // bytes inside a region that holds the bytes of every session.
+    bool IsRegionLockedExcept(uint32_t count, uint64_t offset, const std::vector<uint64_t>& ownBytes);
 
 private:
     void CheckOpen(const char* operation) const;

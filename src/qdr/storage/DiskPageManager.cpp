@@ -342,6 +342,12 @@ bool TQdrDiskPageManager::IsPageRegionLocked(int32_t pageNo, uint32_t offset, ui
     return file_.IsRegionLocked(count, PageOffset(pageNo) + offset);
 }
 
+bool TQdrDiskPageManager::IsPageRegionLockedExcept(int32_t pageNo, uint32_t offset, uint32_t count,
+                                                   const std::vector<uint64_t>& ownBytes) {
+    CheckOpen(kFileNotOpenedLock);
+    return file_.IsRegionLockedExcept(count, PageOffset(pageNo) + offset, ownBytes);
+}
+
 bool TQdrDiskPageManager::LockPageRegion(int32_t pageNo, uint32_t offset, uint32_t count) {
     CheckOpen(kFileNotOpenedLock);
     return file_.LockByte(count, PageOffset(pageNo) + offset);
@@ -468,8 +474,9 @@ void TQdrDiskPageManager::Commit(int32_t session) {
         mainHeader_.FileState = kFileStateCommitting;
         WriteMainHeader();
         CommitPages(session);
-        ReadMainHeader();
-        if (mainHeader_.CommitCounter != commitCounterSeen_) ++cacheGeneration_;
+        // No second read: under the allocation lock nobody else writes the
+        // header, and whatever freeing pages changed in it (last used page,
+        // page count) went through the copy in memory.
         mainHeader_.CommitCounter += 1;
         mainHeader_.FileState = kFileStateConsistent;
         WriteMainHeader();

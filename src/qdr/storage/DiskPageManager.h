@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qdr/storage/DatabaseFile.h"
 #include "qdr/storage/DatabaseHeaders.h"
@@ -58,6 +59,10 @@ public:
     bool UnlockPageByte(int32_t pageNo, uint32_t offset);
     bool IsPageByteLocked(int32_t pageNo, uint32_t offset);
     bool IsPageRegionLocked(int32_t pageNo, uint32_t offset, uint32_t count);
+    // Single-byte locks of this handle on `ownBytes` (sorted file offsets)
+    // do not count.
+    bool IsPageRegionLockedExcept(int32_t pageNo, uint32_t offset, uint32_t count,
+                                  const std::vector<uint64_t>& ownBytes);
     // A run of bytes of one page locked as one range.
     bool LockPageRegion(int32_t pageNo, uint32_t offset, uint32_t count);
     bool UnlockPageRegion(int32_t pageNo, uint32_t offset, uint32_t count);

@@ -200,6 +200,24 @@ bool TQdrInternalDBDirectAccessFile::IsRegionLocked(int32_t position, int32_t co
     });
 }
 
+bool TQdrInternalDBDirectAccessFile::IsRegionLockedExcept(int32_t position, int32_t count,
+                                                          const std::vector<int32_t>& ownPositions) {
+    CheckOpen("IsRegionLocked");
+    std::vector<uint64_t> ownBytes;
+    ownBytes.reserve(ownPositions.size());
+    for (int32_t p : ownPositions) {
+        CheckPosition(p);
+        int32_t pageNo;
+        uint32_t offset;
+        Locate(p, pageNo, offset);
+        ownBytes.push_back(pages_.PageOffset(pageNo) + offset);
+    }
+    std::sort(ownBytes.begin(), ownBytes.end());
+    return ForEachSegment(position, count, [&](int32_t pageNo, uint32_t offset, uint32_t n) {
+        return pages_.IsPageRegionLockedExcept(pageNo, offset, n, ownBytes);
+    });
+}
+
 bool TQdrInternalDBDirectAccessFile::LockRegion(int32_t position, int32_t count) {
     CheckOpen("LockRegion");
     std::vector<std::pair<int32_t, std::pair<uint32_t, uint32_t>>> taken;

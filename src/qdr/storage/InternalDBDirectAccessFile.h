@@ -41,6 +41,9 @@ public:
     bool IsByteLocked(int32_t position);
     // Tested page by page when the region spans several pages.
     bool IsRegionLocked(int32_t position, int32_t count);
+    // The same test, except that locks this handle holds on the single bytes
+    // at `ownPositions` do not count.
+    bool IsRegionLockedExcept(int32_t position, int32_t count, const std::vector<int32_t>& ownPositions);
     // A run of bytes locked page by page as one range per page; all or none.
     bool LockRegion(int32_t position, int32_t count);
     bool UnlockRegion(int32_t position, int32_t count);

@@ -69,13 +69,16 @@ void TQdrInternalDBTransactedAccessFile::Open(int32_t startPageNo) {
 std::vector<int32_t> TQdrInternalDBTransactedAccessFile::ChainPages(int32_t session) {
     CheckOpen("ChainPages");
     // A chain can never be longer than the file has pages; a page met twice
-    // means the links loop.
-    int64_t limit = pages_.PageCountLimit();
+    // means the links loop. Most chains are one page long, so the file's
+    // size is asked for only once a chain grows beyond a few pages.
+    constexpr size_t kChainLengthWithoutLimit = 16;
+    int64_t limit = -1;
     std::vector<int32_t> chain;
     std::set<int32_t> seen;
     int32_t no = startPageNo_;
     while (no != kNoPage) {
-        if (no < 0 || !seen.insert(no).second || int64_t(chain.size()) >= limit) {
+        if (chain.size() >= kChainLengthWithoutLimit && limit < 0) limit = pages_.PageCountLimit();
+        if (no < 0 || !seen.insert(no).second || (limit >= 0 && int64_t(chain.size()) >= limit)) {
             int32_t from = chain.empty() ? startPageNo_ : chain.back();
             throw EQdrException(kBrokenPageChainText, {from, no}, kBrokenPageChain);
         }

@@ -62,6 +62,9 @@ public:
     bool Dirty = false;
     int UseCount = 0;                     // how many callers hold the page
     TQdrSortedPageList* List = nullptr;   // the cache list it sits in
+    // Neighbours in the list's order of use (least recently used first).
+    TQdrPage* LruPrev = nullptr;
+    TQdrPage* LruNext = nullptr;
     int32_t SessionNo = 0;                // owning session
     bool Loaded = false;                  // read from disk
     bool MayBeEncrypted = true;           // false for direct-access files

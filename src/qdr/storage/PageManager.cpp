@@ -50,6 +50,7 @@ void TQdrPageManager::FreeAllPages() {
     sessions_.clear();
     take(clean_);
     for (TQdrPage* p : pages) delete p;
+    heldPages_ = 0;
     if (uncommitted) throw EQdrException(qdrerr::kNotCommitedPagesText, qdrerr::kNotCommitedPages);
 }
 
@@ -97,6 +98,23 @@ void TQdrPageManager::EvictIfNeeded() {
     if (TQdrPage* victim = clean_.LeastRecentlyUnused()) FreePage(victim);
 }
 
+bool TQdrPageManager::MakeRoomInCleanCache() {
+    while (clean_.Count() >= cacheCapacity_) {
+        TQdrPage* victim = clean_.LeastRecentlyUnused();
+        if (!victim) return false;
+        FreePage(victim);
+    }
+    return true;
+}
+
+void TQdrPageManager::NoteHeld(TQdrPage* page) {
+    if (page->UseCount++ == 0) ++heldPages_;
+}
+
+void TQdrPageManager::NoteReleased(TQdrPage* page) {
+    if (page->UseCount > 0 && --page->UseCount == 0 && heldPages_ > 0) --heldPages_;
+}
+
 TQdrPage* TQdrPageManager::GetPage(int32_t session, int32_t pageNo, bool checkStale, int expectedType) {
     CheckSession(session);
     CriticalSectionGuard guard(lock_);
@@ -124,14 +142,14 @@ TQdrPage* TQdrPageManager::GetPage(int32_t session, int32_t pageNo, bool checkSt
     if (page->UseCount > 0 && page->SessionNo != session)
         throw EQdrException(qdrerr::kPageUsedByOtherSessionText, qdrerr::kPageUsedByOtherSession);
     page->SessionNo = session;
-    ++page->UseCount;
+    NoteHeld(page);
     return page;
 }
 
 void TQdrPageManager::ReleasePage(TQdrPage* page) {
     if (!page) return;
     CriticalSectionGuard guard(lock_);
-    if (page->UseCount > 0) --page->UseCount;
+    NoteReleased(page);
     if (page->UseCount > 0) return;
     if (page->List == nullptr) {
         // Unlinked while held (its number was freed or replaced).
@@ -169,7 +187,7 @@ TQdrPage* TQdrPageManager::NewPage(int32_t session, int16_t pageType) {
         if (stale->UseCount == 0) delete stale;
     }
     page->SessionNo = session;
-    page->UseCount = 1;
+    NoteHeld(page.get());
     s.DirtyPages.Add(page.get());
     s.AllocatedPages.push_back(page->PageNo());
     return page.release();
@@ -191,7 +209,7 @@ void TQdrPageManager::CheckCommitable(int32_t session) {
     CheckSession(session);
     TSessionEntry* s = FindSession(session);
     if (!s || s->Empty()) return;
-    for (size_t i = 0; i < clean_.Count(); ++i) {
+    for (size_t i = 0; heldPages_ > 0 && i < clean_.Count(); ++i) {
         TQdrPage* p = clean_.At(i);
         if (p->SessionNo == session && p->UseCount > 0)
             throw EQdrException(qdrerr::kPagesNotReleasedText, qdrerr::kPagesNotReleased);
@@ -227,13 +245,19 @@ void TQdrPageManager::CommitPages(int32_t session) {
     for (size_t i = 0; i < s->DirtyPages.Count(); ++i) written.push_back(s->DirtyPages.At(i));
     s->DirtyPages.Clear();
     sessions_.erase(session);
+    // A written page is exactly what the file now holds, and the pages a
+    // session has just changed are the ones it is most likely to need next
+    // (the record page with room, the index leaves, the counters): they
+    // stay cached, in place of the least recently used pages.
     for (TQdrPage* p : written) {
         p->Dirty = false;
         ForgetPage(p->PageNo());
-        if (clean_.Count() < cacheCapacity_)
+        if (MakeRoomInCleanCache()) {
             clean_.Add(p);
-        else
+            RememberPageStamp(session, p);
+        } else {
             delete p;
+        }
     }
 }
 

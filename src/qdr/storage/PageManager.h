@@ -99,6 +99,12 @@ protected:
     // Called with the page number when a page is freed, so the cache drops it.
     void ForgetPage(int32_t pageNo);
     void EvictIfNeeded();
+    // Evicts least recently used pages nobody holds until the clean cache
+    // has room for one more; false when every cached page is held.
+    bool MakeRoomInCleanCache();
+    // Counts a caller taking or giving back a page (use count 0 <-> 1).
+    void NoteHeld(TQdrPage* page);
+    void NoteReleased(TQdrPage* page);
     void FreePage(TQdrPage* page);
     static void CheckSession(int32_t session);
 
@@ -106,6 +112,9 @@ protected:
     size_t cacheCapacity_;
     TQdrSortedPageList clean_;
     std::map<int32_t, TSessionEntry> sessions_;
+    // Pages some caller holds; while none is held the commit check needs
+    // not look at every cached page.
+    size_t heldPages_ = 0;
     TCriticalSection lock_;
 };
 

@@ -39,12 +39,26 @@ void TQdrSortedPageList::MaybeShrink() {
     shrinkStep_ = std::min(shrinkStep_ * 2, kMaxStep);
 }
 
+void TQdrSortedPageList::Unchain(TQdrPage* page) {
+    (page->LruPrev ? page->LruPrev->LruNext : leastRecent_) = page->LruNext;
+    (page->LruNext ? page->LruNext->LruPrev : mostRecent_) = page->LruPrev;
+    page->LruPrev = page->LruNext = nullptr;
+}
+
+void TQdrSortedPageList::ChainLast(TQdrPage* page) {
+    page->LruNext = nullptr;
+    page->LruPrev = mostRecent_;
+    (mostRecent_ ? mostRecent_->LruNext : leastRecent_) = page;
+    mostRecent_ = page;
+}
+
 void TQdrSortedPageList::Add(TQdrPage* page) {
     Grow();
     size_t i = LowerBound(page->PageNo());
     pageNos_.insert(pageNos_.begin() + std::ptrdiff_t(i), page->PageNo());
     entries_.insert(entries_.begin() + std::ptrdiff_t(i), Entry{page, ++useCounter_});
     page->List = this;
+    ChainLast(page);
 }
 
 TQdrPage* TQdrSortedPageList::Remove(int32_t pageNo) {
@@ -53,6 +67,7 @@ TQdrPage* TQdrSortedPageList::Remove(int32_t pageNo) {
     TQdrPage* page = entries_[i].Page;
     pageNos_.erase(pageNos_.begin() + std::ptrdiff_t(i));
     entries_.erase(entries_.begin() + std::ptrdiff_t(i));
+    Unchain(page);
     if (page->List == this) page->List = nullptr;
     MaybeShrink();
     return page;
@@ -60,19 +75,26 @@ TQdrPage* TQdrSortedPageList::Remove(int32_t pageNo) {
 
 void TQdrSortedPageList::Touch(int32_t pageNo) {
     size_t i = LowerBound(pageNo);
-    if (i < pageNos_.size() && pageNos_[i] == pageNo) entries_[i].LastUse = ++useCounter_;
+    if (i >= pageNos_.size() || pageNos_[i] != pageNo) return;
+    entries_[i].LastUse = ++useCounter_;
+    Unchain(entries_[i].Page);
+    ChainLast(entries_[i].Page);
 }
 
+// The chain runs in the order of the stamps, so the first unheld page on it
+// is the one with the smallest stamp.
 TQdrPage* TQdrSortedPageList::LeastRecentlyUnused() const {
-    const Entry* best = nullptr;
-    for (const Entry& e : entries_)
-        if (e.Page->UseCount == 0 && (!best || e.LastUse < best->LastUse)) best = &e;
-    return best ? best->Page : nullptr;
+    for (TQdrPage* p = leastRecent_; p; p = p->LruNext)
+        if (p->UseCount == 0) return p;
+    return nullptr;
 }
 
 void TQdrSortedPageList::Clear() {
-    for (Entry& e : entries_)
+    for (Entry& e : entries_) {
+        e.Page->LruPrev = e.Page->LruNext = nullptr;
         if (e.Page->List == this) e.Page->List = nullptr;
+    }
+    leastRecent_ = mostRecent_ = nullptr;
     pageNos_.clear();
     entries_.clear();
 }

@@ -1,6 +1,9 @@
 #pragma once
 // A list of pages kept sorted by page number, with a use stamp per entry for
-// least-recently-used eviction. Lookups are binary searches.
+// least-recently-used eviction. Lookups are binary searches. The entries are
+// also chained in the order of their stamps, so the least recently used one
+// is found without looking at every entry (the cache evicts on every read
+// once it is full).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,10 +42,15 @@ private:
     size_t LowerBound(int32_t pageNo) const;
     void Grow();
     void MaybeShrink();
+    // The chain in the order of use: unlink, and append as the most recent.
+    void Unchain(TQdrPage* page);
+    void ChainLast(TQdrPage* page);
 
     std::vector<int32_t> pageNos_;
     std::vector<Entry> entries_;
     uint64_t useCounter_ = 0;
+    TQdrPage* leastRecent_ = nullptr;
+    TQdrPage* mostRecent_ = nullptr;
     size_t growStep_;
     size_t shrinkStep_;
 };

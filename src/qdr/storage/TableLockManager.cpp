@@ -78,10 +78,11 @@ bool TQdrDatabaseTableLockManager::TryGrant(int32_t session, TQdrTableLocksFile&
     if (!file.LockFile()) return false;
     bool conflict = false;
     try {
-        for (int held = 0; held < kTableLockTypeCount && !conflict; ++held) {
-            if (TableLocksCompatible(lockType, held) || held == tlExclusive) continue;
-            conflict = file.IsTypeHeldByOthers(session, held);
-        }
+        // Type 6 has no bytes: holding the mutex already tells it is free.
+        uint32_t incompatible = 0;
+        for (int held = 0; held < kTableLockTypeCount; ++held)
+            if (!TableLocksCompatible(lockType, held) && held != tlExclusive) incompatible |= 1u << held;
+        conflict = file.AnyTypeHeldByOthers(session, incompatible);
         if (!conflict && lockType == tlExclusive) return true;  // keeps the mutex
         if (!conflict) conflict = !file.LockType(session, lockType);
     } catch (...) {

@@ -49,12 +49,34 @@ bool TQdrTableLocksFile::IsTypeLocked(int32_t session, int lockType) {
     return IsByteLocked(TypePosition(session, lockType));
 }
 
-bool TQdrTableLocksFile::IsTypeHeldByOthers(int32_t session, int lockType) {
-    // The other sessions' bytes: those before and those after our own.
-    const int32_t start = TypePosition(0, lockType);
+bool TQdrTableLocksFile::AreasHeldByOthers(int32_t session, int first, int last) {
+    // The session's own bytes lie inside the areas; the test leaves them out
+    // instead of splitting each area around them.
+    std::vector<int32_t> own;
+    if (session >= 0 && session < SessionCount())
+        for (int t = first; t <= last; ++t) own.push_back(TypePosition(session, t));
     const int32_t n = SessionCount();
-    if (session > 0 && IsRegionLocked(start, std::min(session, n))) return true;
-    if (session + 1 < n && IsRegionLocked(start + session + 1, n - session - 1)) return true;
+    return IsRegionLockedExcept(TypePosition(0, first), (last - first + 1) * n, own);
+}
+
+bool TQdrTableLocksFile::IsTypeHeldByOthers(int32_t session, int lockType) {
+    return AreasHeldByOthers(session, lockType, lockType);
+}
+
+bool TQdrTableLocksFile::AnyTypeHeldByOthers(int32_t session, uint32_t typeMask) {
+    constexpr int kAreaTypes = kRecordLockArea + 1;  // types 0..5 have areas
+    int first = -1, last = -1;
+    for (int t = 0; t < kAreaTypes; ++t) {
+        if (!(typeMask & (1u << t))) continue;
+        if (first < 0) first = t;
+        last = t;
+    }
+    if (first < 0) return false;
+    // Usually nobody else holds anything there: one test answers.
+    if (!AreasHeldByOthers(session, first, last)) return false;
+    if (first == last) return true;
+    for (int t = first; t <= last; ++t)
+        if ((typeMask & (1u << t)) && AreasHeldByOthers(session, t, t)) return true;
     return false;
 }
 

@@ -6,6 +6,7 @@
 // Lock type 6 (exclusive use) has no byte: its holder keeps the file's
 // mutex byte.
 #include <cstdint>
+#include <vector>
 
 #include "qdr/storage/InternalDBDirectAccessFile.h"
 
@@ -40,6 +41,11 @@ public:
     bool UnlockType(int32_t session, int lockType);
     // True when a session other than `session` holds the type.
     bool IsTypeHeldByOthers(int32_t session, int lockType);
+    // True when a session other than `session` holds any of the types
+    // (bit t of `typeMask` for type t, types 0..5). The areas of the types
+    // from the lowest to the highest one asked for are tested together
+    // first; only when that finds a lock is each type tested on its own.
+    bool AnyTypeHeldByOthers(int32_t session, uint32_t typeMask);
     bool IsTypeLocked(int32_t session, int lockType);
 
     // Record locks: the session's record-lock byte plus the stored record
@@ -51,6 +57,9 @@ public:
 
 private:
     int32_t TypePosition(int32_t session, int lockType) const;
+    // Whether another session holds a byte in the areas of the types
+    // first..last.
+    bool AreasHeldByOthers(int32_t session, int first, int last);
 };
 
 }  // namespace traxel
