@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -27,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kReaders = 4;
 constexpr int kRecords = 150;
+constexpr int kReaderPauseMs = 3;
 
 int SoakSeconds(int fallback) {
     const char* s = std::getenv("TRAXEL_SOAK_SECONDS");
@@ -72,10 +74,13 @@ bool Reader(const std::string& path, Clock::time_point deadline, const std::stri
             t.Close();
             db.Close();
             ++whole;
+            // A restructure needs the table to itself: readers that reopen
+            // at once, all four, would starve it for the whole soak.
+            std::this_thread::sleep_for(std::chrono::milliseconds(kReaderPauseMs));
         } catch (const Exception& e) {
-            // The table was being rebuilt: refused cleanly. A refusal that
-            // is not the lock's ("Out of memory" while the header is being
-            // replaced) is noted for the report.
+            // The table was being rebuilt: the only acceptable refusal is
+            // the lock's. Anything else (a header read while the files were
+            // being replaced) is a reader that saw a half-restructured table.
             ++refused;
             if (!IsLockRefusal(e)) std::ofstream(result + ".other", std::ios::app) << e.Message() << "\n";
         }
@@ -142,7 +147,9 @@ TEST(TsrSoakTest, ReadersSeeWholeTablesWhileAFifthProcessRestructures) {
         std::string text;
         if (std::getline(error, text)) ADD_FAILURE() << name << ": " << text;
         std::ifstream others(folder + "/" + name + ".other");
-        while (std::getline(others, text)) ++other;
+        while (std::getline(others, text)) {
+            if (++other <= 3) ADD_FAILURE() << name << " refused not by the lock: " << text;
+        }
     }
 
     int reads = 0;
@@ -158,6 +165,7 @@ TEST(TsrSoakTest, ReadersSeeWholeTablesWhileAFifthProcessRestructures) {
         ASSERT_TRUE(in >> done >> refused);
     }
     EXPECT_GT(reads, 0);
+    EXPECT_GT(done, 0) << "no restructure got the table";
     std::printf("whole reads: %d, restructurings: %d, refused restructurings: %d, refusals not by the lock: %d\n",
                 reads, done, refused, other);
     TTsrDatabase check;

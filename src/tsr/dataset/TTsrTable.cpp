@@ -126,7 +126,15 @@ void TTsrTable::OpenFiles(TTsrDatabase& db) {
     bool retriedOutOfMemory = false;
     for (int attempt = 0;; ++attempt) {
         FFiles = std::make_unique<TTsrTableFiles>(db.FileSystem(), DataFileName(), db.Folder());
-        int16_t r = OpenTableFiles(*FFiles, readOnly, exclusive, Password, db.LastError(), RepairMode);
+        int16_t r;
+        {
+            // Under the shared table lock: a restructure in another process
+            // replaces the files, and a header read in the middle of it
+            // would see a table that is neither the old nor the new one.
+            // The password question below is asked without the lock.
+            TsrReadAccess access(FLockUse.get());
+            r = OpenTableFiles(*FFiles, readOnly, exclusive, Password, db.LastError(), RepairMode);
+        }
         if (r == 0) break;
         FFiles.reset();
         if (r == tsr_result::OutOfMemory && !retriedOutOfMemory) {
@@ -200,11 +208,14 @@ void TTsrTable::InternalOpen() {
     TTsrDatabase& db = ResolveDatabase();
     if (!db.Connected()) db.Open();
     db.LastError().Clear();
-    OpenFiles(db);
     FOpenDb = &db;
     try {
+        // Registered before anything of the table is read, so a restructure
+        // in another process either waits for this connection or has ended
+        // before the files are opened.
         RegisterLockFile(db);
         try {
+            OpenFiles(db);
             TsrReadAccess access(FLockUse.get());
             CheckIndexes(db);
         } catch (const ETsrEngine& e) {

@@ -57,7 +57,14 @@ public:
         if (FUse) FUse->BeginRead();
     }
     ~TsrReadAccess() {
-        if (FUse) FUse->EndRead();
+        if (!FUse) return;
+        try {
+            FUse->EndRead();
+        } catch (...) {
+            // Only lowering the lock early can fail here (a lock file that
+            // cannot be written); the access itself has ended, and the
+            // unlock thread lowers the idle lock on its next round.
+        }
     }
     TsrReadAccess(const TsrReadAccess&) = delete;
     TsrReadAccess& operator=(const TsrReadAccess&) = delete;
