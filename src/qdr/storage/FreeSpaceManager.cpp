@@ -1,6 +1,7 @@
 #include "qdr/storage/FreeSpaceManager.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "qdr/errors/QdrException.h"
 #include "qdr/errors/StorageErrors.h"
@@ -78,6 +79,18 @@ private:
 };
 }  // namespace
 
+// Clears the operation's copies of map pages when it starts and ends.
+class TQdrDatabaseFreeSpaceManager::TOperationScope {
+public:
+    explicit TOperationScope(TQdrDatabaseFreeSpaceManager& m) : m_(m) { m_.operationCopies_.clear(); }
+    ~TOperationScope() { m_.operationCopies_.clear(); }
+    TOperationScope(const TOperationScope&) = delete;
+    TOperationScope& operator=(const TOperationScope&) = delete;
+
+private:
+    TQdrDatabaseFreeSpaceManager& m_;
+};
+
 void TQdrDatabaseFreeSpaceManager::ReloadCounters() {
     pages_.ReadMainHeader();
     lastUsedPageNo_ = pages_.MainHeader().LastUsedPageNo;
@@ -96,7 +109,15 @@ void TQdrDatabaseFreeSpaceManager::StoreCounters(int32_t oldLast, int32_t oldTot
 
 void TQdrDatabaseFreeSpaceManager::LoadMapPage(TQdrPage& page, int64_t pageNo, int16_t type, int32_t nativeError) {
     page.SetPageNo(int32_t(pageNo));
-    pages_.ReadPage(&page);
+    auto copy = operationCopies_.find(pageNo);
+    if (copy != operationCopies_.end() && copy->second.size() == page.PageSize()) {
+        std::memcpy(page.Buffer(), copy->second.data(), page.PageSize());
+        page.Loaded = true;
+        page.Dirty = false;
+    } else {
+        pages_.ReadPage(&page);
+        operationCopies_[pageNo].assign(page.Buffer(), page.Buffer() + page.PageSize());
+    }
     if (page.PageType() != type || !page.HasValidSignature()) {
         std::string found = page.PageType() >= 0 && page.PageType() <= kMaxPageType ? PageTypeName(page.PageType())
                                                                                    : PageTypeName(ptUnknown);
@@ -104,10 +125,16 @@ void TQdrDatabaseFreeSpaceManager::LoadMapPage(TQdrPage& page, int64_t pageNo, i
     }
 }
 
-void TQdrDatabaseFreeSpaceManager::StoreMapPage(TQdrPage& page) { pages_.WritePage(&page); }
+void TQdrDatabaseFreeSpaceManager::StoreMapPage(TQdrPage& page) {
+    // A failed write leaves the disk unknown: no copy survives it.
+    operationCopies_.erase(page.PageNo());
+    pages_.WritePage(&page);
+    operationCopies_[page.PageNo()].assign(page.Buffer(), page.Buffer() + page.PageSize());
+}
 
 int32_t TQdrDatabaseFreeSpaceManager::AllocatePage() {
     AllocationLock lock(pages_, kDatabaseLockedAllocate);
+    TOperationScope scope(*this);
     ReloadCounters();
     int32_t oldLast = lastUsedPageNo_, oldTotal = totalPageCount_;
     int32_t n = lastUsedPageNo_ == -1 ? -1 : FindFreePage();
@@ -253,6 +280,7 @@ void TQdrDatabaseFreeSpaceManager::UpdateExtentEntry(int64_t extent) {
 
 void TQdrDatabaseFreeSpaceManager::FreePage(int32_t pageNo) {
     AllocationLock lock(pages_, kDatabaseLockedFree);
+    TOperationScope scope(*this);
     ReloadCounters();
     if (geometry_.IsSystemPage(pageNo)) throw EQdrException(kDeleteSystemPageText, {pageNo}, kDeleteSystemPage);
     int32_t oldLast = lastUsedPageNo_, oldTotal = totalPageCount_;
@@ -292,6 +320,7 @@ void TQdrDatabaseFreeSpaceManager::MaybeShrink() {
 
 void TQdrDatabaseFreeSpaceManager::TruncateFreeTail() {
     AllocationLock lock(pages_, kDatabaseLockedFree);
+    TOperationScope scope(*this);
     ReloadCounters();
     int32_t oldLast = lastUsedPageNo_, oldTotal = totalPageCount_;
     // The first PFS and EAM pages always stay.
@@ -305,6 +334,7 @@ void TQdrDatabaseFreeSpaceManager::TruncateFreeTail() {
 
 bool TQdrDatabaseFreeSpaceManager::IsPageUsed(int32_t pageNo) {
     AllocationLock lock(pages_, kDatabaseLockedAllocate);
+    TOperationScope scope(*this);
     ReloadCounters();
     if (pageNo < 0 || pageNo >= totalPageCount_) return false;
     TQdrPage pfs(&pages_, -1, pages_.PageSize());

@@ -7,6 +7,8 @@
 //    x 4, or the page after it when that number is a PFS page.
 // Free-space pages are written through at once, not through a session.
 #include <cstdint>
+#include <map>
+#include <vector>
 #include <vector>
 
 namespace traxel {
@@ -63,9 +65,18 @@ private:
     void UpdateExtentEntry(int64_t extent);
     int32_t ComputeLastUsedPageNo();
     void MaybeShrink();
-    // Reads a map page (fresh from disk) checking its type.
+    // Reads a map page checking its type: fresh from disk the first time in
+    // an operation, then from the copy the operation already read or wrote
+    // (one allocation looks at the same PFS page up to three times).
     void LoadMapPage(TQdrPage& page, int64_t pageNo, int16_t type, int32_t nativeError);
     void StoreMapPage(TQdrPage& page);
+
+    // The map pages one operation has read or written. Each operation runs
+    // under the allocation lock, so nobody else changes them meanwhile; the
+    // copies are dropped when it ends, because another process may change
+    // the maps as soon as the lock is released.
+    class TOperationScope;
+    std::map<int64_t, std::vector<uint8_t>> operationCopies_;
 
     TQdrDiskPageManager& pages_;
     TQdrFreeSpaceGeometry geometry_;
