@@ -1,5 +1,7 @@
 #include "platform/CodePage.h"
 
+#include <cstring>
+
 namespace traxel {
 
 namespace {
@@ -121,21 +123,30 @@ char32_t NextCodePoint(std::string_view s, size_t& pos) {
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
+    // Encoded into a small buffer and appended at once: one size check
+    // instead of one per byte.
+    char b[4];
+    size_t n;
     if (cp < 0x80) {
-        out += char(cp);
+        b[0] = char(cp);
+        n = 1;
     } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
+        b[0] = char(0xC0 | (cp >> 6));
+        b[1] = char(0x80 | (cp & 0x3F));
+        n = 2;
     } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
+        b[0] = char(0xE0 | (cp >> 12));
+        b[1] = char(0x80 | ((cp >> 6) & 0x3F));
+        b[2] = char(0x80 | (cp & 0x3F));
+        n = 3;
     } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
+        b[0] = char(0xF0 | (cp >> 18));
+        b[1] = char(0x80 | ((cp >> 12) & 0x3F));
+        b[2] = char(0x80 | ((cp >> 6) & 0x3F));
+        b[3] = char(0x80 | (cp & 0x3F));
+        n = 4;
     }
+    out.append(b, n);
 }
 
 bool IsValidUtf8(std::string_view s) {
@@ -154,16 +165,29 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
+void AppendCp1252ToUtf8(std::string& out, std::string_view ansi) {
+    // Runs of ASCII bytes, the same in both encodings, are copied at once.
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    size_t i = 0;
+    while (i < ansi.size()) {
+        size_t run = i;
+        // Eight bytes at a time while none has its high bit set.
+        for (uint64_t word; run + 8 <= ansi.size(); run += 8) {
+            std::memcpy(&word, ansi.data() + run, 8);
+            if (word & kHighBits) break;
+        }
+        while (run < ansi.size() && uint8_t(ansi[run]) < 0x80) ++run;
+        out.append(ansi.data() + i, run - i);
+        if (run == ansi.size()) break;
+        AppendUtf8(out, kCp1252High[uint8_t(ansi[run]) - 128]);
+        i = run + 1;
+    }
+}
+
 std::string Cp1252ToUtf8(std::string_view ansi) {
     std::string out;
     out.reserve(ansi.size() + ansi.size() / 8);
-    for (char c : ansi) {
-        uint8_t b = uint8_t(c);
-        if (b < 0x80)
-            out += c;
-        else
-            AppendUtf8(out, kCp1252High[b - 128]);
-    }
+    AppendCp1252ToUtf8(out, ansi);
     return out;
 }
 

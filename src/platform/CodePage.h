@@ -12,6 +12,9 @@ namespace traxel {
 // bytes that Windows-1252 leaves undefined map to the C1 controls, as Windows
 // itself does), so this never fails.
 std::string Cp1252ToUtf8(std::string_view ansi);
+// The same, appended to `out`: a reader that converts text after text into
+// one string keeps its storage instead of allocating a new string each time.
+void AppendCp1252ToUtf8(std::string& out, std::string_view ansi);
 
 // UTF-8 -> Windows-1252. A character that Windows-1252 cannot hold becomes
 // "?"; *lossless (when given) is set to false in that case so the caller can

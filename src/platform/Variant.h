@@ -5,6 +5,7 @@
 // be converted raises EConvertError.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -46,6 +47,18 @@ public:
         Variant v(dt);
         v.type_ = VarType::DateTime;
         return v;
+    }
+
+    // Makes this a string holding `text`. A Variant that already holds a
+    // string keeps its storage, so a value refilled record after record
+    // does not allocate each time.
+    void AssignString(std::string_view text) {
+        if (type_ == VarType::String) {
+            std::get<std::string>(v_).assign(text);
+            return;
+        }
+        v_ = std::string(text);
+        type_ = VarType::String;
     }
 
     VarType Type() const { return type_; }

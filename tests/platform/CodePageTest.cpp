@@ -46,3 +46,29 @@ TEST(CodePage, ValidUtf8Detection) {
     EXPECT_FALSE(IsValidUtf8("Gr\xFC\xDF" "e"));
     EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));  // overlong
 }
+
+TEST(CodePage, AppendedConversionMatchesCharactersAtEveryPositionOfAWord) {
+    // ASCII runs are copied eight bytes at a time: put the high bytes at
+    // every offset and keep what the string held before.
+    for (size_t lead = 0; lead <= 17; ++lead) {
+        const std::string ansi = std::string(lead, 'a') + "\x80" + std::string(9, '\x01') + "Z\xFCrich\x7F";
+        const std::string expected = "keep" + std::string(lead, 'a') + "\u20AC" + std::string(9, '\x01') + "Z\u00FCrich\x7F";
+        std::string out = "keep";
+        AppendCp1252ToUtf8(out, ansi);
+        EXPECT_EQ(out, expected) << lead;
+        EXPECT_EQ(Cp1252ToUtf8(ansi), expected.substr(4)) << lead;
+    }
+    std::string out = "x";
+    AppendCp1252ToUtf8(out, "");
+    EXPECT_EQ(out, "x");
+}
+
+TEST(CodePage, Utf8OfEveryLength) {
+    const std::pair<char32_t, std::string> cases[] = {
+        {U'A', "A"}, {U'\u00E4', "\xC3\xA4"}, {U'\u20AC', "\xE2\x82\xAC"}, {U'\U0001F600', "\xF0\x9F\x98\x80"}};
+    for (const auto& [cp, utf8] : cases) {
+        std::string out = "-";
+        AppendUtf8(out, cp);
+        EXPECT_EQ(out, "-" + utf8) << uint32_t(cp);
+    }
+}

@@ -68,3 +68,17 @@ TEST(Variant, ConversionsAndComparison) {
     Variant arr(std::vector<Variant>{Variant(1), Variant("x")});
     EXPECT_EQ(arr.AsArray().size(), 2u);
 }
+
+TEST(Variant, AssignStringTurnsAnyValueIntoTextAndKeepsTheStorageOfText) {
+    Variant v(42);
+    v.AssignString("first text, longer than the short-string buffer");
+    ASSERT_EQ(v.Type(), VarType::String);
+    EXPECT_EQ(v.AsString(), "first text, longer than the short-string buffer");
+    v.AssignString("second");
+    EXPECT_EQ(v.AsString(), "second");
+    EXPECT_TRUE(v.SameAs(Variant("second")));
+    Variant n = Variant::Null();
+    n.AssignString("");
+    EXPECT_EQ(n.Type(), VarType::String);
+    EXPECT_EQ(n.AsString(), "");
+}
