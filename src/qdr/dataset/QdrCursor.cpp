@@ -67,6 +67,27 @@ private:
     int32_t generation_;
 };
 
+// A post that commits at its end keeps the allocation lock from its first
+// page allocation until the commit is done (or the post failed): one take
+// of the lock and one read of the header less for every post that needs a
+// new page.
+class KeptAllocationLock {
+public:
+    KeptAllocationLock(TQdrDiskPageManager& pm, int32_t session) : pm_(pm) { pm_.KeepAllocationLock(session); }
+    ~KeptAllocationLock() {
+        try {
+            pm_.ReleaseKeptAllocationLock();
+        } catch (...) {
+            // Releasing a lock reports nothing worth a throw from here.
+        }
+    }
+    KeptAllocationLock(const KeptAllocationLock&) = delete;
+    KeptAllocationLock& operator=(const KeptAllocationLock&) = delete;
+
+private:
+    TQdrDiskPageManager& pm_;
+};
+
 double ComparableValue(const TQdrVariant& v) {
     if (IsDateTimeStorageType(v.DataType())) return v.AsDateTime();
     return v.AsDouble();
@@ -314,6 +335,8 @@ int32_t TQdrLocalCursor::Post(bool insert) {
         // still the file's while no other process has committed since; any
         // other case rereads them.
         bool ownCommit = snapshot && !InTransaction() && !deferredCommit_;
+        std::optional<KeptAllocationLock> keptAllocation;
+        if (ownCommit) keptAllocation.emplace(db_.DiskData().PageManager(), session_);
         if (insert) {
             if (ownCommit)
                 table_->ReloadCountersUnlessCurrent(session_, snapshot->Generation());

@@ -134,6 +134,9 @@ void TQdrDiskPageManager::OpenDatabaseFile(const std::string& fileName, const TQ
         exclusive_ = exclusive && !readOnly;
         MultiUser = multiUser;
         allocationLockCount_ = 0;
+        headerCurrent_ = false;
+        keepAllocationSession_ = traxel::kInvalidSession;
+        allocationLockKept_ = false;
         ReadFixedHeaders(password, needsRepair);
     } catch (...) {
         freeSpace_.reset();
@@ -219,6 +222,9 @@ void TQdrDiskPageManager::CloseDatabaseFile() {
     sessionSnapshots_.clear();
     commitCounterSeen_ = -1;
     allocationLockCount_ = 0;
+    headerCurrent_ = false;
+    keepAllocationSession_ = traxel::kInvalidSession;
+    allocationLockKept_ = false;
     if (file_.IsOpen()) file_.CloseFile();
     try {
         FreeAllPages();
@@ -231,16 +237,23 @@ void TQdrDiskPageManager::CloseDatabaseFile() {
 
 void TQdrDiskPageManager::ReadMainHeader() {
     CheckOpen(kFileNotOpenedHeader);
+    // Under an unbroken hold of the allocation lock nobody else writes the
+    // header, so the copy read or written during the hold is still current.
+    if (allocationLockCount_ > 0 && headerCurrent_) return;
     uint8_t buf[kMainHeaderSize] = {};
     file_.ReadBuffer(buf, base_, kMainHeaderSize);
     mainHeader_.Read(buf);
+    headerCurrent_ = allocationLockCount_ > 0;
 }
 
 void TQdrDiskPageManager::WriteMainHeader() {
     CheckOpen(kFileNotOpenedHeader);
     uint8_t buf[kMainHeaderSize];
     mainHeader_.Write(buf);
+    // A failed write leaves the file's header unknown.
+    headerCurrent_ = false;
     file_.WriteBuffer(buf, base_, kMainHeaderSize);
+    headerCurrent_ = allocationLockCount_ > 0;
 }
 
 int32_t TQdrDiskPageManager::GetTotalPageCount() {
@@ -319,7 +332,22 @@ void TQdrDiskPageManager::LockAllocation(int32_t nativeError) {
 void TQdrDiskPageManager::UnlockAllocation() {
     CriticalSectionGuard guard(lock_);
     if (allocationLockCount_ <= 0) return;
-    if (--allocationLockCount_ == 0 && file_.IsOpen()) file_.UnlockByte(1, lockHeaderPos_ + kOffLockAllocation);
+    if (--allocationLockCount_ > 0) return;
+    headerCurrent_ = false;
+    if (file_.IsOpen()) file_.UnlockByte(1, lockHeaderPos_ + kOffLockAllocation);
+}
+
+void TQdrDiskPageManager::KeepAllocationLock(int32_t session) {
+    CriticalSectionGuard guard(lock_);
+    keepAllocationSession_ = session;
+}
+
+void TQdrDiskPageManager::ReleaseKeptAllocationLock() {
+    CriticalSectionGuard guard(lock_);
+    keepAllocationSession_ = traxel::kInvalidSession;
+    if (!allocationLockKept_) return;
+    allocationLockKept_ = false;
+    UnlockAllocation();
 }
 
 bool TQdrDiskPageManager::LockPageByte(int32_t pageNo, uint32_t offset) {
@@ -362,12 +390,15 @@ bool TQdrDiskPageManager::UnlockPageRegion(int32_t pageNo, uint32_t offset, uint
 
 void TQdrDiskPageManager::ExtendFile(int32_t pageCount) {
     CheckOpen(kFileNotOpenedHeader);
+    // The copy in memory runs ahead of the file until the header is written.
+    headerCurrent_ = false;
     mainHeader_.TotalPageCount += pageCount;
     file_.SetSize(page0Pos_ + uint64_t(mainHeader_.TotalPageCount) * pageSize_);
 }
 
 void TQdrDiskPageManager::ShrinkFile(int32_t pageCount) {
     CheckOpen(kFileNotOpenedHeader);
+    headerCurrent_ = false;
     mainHeader_.TotalPageCount -= pageCount;
     file_.SetSize(page0Pos_ + uint64_t(mainHeader_.TotalPageCount) * pageSize_);
 }
@@ -419,6 +450,11 @@ void TQdrDiskPageManager::WritePage(TQdrPage* page) {
 
 void TQdrDiskPageManager::AllocatePageNo(TQdrPage* page) {
     CheckOpen(kFileNotOpenedWritePage);
+    if (keepAllocationSession_ != traxel::kInvalidSession && page->SessionNo == keepAllocationSession_ &&
+        !allocationLockKept_) {
+        LockAllocation(kDatabaseLockedAllocate);
+        allocationLockKept_ = true;
+    }
     int32_t no = freeSpace_->AllocatePage();
     page->SetPageNo(no);
     page->InitHeader();

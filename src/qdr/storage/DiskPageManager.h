@@ -76,6 +76,13 @@ public:
     // native error number.
     void LockAllocation(int32_t nativeError);
     void UnlockAllocation();
+    // A post that commits at its end lets its session keep the allocation
+    // lock from the session's first page allocation until the release: the
+    // commit then neither takes the lock again nor rereads the header (no
+    // other process can have changed it meanwhile). Released by
+    // ReleaseKeptAllocationLock, whatever the post's outcome.
+    void KeepAllocationLock(int32_t session);
+    void ReleaseKeptAllocationLock();
 
     void ExtendFile(int32_t pageCount);
     void ShrinkFile(int32_t pageCount);
@@ -145,6 +152,11 @@ private:
     uint64_t counterPos_ = 0;
     uint64_t page0Pos_ = 0;
     int allocationLockCount_ = 0;
+    // The header in memory is what the file holds: it was read or written
+    // while the allocation lock has been held without a break.
+    bool headerCurrent_ = false;
+    int32_t keepAllocationSession_ = kInvalidSession;
+    bool allocationLockKept_ = false;
     bool exclusive_ = false;
     std::map<int32_t, int64_t> sessionSnapshots_;
     int32_t cacheGeneration_ = 0;
