@@ -8,6 +8,8 @@
 #include "ConvertFixture.h"
 #include "app/core/ConvertCommand.h"
 #include "platform/OsFile.h"
+#include "qdr/dataset/QdrDatabase.h"
+#include "qdr/storage/DatabaseHeaders.h"
 #include "tsr/build/TsrTableBuilder.h"
 #include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
@@ -344,6 +346,32 @@ TEST(MainWindow, ConnectionCommands) {
     EXPECT_FALSE(s.dbm.QdrDatabase.Connected());
     EXPECT_EQ(s.main.lTab.Items, std::vector<std::string>{"Adresse"});
     EXPECT_EQ(s.main.Caption, "Traxel");
+
+    // A Quader DB file left in a commit opens for looking, with a warning.
+    const std::string target = set.Set("halb.qdr");
+    {
+        TQdrDatabase created;
+        created.SetDatabaseName("halbfertig");
+        created.SetDatabaseFileName(target);
+        created.CreateDatabase();
+    }
+    for (bool flagged : {false, true}) {
+        if (flagged) {
+            std::fstream f(target, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(qdrfile::kOffFileState);
+            f.put(char(qdrfile::kFileStateCommitting));
+        }
+        const size_t shown = s.ui.Messages.size();
+        s.ui.OpenPaths.push_back(target);
+        s.main.ConnectQdrClick();
+        EXPECT_TRUE(s.dbm.QdrDatabase.Connected());
+        ASSERT_EQ(s.ui.Messages.size(), shown + (flagged ? 1 : 0));
+        if (flagged) {
+            EXPECT_EQ(s.ui.Messages.back().Type, TMsgDlgType::mtWarning);
+            EXPECT_NE(s.ui.Messages.back().Text.find("muss repariert werden"), std::string::npos);
+        }
+        s.main.DisconnectClick();
+    }
 }
 
 // The command: log lines on one stream, messages on the other, the exit

@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
 
 #include "platform/DateTime.h"
 #include "qdr/dataset/QdrDatabase.h"
 #include "qdr/dataset/QdrQuery.h"
 #include "qdr/dataset/QdrTable.h"
+#include "qdr/storage/DatabaseHeaders.h"
 #include "support/TempDir.h"
 
 using namespace traxel;
@@ -34,6 +37,18 @@ std::string RunTool(const std::string& command) {
     while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
     pclose(p);
     return out;
+}
+
+// Standard output and error together, and the exit status.
+std::pair<std::string, int> RunToolWithStatus(const std::string& command) {
+    std::string out;
+    FILE* p = popen((command + " </dev/null 2>&1").c_str(), "r");
+    if (!p) return {out, -1};
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    const int status = pclose(p);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -114,6 +129,30 @@ TEST(DumpQdrTest, TextCsvAndJsonCarryEveryRecord) {
     EXPECT_EQ(text.find("Table Leer"), std::string::npos) << text;
     // A table that is not there ends in an error, not in an empty dump.
     EXPECT_NE(RunTool(base + " --table Fehlt 2>&1").find("Fehlt"), std::string::npos);
+}
+
+// A file whose last commit was interrupted (its state byte still says
+// "committing") is dumped as far as it reads, but the dump says the file
+// needs repair and fails; an intact file dumps without that line.
+TEST(DumpQdrTest, AFileLeftInACommitIsReportedAsNeedingRepair) {
+    const std::string tool = ToolPath();
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "traxel-cli not built";
+    TempDir dir;
+    const std::string path = dir.File("ziel.qdb");
+    BuildFile(path);
+    const std::string command = "'" + tool + "' dump '" + path + "' --table Kunden";
+    const auto [intact, intactStatus] = RunToolWithStatus(command);
+    EXPECT_EQ(intactStatus, 0) << intact;
+    EXPECT_EQ(intact.find("repariert"), std::string::npos) << intact;
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(qdrfile::kOffFileState);
+        f.put(char(qdrfile::kFileStateCommitting));
+    }
+    const auto [flagged, status] = RunToolWithStatus(command);
+    EXPECT_EQ(status, 1) << flagged;
+    EXPECT_NE(flagged.find("muss repariert werden"), std::string::npos) << flagged;
+    EXPECT_NE(flagged.find("Zbinden"), std::string::npos) << flagged;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "app/cli/DumpQdr.h"
 
 #include <fstream>
+#include <iostream>
 
+#include "app/core/main1.h"
 #include "platform/Exception.h"
 #include "qdr/dataset/QdrDatabase.h"
 #include "qdr/dataset/QdrTable.h"
@@ -34,6 +36,10 @@ int DumpQdr(const std::string& path, const Args& args, DumpWriter& writer) {
     db.ReadOnly = true;
     db.MultiUser = true;
     db.Open();
+    // What such a file shows may be incomplete: said before the dump, and
+    // the dump ends with a failure status all the same.
+    const bool needsRepair = db.NeedsRepair();
+    if (needsRepair) std::cerr << QdrNeedsRepairText(path) << "\n";
     std::vector<std::string> names;
     const std::string only = args.Get("table");
     if (!only.empty())
@@ -52,7 +58,7 @@ int DumpQdr(const std::string& path, const Args& args, DumpWriter& writer) {
     }
     writer.End();
     db.Close();
-    return 0;
+    return needsRepair ? 1 : 0;
 }
 
 }  // namespace traxel::cli

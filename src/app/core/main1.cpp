@@ -121,6 +121,15 @@ void Tmain::ConnectQdrClick() {
     dbm_.QdrDatabase.Close();
     dbm_.QdrDatabase.SetDatabaseFileName(NormalizeSlashes(dialog.FileName));
     dbm_.QdrDatabase.Open();
+    // A file whose last commit was interrupted opens for looking, but its
+    // user must know that what it shows may be incomplete.
+    if (dbm_.QdrDatabase.NeedsRepair())
+        ShowMsg(Variant(QdrNeedsRepairText(dbm_.QdrDatabase.DatabaseFileName())), "w");
+}
+
+std::string QdrNeedsRepairText(const std::string& fileName) {
+    return "Die Datenbank " + fileName +
+           " wurde nicht vollständig geschrieben (ein Schreibvorgang wurde unterbrochen) und muss repariert werden.";
 }
 
 void Tmain::DisconnectClick() {

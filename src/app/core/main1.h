@@ -49,6 +49,10 @@ enum class TRunOutcome {
     roFailed,                // stopped with an error message
 };
 
+// The warning shown when a Quader DB file opened for looking at was left
+// with an interrupted commit.
+std::string QdrNeedsRepairText(const std::string& fileName);
+
 class Tmain {
 public:
     static constexpr int kCopyProgressInterval = 250;

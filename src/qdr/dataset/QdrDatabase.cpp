@@ -138,7 +138,10 @@ void TQdrDatabase::Open() {
     connection_ = std::move(data);
     ReadOnly = connection_->ReadOnly();
     MaxConnections = connection_->MaxConnections();
+    if (OnNeedRepair && NeedsRepair()) OnNeedRepair(*this);
 }
+
+bool TQdrDatabase::NeedsRepair() const { return connection_ && connection_->NeedsRepair(); }
 
 void TQdrDatabase::Close() {
     // Queries first, then the other datasets from the last attached.

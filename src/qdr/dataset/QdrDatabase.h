@@ -4,6 +4,7 @@
 // holds a connection: the process-wide database data object of the file
 // and a session connected to it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,12 @@ public:
 
     void Open();
     void Close();
+    // The open file was found with an interrupted commit (or written by a
+    // version older than the engine reads without repair). Such a file is
+    // opened all the same so that what it holds can be looked at, but a
+    // program must say so: `OnNeedRepair` runs right after such an open.
+    bool NeedsRepair() const;
+    std::function<void(TQdrDatabase&)> OnNeedRepair;
     // Creates (or replaces) the file; the database stays closed.
     void CreateDatabase();
     void DeleteDatabase();
