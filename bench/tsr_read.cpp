@@ -22,6 +22,7 @@
 #include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
 #include "tsr/pages/TTsrPageManager.h"
+#include "tsr/table/TsrValueCodec.h"
 
 using namespace traxel;
 
@@ -101,6 +102,15 @@ const std::string& Container(int records) {
     return paths[records] = path;
 }
 
+// The reader's cache limit, announced once for the whole program.
+void AnnounceCache() {
+    static bool announced = [] {
+        TTsrPageManager::Instance().AddCacheSize(kCacheKB);
+        return true;
+    }();
+    (void)announced;
+}
+
 double PeakRssMB() {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
@@ -110,11 +120,7 @@ double PeakRssMB() {
 void BM_DecodeAllRecords(benchmark::State& state) {
     int records = int(state.range(0));
     const std::string& path = Container(records);
-    static bool cacheSet = [] {
-        TTsrPageManager::Instance().AddCacheSize(kCacheKB);
-        return true;
-    }();
-    (void)cacheSet;
+    AnnounceCache();
     int64_t read = 0;
     for (auto _ : state) {
         TfsCompoundFileIntf fs(path, true, false);
@@ -134,6 +140,47 @@ void BM_DecodeAllRecords(benchmark::State& state) {
                 ++read;
             }
             benchmark::DoNotOptimize(check);
+            files.Close();
+        }
+        fs.Close();
+    }
+    state.SetItemsProcessed(read);
+    state.counters["peak_rss_MB"] = PeakRssMB();
+    state.counters["cache_limit_MB"] = double(kCacheKB) / 1024.0;
+}
+
+// Every record read in place from the page cache and every column decoded
+// into a value the reader keeps per column (numbers, dates, UTF-8 texts in
+// reused strings): no Variant and no allocation per value.
+void BM_DecodeTypedAllRecords(benchmark::State& state) {
+    int records = int(state.range(0));
+    const std::string& path = Container(records);
+    AnnounceCache();
+    int64_t read = 0;
+    for (auto _ : state) {
+        TfsCompoundFileIntf fs(path, true, false);
+        fs.Open();
+        {
+            TTsrTableFiles files(&fs, "Posten.dat");
+            files.Open(true, false, "");
+            TTsrDataFile1& d = files.Data();
+            std::vector<uint8_t> scratch(size_t(d.RecordSize()));
+            std::vector<TTsrValue> values(size_t(d.ColumnCount()));
+            const TTsrRecordDecoder& decoder = d.Decoder();
+            int64_t check = 0;
+            double sum = 0;
+            for (int32_t n = d.FirstRecord(); n != kTsrNoRecord; n = d.NextRecord(n)) {
+                const uint8_t* rec = d.RecordBytes(n, scratch.data());
+                if (!rec) state.SkipWithError("read failed");
+                decoder.DecodeRecord(rec, values.data());
+                for (const TTsrValue& v : values) {
+                    check += v.Int + int64_t(v.Text.size());
+                    sum += v.Float;
+                }
+                ++read;
+            }
+            benchmark::DoNotOptimize(check);
+            benchmark::DoNotOptimize(sum);
             files.Close();
         }
         fs.Close();
@@ -197,6 +244,7 @@ void BM_PlainSequentialRead(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DecodeAllRecords)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DecodeTypedAllRecords)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DatasetReadAllFields)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainSequentialRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -24,8 +24,25 @@ TColumnDefinition Column(uint8_t code, int slot, uint32_t flags = 0, int offset 
     return c;
 }
 
+// Every case goes through both decoders: the one for single values and the
+// one prepared for whole records, which must agree value for value (the
+// typed value starts with a text left from a record before).
 Variant Decode(const TColumnDefinition& c, const Bytes& rec, int level = 3) {
-    return DecodeValue(c, level, rec.data(), rec.size());
+    Variant v = DecodeValue(c, level, rec.data(), rec.size());
+    TTsrRecordDecoder decoder({c}, level, int(rec.size()));
+    TTsrValue typed;
+    typed.Type = TTsrValue::Kind::Text;
+    typed.Text = "a text left from the record before";
+    decoder.Decode(0, rec.data(), typed);
+    EXPECT_TRUE(typed.ToVariant().SameAs(v)) << "code " << int(c.TypeCode) << ": " << typed.ToVariant().AsString()
+                                             << " / " << v.AsString();
+    TTsrValue whole;
+    decoder.DecodeRecord(rec.data(), &whole);
+    EXPECT_TRUE(whole.ToVariant().SameAs(v)) << "code " << int(c.TypeCode);
+    Variant stored("an older text");
+    typed.StoreInto(stored);
+    EXPECT_TRUE(stored.SameAs(v)) << "code " << int(c.TypeCode);
+    return v;
 }
 
 }  // namespace
@@ -184,7 +201,7 @@ TEST(TsrValueCodec, EveryTypeRoundTrips) {
         EncodeValue(col, c.Level, c.Value, rec.data(), rec.size());
         EXPECT_EQ(rec[0], 0xEE) << "bytes before the slot stay";
         EXPECT_EQ(rec[rec.size() - 1], 0xEE) << "bytes after the slot stay";
-        Variant back = DecodeValue(col, c.Level, rec.data(), rec.size());
+        Variant back = Decode(col, rec, c.Level);
         ASSERT_FALSE(back.IsNull()) << "code " << int(c.Code);
         if (c.Value.Type() == VarType::Float || c.Value.Type() == VarType::DateTime) {
             EXPECT_NEAR(back.AsFloat(), c.Value.AsFloat(), std::fabs(c.Value.AsFloat()) * 1e-11 + 1e-9)
@@ -195,7 +212,7 @@ TEST(TsrValueCodec, EveryTypeRoundTrips) {
         if (col.HasIndicator()) {
             EXPECT_EQ(rec[3 + size_t(c.Slot) - 1], 1) << "present values write indicator 1";
             EncodeValue(col, c.Level, Variant::Null(), rec.data(), rec.size());
-            EXPECT_TRUE(DecodeValue(col, c.Level, rec.data(), rec.size()).IsNull());
+            EXPECT_TRUE(Decode(col, rec, c.Level).IsNull());
         }
     }
 }

@@ -9,6 +9,8 @@ namespace {
 constexpr int64_t kMinBuckets = 64;
 // Trimming aims below the limit so that the next loads do not trim again.
 constexpr double kTrimTarget = 0.7;
+// A run read ahead takes at most this part of the cache limit.
+constexpr int64_t kReadAheadShareOfLimit = 8;
 
 int64_t PagesFor(int64_t bytes, int64_t pageSize) { return (bytes + pageSize - 1) / pageSize; }
 }  // namespace
@@ -259,7 +261,8 @@ TTsrStoragePage* TTsrPageManager::TakeBuffer(int32_t bytes) {
         return t;
     }
     auto* t = new TTsrStoragePage;
-    t->Data = std::make_unique<uint8_t[]>(size_t(bytes));
+    // Every user of a new buffer fills it (a read, or zeros for a new tile).
+    t->Data = std::make_unique_for_overwrite<uint8_t[]>(size_t(bytes));
     t->BufferSize = bytes;
     cacheUsed_ += bytes;
     return t;
@@ -291,27 +294,64 @@ bool ReadTileBytes(TTsrStorage& s, TTsrStoragePage& t, int32_t from) {
 }
 }  // namespace
 
-TTsrStoragePage* TTsrPageManager::LoadTile(int storageId, int64_t firstPage, int32_t bytes) {
+// How many tiles a load may take in one read: the tile itself and the
+// following ones up to `ahead`, as long as they lie inside the file, are not
+// cached already, and the run stays within an eighth of the cache limit.
+int TTsrPageManager::ReadAheadRoom(TTsrStorage& s, int64_t firstPage, int32_t bytes, int ahead) {
+    const int64_t pagesPerTile = std::max<int64_t>(1, bytes / s.FileSystem->GetPageSize());
+    const int64_t share = cacheLimit_ / kReadAheadShareOfLimit / bytes;
+    const int limit = int(std::clamp<int64_t>(share, 1, int64_t(ahead) + 1));
+    int n = 1;
+    while (n < limit) {
+        const int64_t next = firstPage + n * pagesPerTile;
+        if (next >= s.StoragePageCount || FindTile(s, next)) break;
+        ++n;
+    }
+    return n;
+}
+
+// Reads consecutive tiles of one size with one file-system call; a run that
+// reaches past the end of the file reads the rest as zeros.
+bool TTsrPageManager::ReadTileRun(TTsrStorage& s, TTsrStoragePage* const* tiles, int count) {
+    const int32_t bytes = tiles[0]->BufferSize;
+    const size_t total = size_t(bytes) * size_t(count);
+    if (runBuffer_.size() < total) runBuffer_.resize(total);
+    const int64_t pageSize = s.FileSystem->GetPageSize();
+    const int32_t n = s.FileSystem->FileRead(s.Handle, runBuffer_.data(), int32_t(total), tiles[0]->FirstPage * pageSize);
+    if (n < 0) return false;
+    std::memset(runBuffer_.data() + n, 0, total - size_t(n));
+    for (int i = 0; i < count; ++i) std::memcpy(tiles[i]->Data.get(), runBuffer_.data() + size_t(i) * size_t(bytes), size_t(bytes));
+    return true;
+}
+
+TTsrStoragePage* TTsrPageManager::LoadTile(int storageId, int64_t firstPage, int32_t bytes, int ahead) {
     EnforceCacheLimit();
     TTsrStorage& s = Storage(storageId);
-    TTsrStoragePage* t = TakeBuffer(bytes);
-    t->StorageId = storageId;
-    t->FirstPage = firstPage;
-    t->TileState = TTsrStoragePage::kClean;
-    t->PinCount = 0;
+    const int count = ahead > 0 ? ReadAheadRoom(s, firstPage, bytes, ahead) : 1;
+    const int64_t pagesPerTile = std::max<int64_t>(1, bytes / s.FileSystem->GetPageSize());
+    std::vector<TTsrStoragePage*> tiles;
+    tiles.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        TTsrStoragePage* t = TakeBuffer(bytes);
+        t->StorageId = storageId;
+        t->FirstPage = firstPage + i * pagesPerTile;
+        t->TileState = TTsrStoragePage::kClean;
+        t->PinCount = 0;
+        tiles.push_back(t);
+    }
     bool ok = false;
     try {
-        ok = ReadTileBytes(s, *t, 0);
+        ok = count == 1 ? ReadTileBytes(s, *tiles[0], 0) : ReadTileRun(s, tiles.data(), count);
     } catch (...) {
-        ReturnToPool(t);
+        for (TTsrStoragePage* t : tiles) ReturnToPool(t);
         throw;
     }
     if (!ok) {
-        ReturnToPool(t);
+        for (TTsrStoragePage* t : tiles) ReturnToPool(t);
         Raise("Loading tile", "Cannot read tile from storage");
     }
-    InsertIntoHash(s, t);
-    return t;
+    for (TTsrStoragePage* t : tiles) InsertIntoHash(s, t);
+    return tiles[0];
 }
 
 TTsrStoragePage* TTsrPageManager::NewTile(int storageId, int64_t firstPage, int32_t bytes) {

@@ -99,7 +99,13 @@ public:
 
     // Tile services for client storages and sites (callers hold Lock()).
     TTsrStoragePage* FindTile(TTsrStorage& storage, int64_t firstPage);
-    TTsrStoragePage* LoadTile(int storageId, int64_t firstPage, int32_t bytes);
+    // Loads the tile at firstPage. With ahead > 0 it also loads up to that
+    // many following tiles of the same size that are not cached yet, with
+    // the same single read (a sequential scan then makes one file-system
+    // call per run instead of one per tile); they enter the cache clean and
+    // unpinned. The run is kept to an eighth of the cache limit, so that
+    // reading ahead never pushes the cache far past its limit.
+    TTsrStoragePage* LoadTile(int storageId, int64_t firstPage, int32_t bytes, int ahead = 0);
     TTsrStoragePage* NewTile(int storageId, int64_t firstPage, int32_t bytes);
     void ReloadTile(TTsrStoragePage& tile, const char* context);
     void EnlargeTile(TTsrStoragePage& tile, int32_t bytes);
@@ -123,6 +129,8 @@ public:
 private:
     int AddStorage(std::unique_ptr<TTsrStorage> storage);
     TTsrStoragePage* TakeBuffer(int32_t bytes);
+    int ReadAheadRoom(TTsrStorage& storage, int64_t firstPage, int32_t bytes, int ahead);
+    bool ReadTileRun(TTsrStorage& storage, TTsrStoragePage* const* tiles, int count);
     void TrimPools();
     void Recount();
     template <typename F>
@@ -135,6 +143,7 @@ private:
     int64_t cacheLimit_ = 0;
     int64_t cacheUsed_ = 0;
     LogSink log_;
+    std::vector<uint8_t> runBuffer_;  // one read of a run of tiles, before it is split
 };
 
 }  // namespace traxel

@@ -8,6 +8,12 @@
 
 namespace traxel {
 
+namespace {
+// Tiles read ahead of a scanning site (with 8192-byte tiles 128 KB per read,
+// less when the cache limit is small).
+constexpr int kReadAheadTiles = 15;
+}  // namespace
+
 TTsrStoragePageSite::TTsrStoragePageSite(TTsrClientStorage& client) : client_(client) {}
 
 TTsrStoragePageSite::~TTsrStoragePageSite() {
@@ -71,7 +77,10 @@ void TTsrStoragePageSite::Position(int64_t n, bool create) {
             t = pm.FindTile(s, tileStart);
             if (t && t->BufferSize < tileBytes) pm.EnlargeTile(*t, tileBytes);
             if (t && t->TileState == TTsrStoragePage::kInvalid) pm.ReloadTile(*t, "Reloading tile");
-            if (!t) t = pm.LoadTile(id, tileStart, tileBytes);
+            if (!t) {
+                const bool scanning = lastTileStart_ >= 0 && tileStart == lastTileStart_ + perTile;
+                t = pm.LoadTile(id, tileStart, tileBytes, scanning ? kReadAheadTiles : 0);
+            }
         } else if (create) {
             t = pm.NewTile(id, tileStart, tileBytes);
         } else {
@@ -79,6 +88,7 @@ void TTsrStoragePageSite::Position(int64_t n, bool create) {
         }
         ++t->PinCount;
         tile_ = t;
+        lastTileStart_ = tileStart;
         client_.CountLoad();
     }
     pageNo_ = n;

@@ -58,6 +58,9 @@ private:
     void MarkDirty();
 
     TTsrClientStorage& client_;
+    // First file-system page of the tile this site loaded last: a site that
+    // moves on to the tile right after it is scanning, and reads ahead.
+    int64_t lastTileStart_ = -1;
     int64_t pageNo_ = -1;
     int32_t offset_ = 0;
     TTsrStoragePage* tile_ = nullptr;

@@ -82,6 +82,7 @@ void TTsrDataFile1::Open(bool readOnly, bool exclusive, const std::string& passw
         } catch (const ETsrPageManager&) {
             throw ETsrEngine(tsr_reason::ReadFileError, FFileName);
         }
+        FDecoder = TTsrRecordDecoder(FDef.Header.Columns, FDef.Header.TableLevel, FDef.Header.RecordSize);
         ClampRecordCount();
         if (!RecordPlausible()) throw ETsrEngine(tsr_reason::InvalidCredentials, FFileName);
     } catch (...) {
@@ -94,6 +95,7 @@ void TTsrDataFile1::Open(bool readOnly, bool exclusive, const std::string& passw
 void TTsrDataFile1::Create(TTsrTableDefinition definition, const Bytes& headerBytes) {
     CreateStorage();
     FDef = std::move(definition);
+    FDecoder = TTsrRecordDecoder(FDef.Header.Columns, FDef.Header.TableLevel, FDef.Header.RecordSize);
     try {
         FBytes.WriteAt(0, headerBytes.data(), headerBytes.size());
         SetFileLength();
@@ -115,6 +117,7 @@ void TTsrDataFile1::Close() {
     }
     CloseStorage();
     FDef = TTsrTableDefinition{};
+    FDecoder = TTsrRecordDecoder{};
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -153,6 +156,18 @@ int TTsrDataFile1::ReadRecord(int32_t n, uint8_t* buffer) {
     }
     FDef.Cipher->Decrypt(buffer, size);
     return 0;
+}
+
+const uint8_t* TTsrDataFile1::RecordBytes(int32_t n, uint8_t* scratch) {
+    if (n < 1) return nullptr;
+    if (FDef.Cipher->IsIdentity()) {
+        try {
+            if (const uint8_t* p = FBytes.PeekAt(RecordOffset(n), size_t(RecordSize()))) return p;
+        } catch (const Exception&) {
+            return nullptr;
+        }
+    }
+    return ReadRecord(n, scratch) == 0 ? scratch : nullptr;
 }
 
 int TTsrDataFile1::WriteRecord(int32_t n, const uint8_t* buffer) {
@@ -244,7 +259,10 @@ void TTsrDataFile1::SetNextAutoInc(int32_t value) {
 }
 
 Variant TTsrDataFile1::DecodeValue(int index, const uint8_t* record) const {
-    return traxel::DecodeValue(Column(index), Level(), record, size_t(RecordSize()));
+    TTsrValue value;
+    FDecoder.Decode(index, record, value);
+    if (value.Type == TTsrValue::Kind::Text) return Variant(std::move(value.Text));
+    return value.ToVariant();
 }
 
 void TTsrDataFile1::EncodeValue(int index, const Variant& value, uint8_t* record) const {

@@ -10,6 +10,7 @@
 #include "tsr/pages/TTsrClientStorage.h"
 #include "tsr/table/TsrStorageBytes.h"
 #include "tsr/table/TsrTableDefinition.h"
+#include "tsr/table/TsrValueCodec.h"
 
 namespace traxel {
 
@@ -80,6 +81,12 @@ public:
     // Reads and deciphers record n into buffer (RecordSize bytes): 0, or -2
     // on a read error.
     int ReadRecord(int32_t n, uint8_t* buffer);
+    // The deciphered bytes of record n (RecordSize long): in place in the
+    // page cache when the table is not enciphered and the record lies on one
+    // page, otherwise read into `scratch` (RecordSize bytes). Valid until the
+    // next read of this file; nullptr on a read error. Saves the copy of
+    // every record when a whole table is read.
+    const uint8_t* RecordBytes(int32_t n, uint8_t* scratch);
     // Enciphers a copy and writes it at record n: 0, or -3 on an error.
     int WriteRecord(int32_t n, const uint8_t* buffer);
     int AppendRecord(const uint8_t* buffer);
@@ -95,6 +102,11 @@ public:
 
     // Column `index` (0-based) of a record buffer.
     Variant DecodeValue(int index, const uint8_t* record) const;
+    // The same into a value the caller keeps from record to record.
+    void DecodeValueInto(int index, const uint8_t* record, TTsrValue& out) const {
+        FDecoder.Decode(index, record, out);
+    }
+    const TTsrRecordDecoder& Decoder() const { return FDecoder; }
     void EncodeValue(int index, const Variant& value, uint8_t* record) const;
 
     // Whether record 1 decodes to sane values (levels 1-4; true without
@@ -112,6 +124,7 @@ private:
     bool ReadCompanion(const std::string& ext, Bytes& out);
 
     TTsrTableDefinition FDef;
+    TTsrRecordDecoder FDecoder;  // the columns of FDef, prepared for decoding
 };
 
 }  // namespace traxel

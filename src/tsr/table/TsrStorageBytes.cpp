@@ -23,6 +23,19 @@ size_t TTsrStorageBytes::ReadAt(uint64_t offset, uint8_t* dst, size_t n) {
     return done;
 }
 
+const uint8_t* TTsrStorageBytes::PeekAt(uint64_t offset, size_t n) {
+    const uint64_t pageSize = uint64_t(FClient.ClientPageSize());
+    const int64_t page = int64_t(offset / pageSize);
+    const uint64_t inPage = offset % pageSize;
+    if (inPage + n > pageSize) return nullptr;
+    TTsrStoragePageSite& site = FClient.DefaultSite();
+    if (!site.HoldsValidPage(page)) {
+        if (page >= FClient.PageCount()) return nullptr;
+        site.GoToPage(page);
+    }
+    return site.DataPointer() + inPage;
+}
+
 void TTsrStorageBytes::WriteAt(uint64_t offset, const uint8_t* src, size_t n) {
     const uint64_t pageSize = uint64_t(FClient.ClientPageSize());
     TTsrStoragePageSite& site = FClient.DefaultSite();

@@ -13,15 +13,62 @@
 // - date, time (time of day) and date-time: date-time values.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Variant.h"
 #include "tsr/table/TsrTableDefinition.h"
 
 namespace traxel {
 
+// A column value decoded without a Variant, for readers that take whole
+// tables: the reader keeps one per column and every record refills it, a
+// text reusing the storage of the text before. The kinds match the Variant
+// forms above.
+struct TTsrValue {
+    enum class Kind : uint8_t { Null, Integer, Float, Boolean, DateTime, Text };
+    Kind Type = Kind::Null;
+    int64_t Int = 0;   // Integer; Boolean as 0 / 1
+    double Float = 0;  // Float; DateTime as days since 30 December 1899
+    std::string Text;  // Text, UTF-8
+
+    bool IsNull() const { return Type == Kind::Null; }
+    Variant ToVariant() const;
+    // Stores the value into v; a Variant that already holds a text keeps
+    // its storage.
+    void StoreInto(Variant& v) const;
+};
+
 // Decodes column `col` of a record of `recordSize` bytes. NULL values come
 // back as Variant::Null().
 Variant DecodeValue(const TColumnDefinition& col, int level, const uint8_t* record, size_t recordSize);
+void DecodeValueInto(const TColumnDefinition& col, int level, const uint8_t* record, size_t recordSize,
+                     TTsrValue& out);
+
+// The columns of a table prepared once for decoding record after record:
+// where each slot lies, how large its value is and whether it fits the
+// record are settled here, so decoding a value only reads it.
+class TTsrRecordDecoder {
+public:
+    TTsrRecordDecoder() = default;
+    TTsrRecordDecoder(const TTableDefinition& columns, int level, int recordSize);
+    int ColumnCount() const { return int(slots_.size()); }
+    // `record` holds the record size given at construction.
+    void Decode(int index, const uint8_t* record, TTsrValue& out) const;
+    // Every column of the record, values[i] for column i (ColumnCount
+    // values): one call per record for readers that take all columns.
+    void DecodeRecord(const uint8_t* record, TTsrValue* values) const;
+
+private:
+    struct Slot {
+        int Offset = 0;
+        int ValueSize = 0;
+        uint8_t Code = 0;
+        bool Indicator = false;
+        bool Usable = false;  // the slot fits the record and is large enough for its type
+    };
+    std::vector<Slot> slots_;
+    int level_ = 0;
+};
 
 // Writes the value into the column's slot (indicator 1 for a value, 0 and
 // zero bytes for NULL). Texts longer than the slot are cut.
