@@ -5,7 +5,9 @@
 // indexes over two columns each), a memo in one record of four. Side by
 // side, SQLite inserts the same rows into a table with the same indexes,
 // one transaction per row (WAL, synchronous off). Reports records per
-// second, file size and peak memory.
+// second, file size and peak memory. The 10,000-record size is for quick
+// looks under strace or perf; run the two engines of one size together
+// (e.g. --benchmark_filter=/100000/) and compare their rates.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -194,7 +196,7 @@ void BM_SqliteAppend(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_QdrTableAppend)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_SqliteAppend)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_QdrTableAppend)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_SqliteAppend)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK_MAIN();
