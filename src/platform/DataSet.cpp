@@ -588,14 +588,19 @@ Variant TDataSet::GetFieldValue(int index) {
     size_t i = size_t(index);
     if (i >= buffer_.size()) return Variant::Null();
     if (!loaded_[i]) {
-        Variant v;
-        if (state_ != TDataSetState::dsInactive && hasRecord_ && GetFieldData(index, v) && !v.IsEmpty())
-            buffer_[i] = std::move(v);
-        else
-            buffer_[i] = Variant::Null();
+        Variant& slot = buffer_[i];
+        const bool present = state_ != TDataSetState::dsInactive && hasRecord_ && GetFieldDataInPlace(index, slot);
+        if (!present || slot.IsEmpty()) slot = Variant::Null();
         loaded_[i] = 1;
     }
     return buffer_[i];
+}
+
+bool TDataSet::GetFieldDataInPlace(int index, Variant& value) {
+    Variant fresh;
+    const bool present = GetFieldData(index, fresh);
+    value = std::move(fresh);
+    return present;
 }
 
 void TDataSet::SetFieldValueAt(int index, const Variant& value) {

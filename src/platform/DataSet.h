@@ -149,6 +149,11 @@ protected:
     virtual bool InternalGetRecord(TGetMode mode) = 0;
     // The current record's value of field index (0-based); false for null.
     virtual bool GetFieldData(int index, Variant& value) = 0;
+    // The same, with `value` holding what the field held for the record
+    // before (or null): an engine may refill it in place, so that a text
+    // keeps its storage from record to record. By default GetFieldData
+    // fills a fresh value.
+    virtual bool GetFieldDataInPlace(int index, Variant& value);
     // A new record: the buffer starts with every field null; engines set
     // their defaults here with SetBufferValue.
     virtual void InternalInitRecord() {}
