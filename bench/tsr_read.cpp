@@ -149,6 +149,38 @@ void BM_DecodeAllRecords(benchmark::State& state) {
     state.counters["cache_limit_MB"] = double(kCacheKB) / 1024.0;
 }
 
+// The page road alone: every record's bytes through the container and the
+// page cache (in place where they lie on one page), nothing decoded; shows
+// what the record decoding adds on top.
+void BM_RecordBytesOnly(benchmark::State& state) {
+    int records = int(state.range(0));
+    const std::string& path = Container(records);
+    AnnounceCache();
+    int64_t read = 0;
+    for (auto _ : state) {
+        TfsCompoundFileIntf fs(path, true, false);
+        fs.Open();
+        {
+            TTsrTableFiles files(&fs, "Posten.dat");
+            files.Open(true, false, "");
+            TTsrDataFile1& d = files.Data();
+            std::vector<uint8_t> scratch(size_t(d.RecordSize()));
+            uint64_t sum = 0;
+            for (int32_t n = d.FirstRecord(); n != kTsrNoRecord; n = d.NextRecord(n)) {
+                const uint8_t* rec = d.RecordBytes(n, scratch.data());
+                if (!rec) state.SkipWithError("read failed");
+                sum += rec[n % d.RecordSize()];
+                ++read;
+            }
+            benchmark::DoNotOptimize(sum);
+            files.Close();
+        }
+        fs.Close();
+    }
+    state.SetItemsProcessed(read);
+    state.counters["peak_rss_MB"] = PeakRssMB();
+}
+
 // Every record read in place from the page cache and every column decoded
 // into a value the reader keeps per column (numbers, dates, UTF-8 texts in
 // reused strings): no Variant and no allocation per value.
@@ -244,6 +276,7 @@ void BM_PlainSequentialRead(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DecodeAllRecords)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecordBytesOnly)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeTypedAllRecords)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DatasetReadAllFields)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainSequentialRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -105,6 +105,47 @@ TEST_P(DatasetTableTest, DeliversEveryRecordAndFieldValue) {
     t.Close();
 }
 
+// The dataset refills a text field in place from record to record: a
+// shorter text after a longer one, NULL, an empty text and a text with
+// characters outside ASCII read exactly as written, forwards and backwards.
+TEST_P(DatasetTableTest, TextsRefilledRecordAfterRecordKeepNoTailOfTheTextBefore) {
+    TTsrTableSpec spec;
+    spec.TableName = "Texte";
+    spec.Level = Level();
+    spec.Columns = {tsrfix::Col("Text", tsrcode::String, 60), tsrfix::Col("Zahl", tsrcode::Integer)};
+    const std::vector<Variant> texts = {Variant(std::string(58, 'x') + "yz"), Variant("kurz"), Variant::Null(),
+                                        Variant(""), Variant("Zürich Straße 12"), Variant("a")};
+    std::vector<std::vector<Variant>> rows;
+    for (size_t i = 0; i < texts.size(); ++i) rows.push_back({texts[i], Variant(int(i))});
+    BuildTable(Db.Fs(), spec, rows);
+    TTsrDatabase db;
+    Connect(db);
+    TTsrTable t;
+    t.Database = &db;
+    t.TableName = "Texte";
+    t.Open();
+    // A string column without indicator byte in levels 1-3 has no NULL:
+    // it reads as the empty text there.
+    auto expected = [&](size_t i) {
+        const bool noNull = Level() <= 3 && texts[i].IsNull();
+        return noNull ? Variant("") : texts[i];
+    };
+    size_t n = 0;
+    for (t.First(); !t.Eof(); t.Next(), ++n) {
+        ASSERT_LT(n, texts.size());
+        EXPECT_EQ(t.Fields(0).IsNull(), expected(n).IsNull()) << n;
+        EXPECT_EQ(t.Fields(0).Value().AsString(), expected(n).AsString()) << n;
+        EXPECT_EQ(t.Fields(1).Value().AsInt64(), int64_t(n));
+    }
+    EXPECT_EQ(n, texts.size());
+    for (t.Last(); !t.Bof(); t.Prior()) {
+        --n;
+        EXPECT_EQ(t.Fields(0).Value().AsString(), expected(n).AsString()) << n;
+    }
+    EXPECT_EQ(n, 0u);
+    t.Close();
+}
+
 TEST_P(DatasetTableTest, TableNamesAndExists) {
     TTsrTableSpec a = tsrfix::AllTypesSpec(Level(), "Kunden");
     TTsrTableSpec b = tsrfix::AllTypesSpec(Level(), "Artikel");

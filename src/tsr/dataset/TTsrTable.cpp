@@ -319,6 +319,18 @@ bool TTsrTable::GetFieldData(int index, Variant& value) {
     return !value.IsClear();
 }
 
+// Columns whose value is the decoded slot itself; memos, BLOBs, enumerations
+// and links are resolved by GetFieldData.
+bool TTsrTable::GetFieldDataInPlace(int index, Variant& value) {
+    if (FCursor < 1 || FLoaded != FCursor) return false;
+    const uint8_t code = FFiles->Header().Columns.at(size_t(index)).TypeCode;
+    if (IsMemoOrBlob(code) || code == tsrcode::Enum || code == tsrcode::Link)
+        return TTsrDataSet::GetFieldDataInPlace(index, value);
+    FFiles->Data().DecodeValueInto(index, FRecord.data(), FValue);
+    FValue.StoreInto(value);
+    return !value.IsClear();
+}
+
 void TTsrTable::InternalPost() { throw EDatabaseError("Table \"" + TableName + "\" is opened for reading only"); }
 
 void TTsrTable::InternalDelete() { throw EDatabaseError("Table \"" + TableName + "\" is opened for reading only"); }

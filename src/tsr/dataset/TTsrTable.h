@@ -60,6 +60,7 @@ protected:
     void InternalLast() override;
     bool InternalGetRecord(TGetMode mode) override;
     bool GetFieldData(int index, Variant& value) override;
+    bool GetFieldDataInPlace(int index, Variant& value) override;
     void InternalPost() override;
     void InternalDelete() override;
     std::string InternalGetBookmark() override;
@@ -96,6 +97,7 @@ private:
     int32_t FCursor = 0;  // 1-based record number; 0 before the first, count + 1 after the last
     int32_t FLoaded = 0;  // record number whose bytes FRecord holds
     std::vector<uint8_t> FRecord;
+    TTsrValue FValue;  // a plain column's value on its way into the dataset's buffer
 };
 
 }  // namespace traxel

@@ -23,17 +23,34 @@ bool IsPrintableAscii(std::string_view s) {
     return true;
 }
 
+// Most stored texts are plain ASCII, the same in every form; eight bytes
+// are checked at a time.
+bool IsAscii(std::string_view s) {
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    size_t i = 0;
+    for (uint64_t word; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & kHighBits) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (uint8_t(s[i]) >= 0x80) return false;
+    return true;
+}
+
 // Stored 8-bit text into out.Text. Windows-1252 (levels 3 and up) is
 // ASCII below 0x80, control characters included, and ASCII runs are copied
 // as they are; the DOS table of levels 1-2 maps some control characters
 // elsewhere, so only printable ASCII skips it there.
 void SetStoredText(TTsrValue& out, const uint8_t* p, size_t len, int level) {
     out.Type = TTsrValue::Kind::Text;
-    out.Text.clear();
     std::string_view stored(reinterpret_cast<const char*>(p), len);
-    if (level >= 3 || IsPrintableAscii(stored)) {
-        if (level >= 3) AppendCp1252ToUtf8(out.Text, stored);
-        else out.Text.assign(stored);
+    if (level >= 3 ? IsAscii(stored) : IsPrintableAscii(stored)) {
+        out.Text.assign(stored);
+        return;
+    }
+    out.Text.clear();
+    if (level >= 3) {
+        AppendCp1252ToUtf8(out.Text, stored);
         return;
     }
     char ansi[256];
