@@ -9,13 +9,13 @@
 // A table password is never taken from the command line: it is read from
 // --password-file, or else from the first line of standard input, when a
 // table asks for one, and it is never printed.
-#include <fstream>
 #include <iostream>
 #include <memory>
 
 #include "app/cli/CliCommon.h"
 #include "app/cli/DumpFormat.h"
 #include "app/cli/DumpQdr.h"
+#include "app/cli/PasswordInput.h"
 #include "platform/Exception.h"
 #include "platform/OsFile.h"
 #include "tsr/dataset/TTsrDatabase.h"
@@ -34,21 +34,12 @@ public:
     bool Next(std::string& password) {
         if (FAsked) return false;
         FAsked = true;
-        if (!FFile.empty()) {
-            std::ifstream in(FFile);
-            if (!in) throw EInOutError("Cannot read the password file", 0);
-            std::getline(in, FPassword);
-        } else {
-            std::getline(std::cin, FPassword);
-        }
-        if (!FPassword.empty() && FPassword.back() == '\r') FPassword.pop_back();
-        password = FPassword;
+        password = ReadPassword(FFile);
         return true;
     }
 
 private:
     std::string FFile;
-    std::string FPassword;
     bool FAsked = false;
 };
 
@@ -65,14 +56,8 @@ int DumpTessera(const std::string& path, const Args& args, DumpWriter& writer) {
         if (retry) password = known;
     };
     db.Open();
-    std::vector<std::string> names;
-    const std::string only = args.Get("table");
-    if (!only.empty())
-        names.push_back(only);
-    else
-        db.GetTableNames(names);
     writer.Begin();
-    for (const std::string& name : names) {
+    for (const std::string& name : TablesToDump(args, [&](std::vector<std::string>& all) { db.GetTableNames(all); })) {
         if (ExtractFileExt(name) == ".rel") continue;  // relation lists belong to their tables
         TTsrTable table;
         table.Name = "DumpTable";

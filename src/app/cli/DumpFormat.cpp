@@ -112,6 +112,17 @@ void ForEachRecord(TDataSet& ds, Body body) {
 
 }  // namespace
 
+std::vector<std::string> TablesToDump(const Args& args,
+                                      const std::function<void(std::vector<std::string>&)>& listAll) {
+    std::vector<std::string> names;
+    const std::string only = args.Get("table");
+    if (!only.empty())
+        names.push_back(only);
+    else
+        listAll(names);
+    return names;
+}
+
 bool ParseDumpFormat(const std::string& name, DumpFormat& format) {
     if (name == "text") format = DumpFormat::Text;
     else if (name == "csv") format = DumpFormat::Csv;

@@ -3,9 +3,12 @@
 // in its natural order and writes its fields and records as text, CSV or
 // the JSON form scripts read. Each engine's dump opens its tables and hands
 // them to one DumpWriter.
+#include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "app/cli/CliCommon.h"
 #include "util/Escaping.h"
 
 #include "platform/DataSet.h"
@@ -16,6 +19,11 @@ enum class DumpFormat { Text, Csv, Json };
 
 // "text", "csv", "json"; false for any other name.
 bool ParseDumpFormat(const std::string& name, DumpFormat& format);
+
+// The tables a dump covers: the one --table names, or every table the
+// database lists (listAll fills the list).
+std::vector<std::string> TablesToDump(const Args& args,
+                                      const std::function<void(std::vector<std::string>&)>& listAll);
 
 class DumpWriter {
 public:

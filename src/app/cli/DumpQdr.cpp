@@ -1,8 +1,8 @@
 #include "app/cli/DumpQdr.h"
 
-#include <fstream>
 #include <iostream>
 
+#include "app/cli/PasswordInput.h"
 #include "app/core/main1.h"
 #include "platform/Exception.h"
 #include "qdr/dataset/QdrDatabase.h"
@@ -14,23 +14,15 @@ namespace {
 
 constexpr char kDumpDatabaseName[] = "traxel-cli-dump-qdr";
 
-std::string PasswordFromFile(const std::string& file) {
-    if (file.empty()) return {};
-    std::ifstream in(file);
-    if (!in) throw EInOutError("Cannot read the password file", 0);
-    std::string password;
-    std::getline(in, password);
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-    return password;
-}
-
 }  // namespace
 
 int DumpQdr(const std::string& path, const Args& args, DumpWriter& writer) {
     TQdrDatabase db;
     db.SetDatabaseName(kDumpDatabaseName);
     db.SetDatabaseFileName(path);
-    db.Password = PasswordFromFile(args.Get("password-file"));
+    // Only from a file: a Quader DB file without a password must not wait
+    // for standard input.
+    if (args.Has("password-file")) db.Password = ReadPassword(args.Get("password-file"));
     // Read-only and multi-user: the dump takes no slot away from a program
     // that works on the file at the same time, and writes nothing.
     db.ReadOnly = true;
@@ -40,14 +32,8 @@ int DumpQdr(const std::string& path, const Args& args, DumpWriter& writer) {
     // the dump ends with a failure status all the same.
     const bool needsRepair = db.NeedsRepair();
     if (needsRepair) std::cerr << QdrNeedsRepairText(path) << "\n";
-    std::vector<std::string> names;
-    const std::string only = args.Get("table");
-    if (!only.empty())
-        names.push_back(only);
-    else
-        db.GetTableNames(names);
     writer.Begin();
-    for (const std::string& name : names) {
+    for (const std::string& name : TablesToDump(args, [&](std::vector<std::string>& all) { db.GetTableNames(all); })) {
         TQdrTable table;
         table.SetDatabaseName(kDumpDatabaseName);
         table.SetTableName(name);
