@@ -52,8 +52,8 @@ private:
 // current generation are taken without an on-disk check.
 class WriteSnapshot {
 public:
-    WriteSnapshot(TQdrDiskPageManager& pm, int32_t session, int32_t tableID)
-        : pm_(pm), session_(session), generation_(pm.CacheGeneration()) {
+    WriteSnapshot(TQdrDiskPageManager& pm, int32_t session, int32_t tableID, int32_t generation)
+        : pm_(pm), session_(session), generation_(generation) {
         pm_.SetSessionSnapshot(session_, tableID, generation_);
     }
     ~WriteSnapshot() { pm_.ClearSessionSnapshot(session_); }
@@ -67,13 +67,15 @@ private:
     int32_t generation_;
 };
 
-// A post that commits at its end keeps the allocation lock from its first
-// page allocation until the commit is done (or the post failed): one take
-// of the lock and one read of the header less for every post that needs a
-// new page.
+// A post that commits at its end holds the allocation lock from its start
+// until the commit is done (or the post failed). The header read under it
+// tells whether another process committed (the cache generation), so the
+// post reads the header once and takes the lock once, where it would
+// otherwise read the commit counter, take the lock for every page it
+// allocates and again to commit, and read the header each time.
 class KeptAllocationLock {
 public:
-    KeptAllocationLock(TQdrDiskPageManager& pm, int32_t session) : pm_(pm) { pm_.KeepAllocationLock(session); }
+    explicit KeptAllocationLock(TQdrDiskPageManager& pm) : pm_(pm), generation_(pm.HoldAllocationLockForPost()) {}
     ~KeptAllocationLock() {
         try {
             pm_.ReleaseKeptAllocationLock();
@@ -84,8 +86,11 @@ public:
     KeptAllocationLock(const KeptAllocationLock&) = delete;
     KeptAllocationLock& operator=(const KeptAllocationLock&) = delete;
 
+    int32_t Generation() const { return generation_; }
+
 private:
     TQdrDiskPageManager& pm_;
+    int32_t generation_;
 };
 
 double ComparableValue(const TQdrVariant& v) {
@@ -328,15 +333,18 @@ int32_t TQdrLocalCursor::Post(bool insert) {
     }
     int32_t code = qdrcode::kOk;
     bool prepared = false;
+    std::optional<KeptAllocationLock> keptAllocation;
     std::optional<WriteSnapshot> snapshot;
     try {
-        if (multiUser) snapshot.emplace(db_.DiskData().PageManager(), session_, table_->TableID());
+        TQdrDiskPageManager& pm = db_.DiskData().PageManager();
         // Outside a transaction, counters this process committed itself are
         // still the file's while no other process has committed since; any
         // other case rereads them.
-        bool ownCommit = snapshot && !InTransaction() && !deferredCommit_;
-        std::optional<KeptAllocationLock> keptAllocation;
-        if (ownCommit) keptAllocation.emplace(db_.DiskData().PageManager(), session_);
+        bool ownCommit = multiUser && !InTransaction() && !deferredCommit_;
+        if (ownCommit) keptAllocation.emplace(pm);
+        if (multiUser)
+            snapshot.emplace(pm, session_, table_->TableID(),
+                             keptAllocation ? keptAllocation->Generation() : pm.CacheGeneration());
         if (insert) {
             if (ownCommit)
                 table_->ReloadCountersUnlessCurrent(session_, snapshot->Generation());
@@ -384,6 +392,8 @@ int32_t TQdrLocalCursor::Post(bool insert) {
         } catch (...) {
         }
     }
+    // The allocation lock was taken after the table lock; it goes first.
+    keptAllocation.reset();
     if (multiUser && !InTransaction()) UnlockTable(lockType);
     // A post that failed in preparation keeps the edit's locks for a retry.
     if (!insert && code != qdrcode::kPrepareError && code != qdrcode::kTableLocked) ReleaseEditLocks();

@@ -135,7 +135,6 @@ void TQdrDiskPageManager::OpenDatabaseFile(const std::string& fileName, const TQ
         MultiUser = multiUser;
         allocationLockCount_ = 0;
         headerCurrent_ = false;
-        keepAllocationSession_ = traxel::kInvalidSession;
         allocationLockKept_ = false;
         ReadFixedHeaders(password, needsRepair);
     } catch (...) {
@@ -223,7 +222,6 @@ void TQdrDiskPageManager::CloseDatabaseFile() {
     commitCounterSeen_ = -1;
     allocationLockCount_ = 0;
     headerCurrent_ = false;
-    keepAllocationSession_ = traxel::kInvalidSession;
     allocationLockKept_ = false;
     if (file_.IsOpen()) file_.CloseFile();
     try {
@@ -337,14 +335,29 @@ void TQdrDiskPageManager::UnlockAllocation() {
     if (file_.IsOpen()) file_.UnlockByte(1, lockHeaderPos_ + kOffLockAllocation);
 }
 
-void TQdrDiskPageManager::KeepAllocationLock(int32_t session) {
+int32_t TQdrDiskPageManager::HoldAllocationLockForPost() {
     CriticalSectionGuard guard(lock_);
-    keepAllocationSession_ = session;
+    CheckOpen(kFileNotOpenedHeader);
+    if (allocationLockKept_) return cacheGeneration_;
+    LockAllocation(kDatabaseLockedCommit);
+    try {
+        ReadMainHeader();
+    } catch (...) {
+        UnlockAllocation();
+        throw;
+    }
+    allocationLockKept_ = true;
+    // Another process committed since this one last looked: pages of the
+    // cache's generation may be stale.
+    if (mainHeader_.CommitCounter != commitCounterSeen_) {
+        ++cacheGeneration_;
+        commitCounterSeen_ = mainHeader_.CommitCounter;
+    }
+    return cacheGeneration_;
 }
 
 void TQdrDiskPageManager::ReleaseKeptAllocationLock() {
     CriticalSectionGuard guard(lock_);
-    keepAllocationSession_ = traxel::kInvalidSession;
     if (!allocationLockKept_) return;
     allocationLockKept_ = false;
     UnlockAllocation();
@@ -450,11 +463,6 @@ void TQdrDiskPageManager::WritePage(TQdrPage* page) {
 
 void TQdrDiskPageManager::AllocatePageNo(TQdrPage* page) {
     CheckOpen(kFileNotOpenedWritePage);
-    if (keepAllocationSession_ != traxel::kInvalidSession && page->SessionNo == keepAllocationSession_ &&
-        !allocationLockKept_) {
-        LockAllocation(kDatabaseLockedAllocate);
-        allocationLockKept_ = true;
-    }
     int32_t no = freeSpace_->AllocatePage();
     page->SetPageNo(no);
     page->InitHeader();

@@ -76,12 +76,13 @@ public:
     // native error number.
     void LockAllocation(int32_t nativeError);
     void UnlockAllocation();
-    // A post that commits at its end lets its session keep the allocation
-    // lock from the session's first page allocation until the release: the
-    // commit then neither takes the lock again nor rereads the header (no
-    // other process can have changed it meanwhile). Released by
-    // ReleaseKeptAllocationLock, whatever the post's outcome.
-    void KeepAllocationLock(int32_t session);
+    // A post that commits at its end holds the allocation lock from its
+    // start until ReleaseKeptAllocationLock, whatever its outcome: the
+    // header is read once, under the lock, and tells the cache generation
+    // (returned); the post's page allocations and its commit neither take
+    // the lock again nor reread the header (nobody else can change it
+    // meanwhile).
+    int32_t HoldAllocationLockForPost();
     void ReleaseKeptAllocationLock();
 
     void ExtendFile(int32_t pageCount);
@@ -155,7 +156,6 @@ private:
     // The header in memory is what the file holds: it was read or written
     // while the allocation lock has been held without a break.
     bool headerCurrent_ = false;
-    int32_t keepAllocationSession_ = kInvalidSession;
     bool allocationLockKept_ = false;
     bool exclusive_ = false;
     std::map<int32_t, int64_t> sessionSnapshots_;

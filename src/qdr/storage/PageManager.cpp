@@ -176,7 +176,6 @@ TQdrPage* TQdrPageManager::NewPage(int32_t session, int16_t pageType) {
     CheckSession(session);
     CriticalSectionGuard guard(lock_);
     auto page = std::make_unique<TQdrPage>(this, kNoPage, pageSize_);
-    page->SessionNo = session;  // the allocation may depend on whose page it is
     AllocatePageNo(page.get());
     page->Dirty = true;
     page->Loaded = false;
