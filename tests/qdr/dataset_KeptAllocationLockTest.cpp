@@ -1,6 +1,6 @@
-// A post that commits at its end keeps the allocation lock from its first
-// page allocation to its commit: afterwards the lock is free again for other
-// handles, and the header the commit wrote from memory matches the file.
+// A post that commits at its end holds the allocation lock from its start
+// to its commit: afterwards the lock is free again for other handles, and
+// the header the commit wrote from memory matches the file.
 #include <gtest/gtest.h>
 
 #include <string>
