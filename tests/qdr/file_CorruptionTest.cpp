@@ -29,7 +29,9 @@ constexpr unsigned kSeed = 20261216;
 constexpr int kFlipRounds = 1200;
 constexpr int kHeaderRounds = 600;
 constexpr int kTruncations = 200;
-// A damaged copy must be handled within this time, else the run is a hang.
+// Each damaged copy must be handled within this time, else the run is a
+// hang. The watchdog is set again for every copy: the whole run takes far
+// longer than one copy may (much longer still in a sanitized build).
 constexpr unsigned kWatchdogSeconds = 120;
 
 // Which damaged copy is being read, for the crash and hang reports.
@@ -160,12 +162,12 @@ TEST(QdrCorruption, DamagedCopiesEndInEngineErrorsOnly) {
     struct sigaction sa {};
     sa.sa_handler = Report;
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGALRM}) ::sigaction(sig, &sa, nullptr);
-    ::alarm(kWatchdogSeconds);
 
     std::mt19937 rng(kSeed);
     int failures = 0, refused = 0;
     auto check = [&](const Bytes& copy, int round) {
         gRound = round;
+        ::alarm(kWatchdogSeconds);
         WriteFile(damaged, copy);
         std::string what = ReadDamaged(damaged, refused);
         if (!what.empty() && ++failures <= 10) ADD_FAILURE() << "damaged copy " << round << ": " << what;
