@@ -61,6 +61,13 @@ public:
         type_ = VarType::String;
     }
 
+    // The same for numbers, truth values and date-times: the value is
+    // written into place when the Variant already holds one of its kind.
+    void AssignInteger(int64_t x) { AssignScalar(VarType::Integer, x); }
+    void AssignFloat(double x) { AssignScalar(VarType::Float, x); }
+    void AssignBoolean(bool x) { AssignScalar(VarType::Boolean, x); }
+    void AssignDateTime(TDateTime x) { AssignScalar(VarType::DateTime, x); }
+
     VarType Type() const { return type_; }
     bool IsEmpty() const { return type_ == VarType::Empty; }
     bool IsNull() const { return type_ == VarType::Null; }
@@ -93,6 +100,12 @@ public:
     bool SameAs(const Variant& o) const { return type_ == o.type_ && v_ == o.v_; }
 
 private:
+    template <typename T>
+    void AssignScalar(VarType type, T x) {
+        if (T* p = std::get_if<T>(&v_)) *p = x;
+        else v_.template emplace<T>(x);
+        type_ = type;
+    }
     [[noreturn]] void CannotConvert(VarType to) const;
     VarType type_ = VarType::Empty;
     std::variant<std::monostate, int64_t, double, bool, std::string, Bytes, std::vector<Variant>> v_;

@@ -82,3 +82,20 @@ TEST(Variant, AssignStringTurnsAnyValueIntoTextAndKeepsTheStorageOfText) {
     EXPECT_EQ(n.Type(), VarType::String);
     EXPECT_EQ(n.AsString(), "");
 }
+
+TEST(Variant, ScalarAssignmentsGiveTheSameValuesAsTheConstructors) {
+    Variant v("a text");
+    v.AssignInteger(-7);
+    EXPECT_TRUE(v.SameAs(Variant(int64_t(-7))));
+    v.AssignInteger(12);
+    EXPECT_TRUE(v.SameAs(Variant(12)));
+    v.AssignFloat(2.5);
+    EXPECT_TRUE(v.SameAs(Variant(2.5)));
+    v.AssignDateTime(38000.25);  // same storage as a float, another type
+    EXPECT_TRUE(v.SameAs(Variant::FromDateTime(38000.25)));
+    EXPECT_EQ(v.Type(), VarType::DateTime);
+    v.AssignBoolean(true);
+    EXPECT_TRUE(v.SameAs(Variant(true)));
+    v.AssignString("back to text");
+    EXPECT_TRUE(v.SameAs(Variant("back to text")));
+}
