@@ -229,6 +229,9 @@ void TTsrTable::InternalOpen() {
         throw;
     }
     FillDefinitions();
+    FPlainColumn.clear();
+    for (const TColumnDefinition& c : FFiles->Header().Columns)
+        FPlainColumn.push_back(!IsMemoOrBlob(c.TypeCode) && c.TypeCode != tsrcode::Enum && c.TypeCode != tsrcode::Link);
     OpenLinkTargets(db);
     db.AttachTable(this);
     FCursor = 0;
@@ -319,13 +322,9 @@ bool TTsrTable::GetFieldData(int index, Variant& value) {
     return !value.IsClear();
 }
 
-// Columns whose value is the decoded slot itself; memos, BLOBs, enumerations
-// and links are resolved by GetFieldData.
 bool TTsrTable::GetFieldDataInPlace(int index, Variant& value) {
     if (FCursor < 1 || FLoaded != FCursor) return false;
-    const uint8_t code = FFiles->Header().Columns.at(size_t(index)).TypeCode;
-    if (IsMemoOrBlob(code) || code == tsrcode::Enum || code == tsrcode::Link)
-        return TTsrDataSet::GetFieldDataInPlace(index, value);
+    if (!FPlainColumn.at(size_t(index))) return TTsrDataSet::GetFieldDataInPlace(index, value);
     FFiles->Data().DecodeValueInto(index, FRecord.data(), FValue);
     FValue.StoreInto(value);
     return !value.IsClear();

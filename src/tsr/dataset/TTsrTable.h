@@ -98,6 +98,9 @@ private:
     int32_t FLoaded = 0;  // record number whose bytes FRecord holds
     std::vector<uint8_t> FRecord;
     TTsrValue FValue;  // a plain column's value on its way into the dataset's buffer
+    // Per column: its value is the decoded slot itself (not a memo, BLOB,
+    // enumeration or link, which GetFieldData resolves).
+    std::vector<bool> FPlainColumn;
 };
 
 }  // namespace traxel

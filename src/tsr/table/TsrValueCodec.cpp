@@ -199,8 +199,14 @@ Variant TTsrValue::ToVariant() const {
 }
 
 void TTsrValue::StoreInto(Variant& v) const {
-    if (Type == Kind::Text) v.AssignString(Text);
-    else v = ToVariant();
+    switch (Type) {
+        case Kind::Integer: return v.AssignInteger(Int);
+        case Kind::Float: return v.AssignFloat(Float);
+        case Kind::Boolean: return v.AssignBoolean(Int != 0);
+        case Kind::DateTime: return v.AssignDateTime(Float);
+        case Kind::Text: return v.AssignString(Text);
+        default: v = Variant::Null();
+    }
 }
 
 void DecodeValueInto(const TColumnDefinition& col, int level, const uint8_t* record, size_t recordSize,
