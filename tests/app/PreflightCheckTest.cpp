@@ -112,7 +112,8 @@ TEST(PreflightCheck, PayrollJournalsFollowTheYearRules) {
 TEST(PreflightCheck, EncryptedTableNeedsItsPassword) {
     TempDir dir;
     const SampleResult written = Write(dir, "kvt", false, true);
-    const TPreflightTable* without = Find(PreflightCheck("kvt", written.MainFile).Databases[0], "Firma");
+    const TPreflightReport refused = PreflightCheck("kvt", written.MainFile);
+    const TPreflightTable* without = Find(refused.Databases[0], "Firma");
     ASSERT_NE(without, nullptr);
     EXPECT_TRUE(without->NeedsPassword);
     EXPECT_EQ(without->Records, -1);
