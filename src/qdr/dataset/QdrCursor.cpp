@@ -78,7 +78,7 @@ public:
     explicit KeptAllocationLock(TQdrDiskPageManager& pm) : pm_(pm), generation_(pm.HoldAllocationLockForPost()) {}
     ~KeptAllocationLock() {
         try {
-            pm_.ReleaseKeptAllocationLock();
+            pm_.ReleaseAllocationLockOfPost();
         } catch (...) {
             // Releasing a lock reports nothing worth a throw from here.
         }

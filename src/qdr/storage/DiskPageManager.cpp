@@ -135,7 +135,6 @@ void TQdrDiskPageManager::OpenDatabaseFile(const std::string& fileName, const TQ
         MultiUser = multiUser;
         allocationLockCount_ = 0;
         headerCurrent_ = false;
-        allocationLockKept_ = false;
         ReadFixedHeaders(password, needsRepair);
     } catch (...) {
         freeSpace_.reset();
@@ -222,7 +221,6 @@ void TQdrDiskPageManager::CloseDatabaseFile() {
     commitCounterSeen_ = -1;
     allocationLockCount_ = 0;
     headerCurrent_ = false;
-    allocationLockKept_ = false;
     if (file_.IsOpen()) file_.CloseFile();
     try {
         FreeAllPages();
@@ -338,7 +336,8 @@ void TQdrDiskPageManager::UnlockAllocation() {
 int32_t TQdrDiskPageManager::HoldAllocationLockForPost() {
     CriticalSectionGuard guard(lock_);
     CheckOpen(kFileNotOpenedHeader);
-    if (allocationLockKept_) return cacheGeneration_;
+    // Nested like every other take of the lock: posts of several sessions
+    // of the process may overlap, and each gives back only its own hold.
     LockAllocation(kDatabaseLockedCommit);
     try {
         ReadMainHeader();
@@ -346,7 +345,6 @@ int32_t TQdrDiskPageManager::HoldAllocationLockForPost() {
         UnlockAllocation();
         throw;
     }
-    allocationLockKept_ = true;
     // Another process committed since this one last looked: pages of the
     // cache's generation may be stale.
     if (mainHeader_.CommitCounter != commitCounterSeen_) {
@@ -356,12 +354,7 @@ int32_t TQdrDiskPageManager::HoldAllocationLockForPost() {
     return cacheGeneration_;
 }
 
-void TQdrDiskPageManager::ReleaseKeptAllocationLock() {
-    CriticalSectionGuard guard(lock_);
-    if (!allocationLockKept_) return;
-    allocationLockKept_ = false;
-    UnlockAllocation();
-}
+void TQdrDiskPageManager::ReleaseAllocationLockOfPost() { UnlockAllocation(); }
 
 bool TQdrDiskPageManager::LockPageByte(int32_t pageNo, uint32_t offset) {
     CheckOpen(kFileNotOpenedLock);

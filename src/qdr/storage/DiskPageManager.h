@@ -77,13 +77,13 @@ public:
     void LockAllocation(int32_t nativeError);
     void UnlockAllocation();
     // A post that commits at its end holds the allocation lock from its
-    // start until ReleaseKeptAllocationLock, whatever its outcome: the
-    // header is read once, under the lock, and tells the cache generation
-    // (returned); the post's page allocations and its commit neither take
-    // the lock again nor reread the header (nobody else can change it
-    // meanwhile).
+    // start until ReleaseAllocationLockOfPost (called once, whatever the
+    // post's outcome): the header is read once, under the lock, and tells
+    // the cache generation (returned); the post's page allocations and its
+    // commit neither take the lock again nor reread the header (nobody else
+    // can change it meanwhile).
     int32_t HoldAllocationLockForPost();
-    void ReleaseKeptAllocationLock();
+    void ReleaseAllocationLockOfPost();
 
     void ExtendFile(int32_t pageCount);
     void ShrinkFile(int32_t pageCount);
@@ -156,7 +156,6 @@ private:
     // The header in memory is what the file holds: it was read or written
     // while the allocation lock has been held without a break.
     bool headerCurrent_ = false;
-    bool allocationLockKept_ = false;
     bool exclusive_ = false;
     std::map<int32_t, int64_t> sessionSnapshots_;
     int32_t cacheGeneration_ = 0;
