@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
+#include "platform/OsFile.h"
 #include "support/TsrFixtures.h"
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
@@ -339,6 +341,38 @@ TEST(DatasetRestructureTest, TemporaryName) {
     EXPECT_EQ(RestructureTempName("Kunden.dat"), "~unden.dat");
     EXPECT_EQ(RestructureTempName("A.dat"), "~.dat");
     EXPECT_EQ(RestructureTempName("sub/Kunden.dat"), "sub/~unden.dat");
+}
+
+// A table whose files cannot be closed (the disk fails) still leaves its
+// database: the database must not close it again once it is gone.
+TEST(DatasetTableClose, AFailedCloseStillLeavesTheDatabase) {
+    tsrfix::TsrTestDb files{tsrfix::TsrTestDb::Container};
+    TTsrTableSpec s;
+    s.TableName = "Akten";
+    s.Level = 4;
+    s.Columns = {Col("Id", tsrcode::AutoInc), Col("Notiz", tsrcode::Memo)};
+    BuildTable(files.Fs(), s, {{Variant(), Variant("eins")}});
+    files.Shut();
+    TTsrDatabase db;
+    db.Name = "Db";
+    db.DatabaseName = "CloseFails";
+    db.Location = files.ContainerPath();
+    db.Open();
+    auto t = std::make_unique<TTsrTable>();
+    t->Database = &db;
+    t->TableName = "Akten";
+    t->Open();
+    ASSERT_EQ(db.DataSetCount(), 1);
+    // Locks stay: a refused lock is waited for, not failed at once.
+    SetIoFaultHook([](IoOp op, const std::string&) {
+        if (op != IoOp::Lock) throw EInOutError("disk failed", EIO);
+    });
+    EXPECT_THROW(t->Close(), Exception);
+    SetIoFaultHook(nullptr);
+    EXPECT_FALSE(t->Active());
+    EXPECT_EQ(db.DataSetCount(), 0);
+    t.reset();
+    db.Close();  // would close the destroyed table again
 }
 
 }  // namespace

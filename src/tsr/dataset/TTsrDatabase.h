@@ -80,6 +80,8 @@ public:
     // close them first.
     void AttachTable(TTsrTable* table);
     void DetachTable(TTsrTable* table);
+    // The open tables of this connection (Close closes them first).
+    int DataSetCount() const { return int(FTables.size()); }
 
     // The database of this process with the given DatabaseName, or nullptr.
     static TTsrDatabase* FindByName(const std::string& databaseName);

@@ -1,5 +1,7 @@
 #include "tsr/dataset/TTsrTable.h"
 
+#include <exception>
+
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"
 #include "tsr/errors/TsrErrors.h"
@@ -242,13 +244,22 @@ void TTsrTable::InternalClose() {
     // Link targets may read through this table's files and lock.
     FLinkTargets.clear();
     FLinkTargetsOwned.clear();
-    if (FFiles) FFiles->Close();
+    // The table leaves its lock file and its database even when closing
+    // its files fails: a database that still listed it would close it again
+    // after it is gone.
+    std::exception_ptr closeFailure;
+    try {
+        if (FFiles) FFiles->Close();
+    } catch (...) {
+        closeFailure = std::current_exception();
+    }
     FFiles.reset();
     if (!FKeepLockUse) ReleaseLockFile();
     if (FOpenDb) FOpenDb->DetachTable(this);
     FOpenDb = nullptr;
     FLoaded = 0;
     FRecord.clear();
+    if (closeFailure) std::rethrow_exception(closeFailure);
 }
 
 void TTsrTable::InternalLast() { FCursor = FFiles ? FFiles->Header().RecordCount + 1 : 0; }
