@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 
 #include "platform/CodePage.h"
@@ -19,6 +20,9 @@ namespace traxel {
 namespace {
 std::mutex gHookMutex;
 IoFaultHook gHook;
+// Every read and write asks for the hook; without one (always outside the
+// tests) that question must not cost a lock.
+std::atomic<bool> gHookSet{false};
 
 [[noreturn]] void ThrowIo(const std::string& what, const std::string& path, int err) {
     throw EInOutError(what + " '" + path + "': " + SystemErrorText(err), err);
@@ -30,9 +34,11 @@ std::string SystemErrorText(int error) { return std::strerror(error); }
 void SetIoFaultHook(IoFaultHook hook) {
     std::lock_guard<std::mutex> g(gHookMutex);
     gHook = std::move(hook);
+    gHookSet.store(bool(gHook), std::memory_order_release);
 }
 
 void CheckIoFault(IoOp op, const std::string& path) {
+    if (!gHookSet.load(std::memory_order_acquire)) return;
     IoFaultHook hook;
     {
         std::lock_guard<std::mutex> g(gHookMutex);
