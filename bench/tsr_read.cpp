@@ -117,18 +117,28 @@ double PeakRssMB() {
     return double(u.ru_maxrss) / 1024.0;
 }
 
+// One pass over the bench table: the container and the table's files
+// opened read-only, the data file handed to the pass, everything closed.
+template <class Pass>
+void ReadTablePass(const std::string& path, Pass&& pass) {
+    TfsCompoundFileIntf fs(path, true, false);
+    fs.Open();
+    {
+        TTsrTableFiles files(&fs, "Posten.dat");
+        files.Open(true, false, "");
+        pass(files.Data());
+        files.Close();
+    }
+    fs.Close();
+}
+
 void BM_DecodeAllRecords(benchmark::State& state) {
     int records = int(state.range(0));
     const std::string& path = Container(records);
     AnnounceCache();
     int64_t read = 0;
     for (auto _ : state) {
-        TfsCompoundFileIntf fs(path, true, false);
-        fs.Open();
-        {
-            TTsrTableFiles files(&fs, "Posten.dat");
-            files.Open(true, false, "");
-            TTsrDataFile1& d = files.Data();
+        ReadTablePass(path, [&](TTsrDataFile1& d) {
             std::vector<uint8_t> rec(size_t(d.RecordSize()));
             int64_t check = 0;
             for (int32_t n = d.FirstRecord(); n != kTsrNoRecord; n = d.NextRecord(n)) {
@@ -140,9 +150,7 @@ void BM_DecodeAllRecords(benchmark::State& state) {
                 ++read;
             }
             benchmark::DoNotOptimize(check);
-            files.Close();
-        }
-        fs.Close();
+        });
     }
     state.SetItemsProcessed(read);
     state.counters["peak_rss_MB"] = PeakRssMB();
@@ -158,12 +166,7 @@ void BM_RecordBytesOnly(benchmark::State& state) {
     AnnounceCache();
     int64_t read = 0;
     for (auto _ : state) {
-        TfsCompoundFileIntf fs(path, true, false);
-        fs.Open();
-        {
-            TTsrTableFiles files(&fs, "Posten.dat");
-            files.Open(true, false, "");
-            TTsrDataFile1& d = files.Data();
+        ReadTablePass(path, [&](TTsrDataFile1& d) {
             std::vector<uint8_t> scratch(size_t(d.RecordSize()));
             uint64_t sum = 0;
             for (int32_t n = d.FirstRecord(); n != kTsrNoRecord; n = d.NextRecord(n)) {
@@ -173,9 +176,7 @@ void BM_RecordBytesOnly(benchmark::State& state) {
                 ++read;
             }
             benchmark::DoNotOptimize(sum);
-            files.Close();
-        }
-        fs.Close();
+        });
     }
     state.SetItemsProcessed(read);
     state.counters["peak_rss_MB"] = PeakRssMB();
@@ -190,12 +191,7 @@ void BM_DecodeTypedAllRecords(benchmark::State& state) {
     AnnounceCache();
     int64_t read = 0;
     for (auto _ : state) {
-        TfsCompoundFileIntf fs(path, true, false);
-        fs.Open();
-        {
-            TTsrTableFiles files(&fs, "Posten.dat");
-            files.Open(true, false, "");
-            TTsrDataFile1& d = files.Data();
+        ReadTablePass(path, [&](TTsrDataFile1& d) {
             std::vector<uint8_t> scratch(size_t(d.RecordSize()));
             std::vector<TTsrValue> values(size_t(d.ColumnCount()));
             const TTsrRecordDecoder& decoder = d.Decoder();
@@ -213,9 +209,7 @@ void BM_DecodeTypedAllRecords(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(check);
             benchmark::DoNotOptimize(sum);
-            files.Close();
-        }
-        fs.Close();
+        });
     }
     state.SetItemsProcessed(read);
     state.counters["peak_rss_MB"] = PeakRssMB();
