@@ -28,21 +28,11 @@ std::string ToolPath() {
     return (self.parent_path() / "../../src/app/traxel-cli").lexically_normal().string();
 }
 
-std::string RunTool(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " </dev/null").c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    pclose(p);
-    return out;
-}
-
-// Standard output and error together, and the exit status.
+// Standard output and the exit status (add " 2>&1" to the command to take
+// standard error too).
 std::pair<std::string, int> RunToolWithStatus(const std::string& command) {
     std::string out;
-    FILE* p = popen((command + " </dev/null 2>&1").c_str(), "r");
+    FILE* p = popen((command + " </dev/null").c_str(), "r");
     if (!p) return {out, -1};
     std::array<char, 4096> buf{};
     size_t n;
@@ -50,6 +40,8 @@ std::pair<std::string, int> RunToolWithStatus(const std::string& command) {
     const int status = pclose(p);
     return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
+
+std::string RunTool(const std::string& command) { return RunToolWithStatus(command).first; }
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
@@ -140,7 +132,7 @@ TEST(DumpQdrTest, AFileLeftInACommitIsReportedAsNeedingRepair) {
     TempDir dir;
     const std::string path = dir.File("ziel.qdb");
     BuildFile(path);
-    const std::string command = "'" + tool + "' dump '" + path + "' --table Kunden";
+    const std::string command = "'" + tool + "' dump '" + path + "' --table Kunden 2>&1";
     const auto [intact, intactStatus] = RunToolWithStatus(command);
     EXPECT_EQ(intactStatus, 0) << intact;
     EXPECT_EQ(intact.find("repariert"), std::string::npos) << intact;
