@@ -23,7 +23,6 @@
 namespace traxel {
 namespace {
 
-using tsrfix::Col;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kReaders = 4;
@@ -39,6 +38,14 @@ void Connect(TTsrDatabase& db, const std::string& path) {
     db.DatabaseName = "SoakDb";
     db.Location = path;
     db.Open();
+}
+
+// Connects to the container and opens its customer table.
+void OpenCustomers(TTsrDatabase& db, TTsrTable& t, const std::string& path) {
+    Connect(db, path);
+    t.Database = &db;
+    t.TableName = "Kunden";
+    t.Open();
 }
 
 // Every record with its memo, in order; -1 for a record that is not whole.
@@ -63,11 +70,8 @@ bool Reader(const std::string& path, Clock::time_point deadline, const std::stri
     while (Clock::now() < deadline && ok) {
         try {
             TTsrDatabase db;
-            Connect(db, path);
             TTsrTable t;
-            t.Database = &db;
-            t.TableName = "Kunden";
-            t.Open();
+            OpenCustomers(db, t, path);
             const int n = ReadAll(t);
             ok = n == kRecords;
             if (!ok) std::ofstream(result + ".error") << "read " << n << " whole records of " << kRecords << "\n";
@@ -95,11 +99,8 @@ bool Restructurer(const std::string& path, Clock::time_point deadline, const std
     while (Clock::now() < deadline) {
         try {
             TTsrDatabase db;
-            Connect(db, path);
             TTsrTable t;
-            t.Database = &db;
-            t.TableName = "Kunden";
-            t.Open();
+            OpenCustomers(db, t, path);
             TTsrFieldDef& extra = t.FieldDefsTsr().Add();
             extra.Name = "Extra" + std::to_string(done);
             extra.DataTypeTsr = TTsrDataType::dtString;
@@ -122,14 +123,7 @@ bool Restructurer(const std::string& path, Clock::time_point deadline, const std
 
 TEST(TsrSoakTest, ReadersSeeWholeTablesWhileAFifthProcessRestructures) {
     tsrfix::TsrTestDb db{tsrfix::TsrTestDb::Container};
-    TTsrTableSpec s;
-    s.TableName = "Kunden";
-    s.Level = 4;
-    s.Columns = {Col("Id", tsrcode::AutoInc), Col("Name", tsrcode::String, 20), Col("Notes", tsrcode::Memo)};
-    std::vector<std::vector<Variant>> rows;
-    for (int i = 0; i < kRecords; ++i)
-        rows.push_back({Variant(), Variant("Name " + std::to_string(i)), Variant("Memo " + std::to_string(i))});
-    BuildTable(db.Fs(), s, rows);
+    tsrfix::BuildCustomerTable(db.Fs(), kRecords);
     db.Shut();
     const std::string path = db.ContainerPath();
     const std::string folder = db.Folder();
@@ -169,11 +163,8 @@ TEST(TsrSoakTest, ReadersSeeWholeTablesWhileAFifthProcessRestructures) {
     std::printf("whole reads: %d, restructurings: %d, refused restructurings: %d, refusals not by the lock: %d\n",
                 reads, done, refused, other);
     TTsrDatabase check;
-    Connect(check, path);
     TTsrTable t;
-    t.Database = &check;
-    t.TableName = "Kunden";
-    t.Open();
+    OpenCustomers(check, t, path);
     EXPECT_EQ(ReadAll(t), kRecords);
     EXPECT_EQ(t.FieldCount(), 3 + done);
     t.Close();

@@ -208,4 +208,18 @@ inline bool SameValue(const Variant& a, const Variant& b) {
     return a.AsString() == b.AsString();
 }
 
+// The customer table of the multi-process tests: level 4, an AutoInc id,
+// "Name n" and a memo "Memo n" in record n (counted from 0).
+inline void BuildCustomerTable(traxel::TfsFileSystem* fs, int records) {
+    traxel::TTsrTableSpec s;
+    s.TableName = "Kunden";
+    s.Level = 4;
+    s.Columns = {Col("Id", traxel::tsrcode::AutoInc), Col("Name", traxel::tsrcode::String, 20),
+                 Col("Notes", traxel::tsrcode::Memo)};
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 0; i < records; ++i)
+        rows.push_back({Variant(), Variant("Name " + std::to_string(i)), Variant("Memo " + std::to_string(i))});
+    BuildTable(fs, s, rows);
+}
+
 }  // namespace tsrfix

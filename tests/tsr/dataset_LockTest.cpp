@@ -18,7 +18,6 @@
 #include "tsr/locks/LockFileLayout.h"
 
 using namespace traxel;
-using tsrfix::Col;
 
 namespace {
 
@@ -27,14 +26,7 @@ constexpr int kRecords = 40;
 class DatasetLockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TTsrTableSpec s;
-        s.TableName = "Kunden";
-        s.Level = 4;
-        s.Columns = {Col("Id", tsrcode::AutoInc), Col("Name", tsrcode::String, 20), Col("Notes", tsrcode::Memo)};
-        std::vector<std::vector<Variant>> rows;
-        for (int i = 0; i < kRecords; ++i)
-            rows.push_back({Variant(), Variant("Name " + std::to_string(i)), Variant("Memo " + std::to_string(i))});
-        BuildTable(Db.Fs(), s, rows);
+        tsrfix::BuildCustomerTable(Db.Fs(), kRecords);
         Db.Shut();
     }
 
