@@ -191,3 +191,130 @@ TEST(FreeSpace, RandomAllocationsAndFreesKeepTheMapsRight) {
         ASSERT_EQ(check->FreeSpaceManager()->IsPageUsed(n), expected) << n;
     }
 }
+
+namespace {
+
+// The search for a free page done the slow way, over the maps as the file
+// holds them: the EAM page that covers the last page first, then EAM pages
+// 0, 1, ...; in one EAM page only the first extent whose full bit is clear
+// is tried, and the first clear bit of the PFS page covering it is the
+// answer unless it lies outside the file. Without an answer the file grows
+// and the page after the last used one (skipping map pages) is taken.
+class ReferenceSearch {
+public:
+    explicit ReferenceSearch(TQdrDiskPageManager& pm) : pm_(pm), g_(pm.FreeSpaceManager()->Geometry()) {}
+
+    int32_t NextPage() {
+        uint8_t header[76];
+        pm_.File().ReadBuffer(header, 0, sizeof header);
+        total_ = le::getI32(header + 30);
+        int32_t last = le::getI32(header + 34);
+        int32_t n = -1;
+        if (last != -1 && total_ > 0) {
+            int64_t lastEam = (int64_t(total_ - 1) / g_.E) / g_.X;
+            n = TryEam(lastEam);
+            for (int64_t k = 0; n < 0 && k < lastEam; ++k) n = TryEam(k);
+        }
+        if (n >= 0) return n;
+        int64_t candidate = int64_t(last) + 1;
+        while (g_.IsSystemPage(candidate)) ++candidate;
+        return int32_t(candidate);
+    }
+
+private:
+    std::vector<uint8_t> Data(int64_t pageNo) {
+        std::vector<uint8_t> d(pm_.PageDataSize());
+        pm_.DirectReadPageData(d.data(), int32_t(pageNo), uint32_t(d.size()), 40);
+        return d;
+    }
+
+    int32_t TryEam(int64_t k) {
+        int64_t eamNo = g_.EamPageNo(k);
+        if (eamNo >= total_) return -1;
+        std::vector<uint8_t> eam = Data(eamNo);
+        for (int64_t local = 0; local < g_.X; ++local) {
+            int64_t extent = k * g_.X + local;
+            if (extent * g_.E >= total_) return -1;
+            int entry = (eam[size_t(local / 4)] >> (2 * (local % 4))) & 3;
+            if (entry & 2) continue;
+            int64_t pfsIndex = extent * g_.E / g_.P;
+            if (pfsIndex * g_.P >= total_) return -1;
+            std::vector<uint8_t> pfs = Data(pfsIndex * g_.P);
+            for (size_t byte = 0; byte < pfs.size(); ++byte)
+                for (int bit = 0; bit < 8; ++bit) {
+                    if (pfs[byte] & (1 << bit)) continue;
+                    int64_t n = pfsIndex * g_.P + int64_t(byte) * 8 + bit;
+                    return n >= total_ || g_.IsSystemPage(n) ? -1 : int32_t(n);
+                }
+            return -1;
+        }
+        return -1;
+    }
+
+    TQdrDiskPageManager& pm_;
+    TQdrFreeSpaceGeometry g_;
+    int32_t total_ = 0;
+};
+
+}  // namespace
+
+// Over a file with two EAM pages (and several PFS pages), through
+// allocations and frees in random order, every page handed out is the one
+// the maps name; full and partly used extents mix in the same map bytes.
+TEST(FreeSpace, EveryAllocationTakesThePageTheMapsName) {
+    TempDir dir;
+    auto pm = NewEmptyDatabase(dir.File("db.qdr"));
+    ReferenceSearch reference(*pm);
+    std::mt19937 rng(99);
+    std::vector<int32_t> used;
+    auto allocate = [&] {
+        int32_t expected = reference.NextPage();
+        TQdrPageHolder page(pm->NewPage(0, ptTableRecord));
+        EXPECT_EQ(page->PageNo(), expected);
+        used.push_back(page->PageNo());
+    };
+    for (int i = 0; i < 3000; ++i) {
+        allocate();
+        if (i % 50 == 49) pm->Commit(0);
+    }
+    pm->Commit(0);
+    ASSERT_GT(pm->MainHeader().TotalPageCount, pm->FreeSpaceManager()->Geometry().XE + 2);
+    for (int round = 0; round < 300 && !HasFailure(); ++round) {
+        int frees = 1 + int(rng() % 6);
+        for (int i = 0; i < frees && !used.empty(); ++i) {
+            size_t at = rng() % used.size();
+            pm->DeletePage(0, used[at]);
+            used.erase(used.begin() + std::ptrdiff_t(at));
+        }
+        pm->Commit(0);
+        int allocations = 1 + int(rng() % 6);
+        for (int i = 0; i < allocations; ++i) allocate();
+        pm->Commit(0);
+    }
+}
+
+// Two handles on one file take turns: the maps one of them read during a
+// hold of the allocation lock are not trusted in its next hold, after the
+// other handle allocated.
+TEST(FreeSpace, HandlesTakingTurnsNeverGetTheSamePage) {
+    TempDir dir;
+    std::string path = dir.File("db.qdr");
+    NewEmptyDatabase(path).reset();
+    auto a = OpenDatabase(path, true);
+    auto b = OpenDatabase(path, true);
+    std::set<int32_t> got;
+    auto post = [&](TQdrDiskPageManager& pm, int pages) {
+        pm.HoldAllocationLockForPost();
+        for (int i = 0; i < pages; ++i) {
+            TQdrPageHolder page(pm.NewPage(0, ptTableRecord));
+            EXPECT_TRUE(got.insert(page->PageNo()).second) << "handed out twice: " << page->PageNo();
+        }
+        pm.Commit(0);
+        pm.ReleaseAllocationLockOfPost();
+    };
+    for (int round = 0; round < 40; ++round) {
+        post(*a, 1 + round % 3);
+        post(*b, 1 + round % 2);
+    }
+    for (int32_t no : got) EXPECT_TRUE(a->FreeSpaceManager()->IsPageUsed(no)) << no;
+}

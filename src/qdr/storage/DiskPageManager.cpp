@@ -323,6 +323,9 @@ void TQdrDiskPageManager::LockAllocation(int32_t nativeError) {
     if (!RetryLock(kAllocationLockRetry, [&] { return file_.LockByte(1, lockHeaderPos_ + kOffLockAllocation); }))
         throw EQdrException(kDatabaseLockedText, nativeError);
     allocationLockCount_ = 1;
+    // Whatever the maps held before this hold, another process may have
+    // changed since.
+    if (freeSpace_) freeSpace_->ForgetMapCopies();
 }
 
 void TQdrDiskPageManager::UnlockAllocation() {
@@ -330,6 +333,7 @@ void TQdrDiskPageManager::UnlockAllocation() {
     if (allocationLockCount_ <= 0) return;
     if (--allocationLockCount_ > 0) return;
     headerCurrent_ = false;
+    if (freeSpace_) freeSpace_->ForgetMapCopies();
     if (file_.IsOpen()) file_.UnlockByte(1, lockHeaderPos_ + kOffLockAllocation);
 }
 

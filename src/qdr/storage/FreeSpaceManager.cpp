@@ -1,11 +1,14 @@
 #include "qdr/storage/FreeSpaceManager.h"
 
 #include <algorithm>
+#include <bit>
+#include <exception>
 #include <cstring>
 
 #include "qdr/errors/QdrException.h"
 #include "qdr/errors/StorageErrors.h"
 #include "qdr/storage/DiskPageManager.h"
+#include "platform/ByteIO.h"
 
 namespace traxel {
 
@@ -18,11 +21,39 @@ namespace {
 constexpr uint8_t kExtentPartlyUsed = 1;
 constexpr uint8_t kExtentFull = 3;
 constexpr uint8_t kExtentFullBit = 2;
+// The full bits of the four entries of one EAM byte, and every bit of a
+// PFS byte.
+constexpr uint8_t kFullBitsOfByte = 0xAA;
+constexpr uint8_t kAllBitsOfByte = 0xFF;
+// Copies of map pages kept at most while one hold of the allocation lock
+// goes on; a hold that touches more (a huge file growing at once) starts
+// over with an empty set at its next operation.
+constexpr size_t kMaxMapCopies = 64;
 // A file without pages grows by this many pages first.
 constexpr int64_t kFirstGrowth = 6;
 
 uint8_t ExtentEntry(const uint8_t* data, int64_t localExtent) {
     return uint8_t((data[localExtent / 4] >> (2 * (localExtent % 4))) & 3);
+}
+
+// The first bit, counted from bit 0 of byte 0 (least significant first),
+// that is clear in `data` among the bits set in the byte pattern `care`
+// (0xFF: every bit; 0xAA: the full bits of EAM entries); -1 when none.
+// The maps are read eight bytes at a time: a grown file has thousands of
+// full extents and used pages before the first free one, and every
+// allocation looks for it.
+int64_t FirstClearBit(const uint8_t* data, size_t bytes, uint8_t care) {
+    const uint64_t wideCare = 0x0101010101010101ull * care;
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t clear = ~le::get64(data + i) & wideCare;
+        if (clear) return int64_t(i) * 8 + std::countr_zero(clear);
+    }
+    for (; i < bytes; ++i) {
+        unsigned clear = ~unsigned(data[i]) & care;
+        if (clear) return int64_t(i) * 8 + std::countr_zero(clear);
+    }
+    return -1;
 }
 
 void SetExtentEntry(uint8_t* data, int64_t localExtent, uint8_t value) {
@@ -79,17 +110,29 @@ private:
 };
 }  // namespace
 
-// Clears the operation's copies of map pages when it starts and ends.
+// Runs around each operation on the maps. Copies stay valid after the
+// operation as long as the allocation lock is held (the page manager drops
+// them when its hold ends); an operation that fails drops them at once,
+// because a copy may then differ from what the file holds.
 class TQdrDatabaseFreeSpaceManager::TOperationScope {
 public:
-    explicit TOperationScope(TQdrDatabaseFreeSpaceManager& m) : m_(m) { m_.operationCopies_.clear(); }
-    ~TOperationScope() { m_.operationCopies_.clear(); }
+    explicit TOperationScope(TQdrDatabaseFreeSpaceManager& m) : m_(m), exceptions_(std::uncaught_exceptions()) {
+        if (m_.mapCopies_.size() > kMaxMapCopies) m_.mapCopies_.clear();
+    }
+    ~TOperationScope() {
+        if (std::uncaught_exceptions() > exceptions_) m_.ForgetMapCopies();
+    }
     TOperationScope(const TOperationScope&) = delete;
     TOperationScope& operator=(const TOperationScope&) = delete;
 
 private:
     TQdrDatabaseFreeSpaceManager& m_;
+    int exceptions_;
 };
+
+void TQdrDatabaseFreeSpaceManager::ForgetMapCopies() {
+    for (TMapCopy& c : mapCopies_) c.Valid = false;
+}
 
 void TQdrDatabaseFreeSpaceManager::ReloadCounters() {
     pages_.ReadMainHeader();
@@ -107,29 +150,61 @@ void TQdrDatabaseFreeSpaceManager::StoreCounters(int32_t oldLast, int32_t oldTot
     pages_.WriteMainHeader();
 }
 
-void TQdrDatabaseFreeSpaceManager::LoadMapPage(TQdrPage& page, int64_t pageNo, int16_t type, int32_t nativeError) {
-    page.SetPageNo(int32_t(pageNo));
-    auto copy = operationCopies_.find(pageNo);
-    if (copy != operationCopies_.end() && copy->second.size() == page.PageSize()) {
-        std::memcpy(page.Buffer(), copy->second.data(), page.PageSize());
-        page.Loaded = true;
-        page.Dirty = false;
-    } else {
-        pages_.ReadPage(&page);
-        operationCopies_[pageNo].assign(page.Buffer(), page.Buffer() + page.PageSize());
+TQdrDatabaseFreeSpaceManager::TMapCopy* TQdrDatabaseFreeSpaceManager::FindMapCopy(int64_t pageNo) {
+    for (TMapCopy& c : mapCopies_)
+        if (c.Valid && c.Page->PageNo() == pageNo) return &c;
+    return nullptr;
+}
+
+TQdrDatabaseFreeSpaceManager::TMapCopy& TQdrDatabaseFreeSpaceManager::SpareMapCopy() {
+    for (TMapCopy& c : mapCopies_)
+        if (!c.Valid) return c;
+    TMapCopy c;
+    c.Page = std::make_unique<TQdrPage>(&pages_, -1, pages_.PageSize());
+    // Free-space pages are never enciphered.
+    c.Page->MayBeEncrypted = false;
+    mapCopies_.push_back(std::move(c));
+    return mapCopies_.back();
+}
+
+TQdrPage& TQdrDatabaseFreeSpaceManager::LoadMapPage(int64_t pageNo, int16_t type, int32_t nativeError) {
+    TMapCopy* copy = FindMapCopy(pageNo);
+    if (!copy) {
+        copy = &SpareMapCopy();
+        copy->Page->SetPageNo(int32_t(pageNo));
+        pages_.ReadPage(copy->Page.get());
     }
+    TQdrPage& page = *copy->Page;
     if (page.PageType() != type || !page.HasValidSignature()) {
+        copy->Valid = false;
         std::string found = page.PageType() >= 0 && page.PageType() <= kMaxPageType ? PageTypeName(page.PageType())
                                                                                    : PageTypeName(ptUnknown);
         throw EQdrException(kWrongPageTypeText, {found, PageTypeName(type)}, nativeError);
     }
+    copy->Valid = true;
+    return page;
+}
+
+TQdrPage& TQdrDatabaseFreeSpaceManager::FreshMapPage(int64_t pageNo) {
+    // A copy of an earlier page of that number (the file shrank and grows
+    // again) is out of date.
+    if (TMapCopy* old = FindMapCopy(pageNo)) old->Valid = false;
+    TQdrPage& page = *SpareMapCopy().Page;
+    page.SetPageNo(int32_t(pageNo));
+    page.InitHeader();
+    page.Loaded = false;
+    page.Dirty = false;
+    return page;
 }
 
 void TQdrDatabaseFreeSpaceManager::StoreMapPage(TQdrPage& page) {
+    TMapCopy* copy = nullptr;
+    for (TMapCopy& c : mapCopies_)
+        if (c.Page.get() == &page) copy = &c;
     // A failed write leaves the disk unknown: no copy survives it.
-    operationCopies_.erase(page.PageNo());
+    if (copy) copy->Valid = false;
     pages_.WritePage(&page);
-    operationCopies_[page.PageNo()].assign(page.Buffer(), page.Buffer() + page.PageSize());
+    if (copy) copy->Valid = true;
 }
 
 int32_t TQdrDatabaseFreeSpaceManager::AllocatePage() {
@@ -157,32 +232,26 @@ int32_t TQdrDatabaseFreeSpaceManager::FindFreePage() {
 int32_t TQdrDatabaseFreeSpaceManager::FindFreePageInEam(int64_t eamIndex) {
     int64_t eamNo = geometry_.EamPageNo(eamIndex);
     if (eamNo >= totalPageCount_) return -1;
-    TQdrPage eam(&pages_, -1, pages_.PageSize());
-    LoadMapPage(eam, eamNo, ptEAM, kWrongPageTypeEamRead);
-    for (int64_t local = 0; local < geometry_.X; ++local) {
-        int64_t extent = eamIndex * geometry_.X + local;
-        if (extent * geometry_.E >= totalPageCount_) return -1;
-        if (ExtentEntry(eam.Data(), local) & kExtentFullBit) continue;
-        // Only the first extent that is not full is tried; the whole PFS
-        // page that covers it is searched for its first clear bit.
-        int64_t pfsIndex = geometry_.PfsIndexOfPage(extent * geometry_.E);
-        int64_t pfsNo = geometry_.PfsPageNo(pfsIndex);
-        if (pfsNo >= totalPageCount_) return -1;
-        TQdrPage pfs(&pages_, -1, pages_.PageSize());
-        LoadMapPage(pfs, pfsNo, ptPFS, kWrongPageTypePfsRead);
-        const uint8_t* bits = pfs.Data();
-        for (uint32_t byte = 0; byte < pfs.PageDataSize(); ++byte) {
-            if (bits[byte] == 0xFF) continue;
-            for (int bit = 0; bit < 8; ++bit) {
-                if (bits[byte] & (1 << bit)) continue;
-                int64_t n = pfsIndex * geometry_.P + int64_t(byte) * 8 + bit;
-                if (n >= totalPageCount_ || geometry_.IsSystemPage(n)) return -1;
-                return int32_t(n);
-            }
-        }
-        return -1;
-    }
-    return -1;
+    const TQdrPage& eam = LoadMapPage(eamNo, ptEAM, kWrongPageTypeEamRead);
+    // Only the first extent that is not full is tried (two bits per entry:
+    // the entry's number is half the number of its full bit); the whole
+    // PFS page that covers it is searched for its first clear bit.
+    int64_t fullBit = FirstClearBit(eam.Data(), eam.PageDataSize(), kFullBitsOfByte);
+    if (fullBit < 0) return -1;
+    int64_t local = fullBit / 2;
+    if (local >= geometry_.X) return -1;
+    int64_t extent = eamIndex * geometry_.X + local;
+    // Entries of extents beyond the end of the file say nothing.
+    if (extent * geometry_.E >= totalPageCount_) return -1;
+    int64_t pfsIndex = geometry_.PfsIndexOfPage(extent * geometry_.E);
+    int64_t pfsNo = geometry_.PfsPageNo(pfsIndex);
+    if (pfsNo >= totalPageCount_) return -1;
+    const TQdrPage& pfs = LoadMapPage(pfsNo, ptPFS, kWrongPageTypePfsRead);
+    int64_t bit = FirstClearBit(pfs.Data(), pfs.PageDataSize(), kAllBitsOfByte);
+    if (bit < 0) return -1;
+    int64_t n = pfsIndex * geometry_.P + bit;
+    if (n >= totalPageCount_ || geometry_.IsSystemPage(n)) return -1;
+    return int32_t(n);
 }
 
 int32_t TQdrDatabaseFreeSpaceManager::ExtendForNewPage() {
@@ -207,10 +276,9 @@ void TQdrDatabaseFreeSpaceManager::CreateMapPagesUpTo(int64_t oldTotal, int64_t 
     for (int64_t k = 0; geometry_.EamPageNo(k) < newTotal; ++k)
         if (geometry_.EamPageNo(k) >= oldTotal) newEam.push_back(geometry_.EamPageNo(k));
     auto create = [&](int64_t no, int16_t type) {
-        TQdrPage page(&pages_, int32_t(no), pages_.PageSize());
+        TQdrPage& page = FreshMapPage(no);
         page.SetPageType(type);
         page.SetPageVersion(RandomPageVersion());
-        page.MayBeEncrypted = false;
         // A PFS page's first bit is its own; an EAM page's first entry is
         // the extent it lies in.
         page.Data()[0] = 1;
@@ -220,9 +288,8 @@ void TQdrDatabaseFreeSpaceManager::CreateMapPagesUpTo(int64_t oldTotal, int64_t 
     for (int64_t no : newEam) create(no, ptEAM);
     for (int64_t no : newEam) {
         // The bit may already be set when the file was shrunk and regrown.
-        TQdrPage pfs(&pages_, -1, pages_.PageSize());
         int64_t pfsIndex = geometry_.PfsIndexOfPage(no);
-        LoadMapPage(pfs, geometry_.PfsPageNo(pfsIndex), ptPFS, kWrongPageTypePfsRead);
+        TQdrPage& pfs = LoadMapPage(geometry_.PfsPageNo(pfsIndex), ptPFS, kWrongPageTypePfsRead);
         int64_t bit = no % geometry_.P;
         pfs.Data()[bit / 8] |= uint8_t(1 << (bit % 8));
         StoreMapPage(pfs);
@@ -234,9 +301,8 @@ void TQdrDatabaseFreeSpaceManager::SetPageBit(int32_t pageNo, bool used) {
     if (pageNo < 0 || pageNo >= totalPageCount_)
         throw EQdrException(kPageNotAddressableText, {pageNo, totalPageCount_},
                             used ? kPageNotAddressableUse : kPageNotAddressableFree);
-    TQdrPage pfs(&pages_, -1, pages_.PageSize());
-    LoadMapPage(pfs, geometry_.PfsPageNo(geometry_.PfsIndexOfPage(pageNo)), ptPFS,
-                used ? kWrongPageTypePfsRead : kWrongPageTypePfsFree);
+    TQdrPage& pfs = LoadMapPage(geometry_.PfsPageNo(geometry_.PfsIndexOfPage(pageNo)), ptPFS,
+                                used ? kWrongPageTypePfsRead : kWrongPageTypePfsFree);
     int64_t bit = pageNo % geometry_.P;
     uint8_t& b = pfs.Data()[bit / 8];
     uint8_t mask = uint8_t(1 << (bit % 8));
@@ -254,7 +320,7 @@ void TQdrDatabaseFreeSpaceManager::UpdateExtentEntry(int64_t extent) {
     // The extent is full when every one of its pages is inside the file and
     // marked used.
     bool full = true;
-    TQdrPage pfs(&pages_, -1, pages_.PageSize());
+    const TQdrPage* pfs = nullptr;
     int64_t loadedPfs = -1;
     for (int64_t n = extent * geometry_.E; full && n < (extent + 1) * geometry_.E; ++n) {
         if (n >= totalPageCount_) {
@@ -263,14 +329,13 @@ void TQdrDatabaseFreeSpaceManager::UpdateExtentEntry(int64_t extent) {
         }
         int64_t pfsIndex = geometry_.PfsIndexOfPage(n);
         if (pfsIndex != loadedPfs) {
-            LoadMapPage(pfs, geometry_.PfsPageNo(pfsIndex), ptPFS, kWrongPageTypePfsRead);
+            pfs = &LoadMapPage(geometry_.PfsPageNo(pfsIndex), ptPFS, kWrongPageTypePfsRead);
             loadedPfs = pfsIndex;
         }
         int64_t bit = n % geometry_.P;
-        if (!(pfs.Data()[bit / 8] & (1 << (bit % 8)))) full = false;
+        if (!(pfs->Data()[bit / 8] & (1 << (bit % 8)))) full = false;
     }
-    TQdrPage eam(&pages_, -1, pages_.PageSize());
-    LoadMapPage(eam, eamNo, ptEAM, kWrongPageTypeEamRead);
+    TQdrPage& eam = LoadMapPage(eamNo, ptEAM, kWrongPageTypeEamRead);
     int64_t local = extent % geometry_.X;
     uint8_t value = full ? kExtentFull : kExtentPartlyUsed;
     if (ExtentEntry(eam.Data(), local) == value) return;
@@ -293,9 +358,8 @@ void TQdrDatabaseFreeSpaceManager::FreePage(int32_t pageNo) {
 
 int32_t TQdrDatabaseFreeSpaceManager::ComputeLastUsedPageNo() {
     if (totalPageCount_ <= 0) return -1;
-    TQdrPage pfs(&pages_, -1, pages_.PageSize());
     for (int64_t k = geometry_.PfsIndexOfPage(totalPageCount_ - 1); k >= 0; --k) {
-        LoadMapPage(pfs, geometry_.PfsPageNo(k), ptPFS, kWrongPageTypePfsFree);
+        const TQdrPage& pfs = LoadMapPage(geometry_.PfsPageNo(k), ptPFS, kWrongPageTypePfsFree);
         const uint8_t* bits = pfs.Data();
         for (int64_t byte = int64_t(pfs.PageDataSize()) - 1; byte >= 0; --byte) {
             if (bits[byte] == 0) continue;
@@ -337,8 +401,7 @@ bool TQdrDatabaseFreeSpaceManager::IsPageUsed(int32_t pageNo) {
     TOperationScope scope(*this);
     ReloadCounters();
     if (pageNo < 0 || pageNo >= totalPageCount_) return false;
-    TQdrPage pfs(&pages_, -1, pages_.PageSize());
-    LoadMapPage(pfs, geometry_.PfsPageNo(geometry_.PfsIndexOfPage(pageNo)), ptPFS, kWrongPageTypePfsRead);
+    const TQdrPage& pfs = LoadMapPage(geometry_.PfsPageNo(geometry_.PfsIndexOfPage(pageNo)), ptPFS, kWrongPageTypePfsRead);
     int64_t bit = pageNo % geometry_.P;
     return (pfs.Data()[bit / 8] & (1 << (bit % 8))) != 0;
 }

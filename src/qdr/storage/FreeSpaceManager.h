@@ -7,14 +7,14 @@
 //    x 4, or the page after it when that number is a PFS page.
 // Free-space pages are written through at once, not through a session.
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <vector>
-#include <vector>
+
+#include "qdr/storage/Page.h"
 
 namespace traxel {
 
 class TQdrDiskPageManager;
-class TQdrPage;
 
 // The pure arithmetic of the maps.
 struct TQdrFreeSpaceGeometry {
@@ -50,6 +50,12 @@ public:
     // Shrinks the file so that it ends right after `LastUsedPageNo`.
     void TruncateFreeTail();
 
+    // Drops the copies of map pages read or written under the allocation
+    // lock; the page manager calls it whenever its outermost hold of the
+    // lock begins or ends, because another process may change the maps
+    // while this one does not hold it.
+    void ForgetMapCopies();
+
     const TQdrFreeSpaceGeometry& Geometry() const { return geometry_; }
     int32_t LastUsedPageNo() const { return lastUsedPageNo_; }
     int32_t TotalPageCount() const { return totalPageCount_; }
@@ -65,18 +71,27 @@ private:
     void UpdateExtentEntry(int64_t extent);
     int32_t ComputeLastUsedPageNo();
     void MaybeShrink();
-    // Reads a map page checking its type: fresh from disk the first time in
-    // an operation, then from the copy the operation already read or wrote
-    // (one allocation looks at the same PFS page up to three times).
-    void LoadMapPage(TQdrPage& page, int64_t pageNo, int16_t type, int32_t nativeError);
+    // The map pages read or written while the allocation lock has been held
+    // without a break; nobody else can change them meanwhile. The page
+    // objects are kept for reuse, Valid tells which still hold a copy.
+    struct TMapCopy {
+        std::unique_ptr<TQdrPage> Page;
+        bool Valid = false;
+    };
+    // A map page checked for its type: read from disk the first time under
+    // the current hold of the allocation lock, then the copy read or written
+    // since (one allocation looks at the same PFS page up to three times, a
+    // post that allocates several pages at the same maps again). Callers
+    // change the copy in place and store it at once with StoreMapPage.
+    TQdrPage& LoadMapPage(int64_t pageNo, int16_t type, int32_t nativeError);
+    // A copy for a map page that is being created (not read).
+    TQdrPage& FreshMapPage(int64_t pageNo);
     void StoreMapPage(TQdrPage& page);
+    TMapCopy* FindMapCopy(int64_t pageNo);
+    TMapCopy& SpareMapCopy();
 
-    // The map pages one operation has read or written. Each operation runs
-    // under the allocation lock, so nobody else changes them meanwhile; the
-    // copies are dropped when it ends, because another process may change
-    // the maps as soon as the lock is released.
     class TOperationScope;
-    std::map<int64_t, std::vector<uint8_t>> operationCopies_;
+    std::vector<TMapCopy> mapCopies_;
 
     TQdrDiskPageManager& pages_;
     TQdrFreeSpaceGeometry geometry_;
