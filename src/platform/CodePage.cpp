@@ -184,6 +184,61 @@ void AppendCp1252ToUtf8(std::string& out, std::string_view ansi) {
     }
 }
 
+namespace {
+
+// Position of the first byte with its high bit set (ansi.size() when none),
+// eight bytes checked at a time.
+size_t FirstNonAscii(std::string_view ansi) {
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    size_t i = 0;
+    for (uint64_t word; i + 8 <= ansi.size(); i += 8) {
+        std::memcpy(&word, ansi.data() + i, 8);
+        if (word & kHighBits) break;
+    }
+    while (i < ansi.size() && uint8_t(ansi[i]) < 0x80) ++i;
+    return i;
+}
+
+// UTF-8 bytes of a character of the Basic Multilingual Plane, which every
+// Windows-1252 character is.
+size_t Utf8LengthBmp(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3; }
+
+char* PutUtf8Bmp(char* d, char32_t cp) {
+    if (cp < 0x800) {
+        d[0] = char(0xC0 | (cp >> 6));
+        d[1] = char(0x80 | (cp & 0x3F));
+        return d + 2;
+    }
+    d[0] = char(0xE0 | (cp >> 12));
+    d[1] = char(0x80 | ((cp >> 6) & 0x3F));
+    d[2] = char(0x80 | (cp & 0x3F));
+    return d + 3;
+}
+
+}  // namespace
+
+void AssignCp1252ToUtf8(std::string& out, std::string_view ansi) {
+    const size_t first = FirstNonAscii(ansi);
+    if (first == ansi.size()) {
+        out.assign(ansi.data(), ansi.size());
+        return;
+    }
+    size_t length = first;
+    for (size_t i = first; i < ansi.size(); ++i) {
+        const uint8_t b = uint8_t(ansi[i]);
+        length += b < 0x80 ? 1 : Utf8LengthBmp(kCp1252High[b - 128]);
+    }
+    out.resize(length);
+    char* d = out.data();
+    std::memcpy(d, ansi.data(), first);
+    d += first;
+    for (size_t i = first; i < ansi.size(); ++i) {
+        const uint8_t b = uint8_t(ansi[i]);
+        if (b < 0x80) *d++ = char(b);
+        else d = PutUtf8Bmp(d, kCp1252High[b - 128]);
+    }
+}
+
 std::string Cp1252ToUtf8(std::string_view ansi) {
     std::string out;
     out.reserve(ansi.size() + ansi.size() / 8);

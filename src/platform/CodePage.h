@@ -15,6 +15,11 @@ std::string Cp1252ToUtf8(std::string_view ansi);
 // The same, appended to `out`: a reader that converts text after text into
 // one string keeps its storage instead of allocating a new string each time.
 void AppendCp1252ToUtf8(std::string& out, std::string_view ansi);
+// The same, replacing the content of `out`: the converted length is worked
+// out first and the characters are written straight into the string's own
+// storage, so a reader that refills one string per value does not grow it
+// piece by piece.
+void AssignCp1252ToUtf8(std::string& out, std::string_view ansi);
 
 // UTF-8 -> Windows-1252. A character that Windows-1252 cannot hold becomes
 // "?"; *lossless (when given) is set to false in that case so the caller can

@@ -63,6 +63,29 @@ TEST(CodePage, AppendedConversionMatchesCharactersAtEveryPositionOfAWord) {
     EXPECT_EQ(out, "x");
 }
 
+TEST(CodePage, AssignedConversionReplacesTheTextBeforeWhateverItsLength) {
+    // Every byte value at every offset of a word, into strings that held a
+    // longer, a shorter and no text before: the result is what the plain
+    // conversion gives, nothing of the old text stays.
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += char(b);
+    const std::string before[] = {std::string(600, 'o'), "old", ""};
+    for (size_t lead = 0; lead <= 9; ++lead) {
+        const std::string ansi = std::string(lead, 'a') + all;
+        for (const std::string& old : before) {
+            std::string out = old;
+            AssignCp1252ToUtf8(out, ansi);
+            EXPECT_EQ(out, Cp1252ToUtf8(ansi)) << lead << " after " << old.size();
+            EXPECT_TRUE(IsValidUtf8(out));
+        }
+    }
+    std::string out = "old text";
+    AssignCp1252ToUtf8(out, "Z\xFCrich \x80");
+    EXPECT_EQ(out, "Z\u00FCrich \u20AC");
+    AssignCp1252ToUtf8(out, "");
+    EXPECT_EQ(out, "");
+}
+
 TEST(CodePage, Utf8OfEveryLength) {
     const std::pair<char32_t, std::string> cases[] = {
         {U'A', "A"}, {U'\u00E4', "\xC3\xA4"}, {U'\u20AC', "\xE2\x82\xAC"}, {U'\U0001F600', "\xF0\x9F\x98\x80"}};
