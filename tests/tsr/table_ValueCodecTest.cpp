@@ -2,11 +2,14 @@
 // rules, and that encoding then decoding gives the value back.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "tsr/table/TsrDateCodec.h"
+#include "tsr/table/TsrRecordDecoder.h"
 #include "tsr/table/TsrValueCodec.h"
 
 using namespace traxel;
@@ -63,6 +66,45 @@ TEST(TsrValueCodec, PackedDatesDecodeToCalendarDays) {
     EXPECT_EQ(PackedDateToDayNumber(0 * 512 + 32 + 1), 1) << "below day 1 counts as 1";
     EXPECT_EQ(PackedDateToDayNumber(2004 * 512 + 3 * 32 + 1) - PackedDateToDayNumber(2004 * 512 + 2 * 32 + 28), 2);
     EXPECT_EQ(PackedDateToDayNumber(1900 * 512 + 3 * 32 + 1) - PackedDateToDayNumber(1900 * 512 + 2 * 32 + 28), 1);
+}
+
+namespace {
+
+// The stored calendar rule spelled out month by month: days from year 0
+// (a leap year), a month byte of 0 adds no month, one beyond 12 all twelve.
+int64_t CalendarRuleDayNumber(int32_t packed) {
+    const int64_t v = packed < 0 ? -int64_t(packed) : packed;
+    const int64_t y = v >> 9;
+    const int m = int((v >> 5) & 15), d = int(v & 31);
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    const int lengths[12] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int64_t days = y == 0 ? 0 : (y - 1) / 4 - (y - 1) / 100 + (y - 1) / 400 + 1;
+    days += 365 * y + d;
+    for (int k = 1; k < m && k <= 12; ++k) days += lengths[k - 1];
+    days -= 366;
+    return days < 1 ? 1 : days;
+}
+
+}  // namespace
+
+TEST(TsrValueCodec, PackedDatesFollowTheCalendarRuleForEveryMonthAndDayByte) {
+    // Every month byte (0, 13-15 included) and day byte (0, 29-31 in short
+    // months), in years near and far from today, both signs.
+    std::vector<int32_t> years = {0, 1, 2, 3, 4, 99, 100, 101, 399, 400, 401, 1582, 4095, 4096, 4097, 9999, (1 << 22) - 1};
+    for (int32_t y = 1890; y <= 2110; ++y) years.push_back(y);
+    for (int32_t y : years)
+        for (int32_t m = 0; m < 16; ++m)
+            for (int32_t d = 0; d < 32; ++d) {
+                const int32_t packed = int32_t(uint32_t(y) * 512 + uint32_t(m * 32 + d));
+                ASSERT_EQ(PackedDateToDayNumber(packed), CalendarRuleDayNumber(packed)) << y << "-" << m << "-" << d;
+                if (packed > 0) {
+                    ASSERT_EQ(PackedDateToDayNumber(-packed), CalendarRuleDayNumber(packed)) << y << "-" << m << "-" << d;
+                }
+            }
+    EXPECT_EQ(PackedDateToDayNumber(INT32_MIN), CalendarRuleDayNumber(INT32_MIN)) << "the lowest value has no negation in 32 bits";
+    for (int32_t y : {1900, 2000, 2024, 2100})
+        for (int32_t m = 1; m <= 12; ++m)
+            EXPECT_EQ(PackedDateToDateTime(y * 512 + m * 32 + 15), EncodeDate(y, m, 15)) << y << "-" << m;
 }
 
 TEST(TsrValueCodec, TimesOfTwoAndFourBytes) {

@@ -10,7 +10,7 @@
 #include "tsr/pages/TTsrClientStorage.h"
 #include "tsr/table/TsrStorageBytes.h"
 #include "tsr/table/TsrTableDefinition.h"
-#include "tsr/table/TsrValueCodec.h"
+#include "tsr/table/TsrRecordDecoder.h"
 
 namespace traxel {
 

@@ -7,36 +7,43 @@ namespace traxel {
 
 namespace {
 
-constexpr int kDaysBeforeYear1 = 366;  // the formula counts from year 0
-// Days of a common year before the first of each month; a month byte
-// beyond 12 counts as December's end, as summing the months did.
-constexpr int kDaysBeforeMonth[16] = {0,   0,   31,  59,  90,  120, 151, 181,
-                                      212, 243, 273, 304, 334, 365, 365, 365};
 constexpr int kReal48Bias = 129;
 constexpr int kReal48FractionBits = 39;
 
-int64_t LeapDaysBefore(int64_t y) {
+// Leap days in the years 0 .. y - 1 (year 0 is a leap year).
+constexpr int64_t LeapDaysBefore(int64_t y) {
     if (y == 0) return 0;
     return (y - 1) / 4 - (y - 1) / 100 + (y - 1) / 400 + 1;
 }
 
-bool LeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+constexpr bool LeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+constexpr datecodec_detail::TYearStarts MakeYearStarts() {
+    datecodec_detail::TYearStarts t{};
+    for (int y = 0; y < datecodec_detail::kTableYears; ++y)
+        t.Value[y] = int32_t((LeapDaysBefore(y) + 365 * int64_t(y)) * 2 + (LeapYear(y) ? 1 : 0));
+    return t;
+}
 
 }  // namespace
 
-int64_t PackedDateToDayNumber(int32_t packed) {
-    int64_t v = std::llabs(int64_t(packed));
-    int64_t year = v >> 9;
-    int month = int((v >> 5) & 0x0F);
-    int day = int(v & 0x1F);
-    int64_t days = LeapDaysBefore(year) + 365 * year + day;
-    days += kDaysBeforeMonth[month];
-    if (month > 2 && LeapYear(year)) ++days;
-    days -= kDaysBeforeYear1;
+namespace datecodec_detail {
+
+constinit const TYearStarts kYearStarts = MakeYearStarts();
+
+const int16_t kDaysBeforeMonth[2][16] = {
+    {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365, 365, 365},
+    {0, 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366, 366, 366}};
+
+// Years beyond the table (only a damaged or odd file holds them) by the
+// formula itself.
+int64_t DayNumberOfFarYear(int64_t year, int month, int day) {
+    const int64_t days = LeapDaysBefore(year) + 365 * year + kDaysBeforeMonth[LeapYear(year) ? 1 : 0][month] + day -
+                         kDaysBeforeYear1;
     return days < 1 ? 1 : days;
 }
 
-TDateTime PackedDateToDateTime(int32_t packed) { return double(PackedDateToDayNumber(packed) - kDateDelta); }
+}  // namespace datecodec_detail
 
 int32_t DayNumberToPackedDate(int64_t dayNumber) {
     int y = 0, m = 0, d = 0;

@@ -44,32 +44,6 @@ Variant DecodeValue(const TColumnDefinition& col, int level, const uint8_t* reco
 void DecodeValueInto(const TColumnDefinition& col, int level, const uint8_t* record, size_t recordSize,
                      TTsrValue& out);
 
-// The columns of a table prepared once for decoding record after record:
-// where each slot lies, how large its value is and whether it fits the
-// record are settled here, so decoding a value only reads it.
-class TTsrRecordDecoder {
-public:
-    TTsrRecordDecoder() = default;
-    TTsrRecordDecoder(const TTableDefinition& columns, int level, int recordSize);
-    int ColumnCount() const { return int(slots_.size()); }
-    // `record` holds the record size given at construction.
-    void Decode(int index, const uint8_t* record, TTsrValue& out) const;
-    // Every column of the record, values[i] for column i (ColumnCount
-    // values): one call per record for readers that take all columns.
-    void DecodeRecord(const uint8_t* record, TTsrValue* values) const;
-
-private:
-    struct Slot {
-        int Offset = 0;
-        int ValueSize = 0;
-        uint8_t Code = 0;
-        bool Indicator = false;
-        bool Usable = false;  // the slot fits the record and is large enough for its type
-    };
-    std::vector<Slot> slots_;
-    int level_ = 0;
-};
-
 // Writes the value into the column's slot (indicator 1 for a value, 0 and
 // zero bytes for NULL). Texts longer than the slot are cut.
 void EncodeValue(const TColumnDefinition& col, int level, const Variant& value, uint8_t* record, size_t recordSize);
