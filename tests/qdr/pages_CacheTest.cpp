@@ -304,3 +304,41 @@ TEST_F(CacheTest, SessionSnapshotVouchesForCachedPages) {
     TQdrPageHolder page(reader->GetPage(0, no, true, ptTableRecord));
     EXPECT_EQ(page->Data()[0], 0x33);
 }
+
+// Evicted page objects are reused for later reads: nothing of the page
+// they held before carries over, neither its bytes nor the snapshot a
+// session stamped it with.
+TEST_F(CacheTest, ReusedPageObjectsKeepNothingOfTheirEvictedPage) {
+    auto writer = OpenDatabase(path);
+    int32_t a = NewCommittedPage(*writer, 0x11);
+    int32_t b = NewCommittedPage(*writer, 0x22);
+    int32_t c = NewCommittedPage(*writer, 0x33);
+    auto reader = OpenDatabase(path);
+    ASSERT_TRUE(reader->MultiUser);
+    reader->SetCacheCapacity(1);
+    reader->SetSessionSnapshot(0, 7, 100);
+    TQdrPageHolder(reader->GetPage(0, a, true, ptTableRecord)).Reset();
+    // Without a snapshot nothing is stamped; a is evicted by b, b by c.
+    reader->ClearSessionSnapshot(0);
+    TQdrPageHolder(reader->GetPage(0, b, true, ptTableRecord)).Reset();
+    TQdrPage* seen = nullptr;
+    {
+        TQdrPageHolder page(reader->GetPage(0, c, true, ptTableRecord));
+        EXPECT_EQ(page->Data()[0], 0x33);
+        EXPECT_FALSE(page->Dirty);
+        EXPECT_EQ(page->UseCount, 1);
+        seen = page.Get();
+        // Back to the first snapshot: c was never stamped with it.
+        reader->SetSessionSnapshot(0, 7, 100);
+        EXPECT_FALSE(reader->IsCachedPageValid(0, seen));
+    }
+    // c changes on disk: the reader must see it, not its cached copy.
+    {
+        TQdrPageHolder page(writer->GetPage(0, c, true, ptTableRecord));
+        page->Data()[0] = 0x44;
+        page->MarkDirty();
+    }
+    writer->Commit(0);
+    TQdrPageHolder page(reader->GetPage(0, c, true, ptTableRecord));
+    EXPECT_EQ(page->Data()[0], 0x44);
+}

@@ -4,14 +4,17 @@
 // along a key path. Pages are type 12 and reached through the page manager
 // in the caller's session; the root page never moves, so the number stored
 // in the table's definitions stays valid for the tree's whole life.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "platform/ByteIO.h"
+#include "qdr/errors/QdrException.h"
 #include "qdr/storage/BTreeKeyRef.h"
 #include "qdr/storage/BTreePage.h"
 #include "qdr/storage/PageManager.h"
+#include "qdr/storage/RecordErrors.h"
 
 namespace traxel {
 
@@ -23,10 +26,35 @@ struct TQdrKeyPathItem {
     int Count = 0;
 };
 
+// The levels of a path, kept in place: a descent never goes deeper than
+// kMaxDepth (it fails before), and every index change of a post takes a
+// path, so they are not worth a heap block each.
+class TQdrKeyPathItems {
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+    void push_back(const TQdrKeyPathItem& item) {
+        if (size_ >= items_.size()) throw EQdrException(qdrmsg::kIndexInvalidPageNo, 20115);
+        items_[size_++] = item;
+    }
+    void pop_back() {
+        if (size_ > 0) --size_;
+    }
+    TQdrKeyPathItem& back() { return items_[size_ - 1]; }
+    const TQdrKeyPathItem& back() const { return items_[size_ - 1]; }
+    TQdrKeyPathItem& operator[](size_t i) { return items_[i]; }
+    const TQdrKeyPathItem& operator[](size_t i) const { return items_[i]; }
+
+private:
+    std::array<TQdrKeyPathItem, size_t(qdrbtree::kMaxDepth) + 1> items_;
+    size_t size_ = 0;
+};
+
 // A cursor position in a tree (root first, leaf last).
 class TQdrKeyPath {
 public:
-    std::vector<TQdrKeyPathItem> Items;
+    TQdrKeyPathItems Items;
     bool IsEmpty() const { return Items.empty(); }
     const TQdrKeyPathItem& Leaf() const { return Items.back(); }
     void Clear() { Items.clear(); }

@@ -217,7 +217,7 @@ void TQdrDiskPageManager::ReadFixedHeaders(const TQdrPasswordRecord& password, b
 void TQdrDiskPageManager::CloseDatabaseFile() {
     CriticalSectionGuard guard(lock_);
     freeSpace_.reset();
-    sessionSnapshots_.clear();
+    sessionSnapshots_.Clear();
     commitCounterSeen_ = -1;
     allocationLockCount_ = 0;
     headerCurrent_ = false;
@@ -531,21 +531,20 @@ void TQdrDiskPageManager::Commit(int32_t session) {
 
 bool TQdrDiskPageManager::IsCachedPageValid(int32_t session, TQdrPage* page) {
     if (!MultiUser) return true;
-    auto it = sessionSnapshots_.find(session);
-    if (it == sessionSnapshots_.end()) return false;
-    auto stamp = page->SessionStamps.find(session);
-    return stamp != page->SessionStamps.end() && stamp->second == it->second;
+    const int64_t* snapshot = sessionSnapshots_.Find(session);
+    if (!snapshot) return false;
+    const int64_t* stamp = page->SessionStamps.Find(session);
+    return stamp && *stamp == *snapshot;
 }
 
 void TQdrDiskPageManager::RememberPageStamp(int32_t session, TQdrPage* page) {
     if (!MultiUser) return;
-    auto it = sessionSnapshots_.find(session);
-    if (it != sessionSnapshots_.end()) page->SessionStamps[session] = it->second;
+    if (const int64_t* snapshot = sessionSnapshots_.Find(session)) page->SessionStamps.Set(session, *snapshot);
 }
 
 void TQdrDiskPageManager::SetSessionSnapshot(int32_t session, int32_t tableID, int32_t changeCounter) {
     CriticalSectionGuard guard(lock_);
-    sessionSnapshots_[session] = (int64_t(tableID) << 32) | int64_t(uint32_t(changeCounter));
+    sessionSnapshots_.Set(session, (int64_t(tableID) << 32) | int64_t(uint32_t(changeCounter)));
 }
 
 int32_t TQdrDiskPageManager::CacheGeneration() {
@@ -563,7 +562,7 @@ int32_t TQdrDiskPageManager::CacheGeneration() {
 
 void TQdrDiskPageManager::ClearSessionSnapshot(int32_t session) {
     CriticalSectionGuard guard(lock_);
-    sessionSnapshots_.erase(session);
+    sessionSnapshots_.Erase(session);
 }
 
 void TQdrDiskPageManager::RefreshIfStale(TQdrPage* page) {
@@ -574,7 +573,7 @@ void TQdrDiskPageManager::RefreshIfStale(TQdrPage* page) {
     }
     if (onDisk != page->PageVersion()) {
         ReadPage(page);
-        page->SessionStamps.clear();
+        page->SessionStamps.Clear();
     }
 }
 

@@ -157,7 +157,7 @@ private:
     // while the allocation lock has been held without a break.
     bool headerCurrent_ = false;
     bool exclusive_ = false;
-    std::map<int32_t, int64_t> sessionSnapshots_;
+    TQdrSessionStamps sessionSnapshots_;  // per session: its table snapshot
     int32_t cacheGeneration_ = 0;
     int64_t commitCounterSeen_ = -1;  // -1: not known yet
 };

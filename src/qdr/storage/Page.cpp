@@ -22,6 +22,19 @@ void TQdrPage::InitHeader() {
     le::put32(b + kOffReserved26, uint32_t(-1));
 }
 
+void TQdrPage::Reset(int32_t pageNo) {
+    pageNo_ = pageNo;
+    Dirty = false;
+    UseCount = 0;
+    List = nullptr;
+    LruPrev = LruNext = nullptr;
+    SessionNo = 0;
+    Loaded = false;
+    MayBeEncrypted = true;
+    SessionStamps.Clear();
+    InitHeader();
+}
+
 bool TQdrPage::HasValidSignature() const {
     return std::memcmp(buffer_.get() + kOffSignature, kSignature, sizeof kSignature) == 0;
 }

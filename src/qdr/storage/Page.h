@@ -2,8 +2,10 @@
 // One page buffer in memory (header + data area) with the bookkeeping of the
 // page cache: who holds it, which list it sits in, whether it changed.
 #include <cstdint>
-#include <map>
+#include <cstddef>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "qdr/storage/PageFormat.h"
 
@@ -17,6 +19,37 @@ int32_t RandomPageVersion();
 // The stamp after one more write: +1, where 0x7FFFFFFD (and anything above
 // it) becomes 0.
 int32_t NextPageVersion(int32_t version);
+
+// Small map from session number to a 64-bit stamp. A page is normally
+// stamped by one or two sessions, so a short array searched in order beats
+// a tree (and keeps its storage when the page object is reused).
+class TQdrSessionStamps {
+public:
+    const int64_t* Find(int32_t session) const {
+        for (const auto& e : entries_)
+            if (e.first == session) return &e.second;
+        return nullptr;
+    }
+    void Set(int32_t session, int64_t value) {
+        for (auto& e : entries_)
+            if (e.first == session) {
+                e.second = value;
+                return;
+            }
+        entries_.emplace_back(session, value);
+    }
+    void Erase(int32_t session) {
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].first == session) {
+                entries_.erase(entries_.begin() + std::ptrdiff_t(i));
+                return;
+            }
+    }
+    void Clear() { entries_.clear(); }
+
+private:
+    std::vector<std::pair<int32_t, int64_t>> entries_;
+};
 
 class TQdrPage {
 public:
@@ -40,6 +73,9 @@ public:
 
     // Zero-fills the buffer and writes the default header.
     void InitHeader();
+    // Makes a used page object what a new one for that number would be
+    // (the page cache reuses the objects of evicted pages).
+    void Reset(int32_t pageNo);
     bool HasValidSignature() const;
 
     int32_t PageVersion() const;
@@ -70,7 +106,7 @@ public:
     bool MayBeEncrypted = true;           // false for direct-access files
     // Per session: the table change-counter snapshot the session last
     // stamped the page with (see `IsCachedPageValid`).
-    std::map<int32_t, int64_t> SessionStamps;
+    TQdrSessionStamps SessionStamps;
 
 private:
     TQdrPageManager* owner_;

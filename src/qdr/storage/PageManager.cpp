@@ -11,6 +11,9 @@ namespace traxel {
 
 namespace {
 
+// Page objects kept for reuse (see MakePage).
+constexpr size_t kSparePages = 16;
+
 // Clean pages kept: one per 64 KiB of available memory, at most 1000.
 size_t ComputeCacheCapacity() {
     constexpr size_t kMaxPages = 1000;
@@ -81,16 +84,32 @@ bool TQdrPageManager::IsCachedPageValid(int32_t, TQdrPage*) { return false; }
 void TQdrPageManager::RememberPageStamp(int32_t, TQdrPage*) {}
 void TQdrPageManager::RefreshIfStale(TQdrPage*) {}
 
+TQdrPage* TQdrPageManager::MakePage(int32_t pageNo) {
+    if (sparePages_.empty() || sparePages_.back()->PageSize() != pageSize_)
+        return new TQdrPage(this, pageNo, pageSize_);
+    TQdrPage* page = sparePages_.back().release();
+    sparePages_.pop_back();
+    page->Reset(pageNo);
+    return page;
+}
+
+void TQdrPageManager::DisposePage(TQdrPage* page) {
+    if (sparePages_.size() < kSparePages && page->PageSize() == pageSize_)
+        sparePages_.emplace_back(page);
+    else
+        delete page;
+}
+
 void TQdrPageManager::FreePage(TQdrPage* page) {
     if (page->List) page->List->Remove(page->PageNo());
-    delete page;
+    DisposePage(page);
 }
 
 void TQdrPageManager::ForgetPage(int32_t pageNo) {
     // A page object that somebody still holds is only unlinked; it is
     // deleted when it is released.
     if (TQdrPage* old = clean_.Remove(pageNo))
-        if (old->UseCount == 0) delete old;
+        if (old->UseCount == 0) DisposePage(old);
 }
 
 void TQdrPageManager::EvictIfNeeded() {
@@ -122,15 +141,19 @@ TQdrPage* TQdrPageManager::GetPage(int32_t session, int32_t pageNo, bool checkSt
     TQdrPage* page = s.DirtyPages.Find(pageNo);
     if (!page) page = clean_.Find(pageNo);
     if (!page) {
-        auto fresh = std::make_unique<TQdrPage>(this, pageNo, pageSize_);
-        ReadPage(fresh.get());
-        page = fresh.get();
-        if (expectedType != kAnyPageType && PageDataSize() > 0) {
-            int found = page->HasValidSignature() ? int(page->PageType()) : int(ptUnknown);
-            if (found != expectedType)
-                throw EQdrException(qdrerr::kInvalidPageTypeText, {expectedType, found}, qdrerr::kInvalidPageType);
+        page = MakePage(pageNo);
+        try {
+            ReadPage(page);
+            if (expectedType != kAnyPageType && PageDataSize() > 0) {
+                int found = page->HasValidSignature() ? int(page->PageType()) : int(ptUnknown);
+                if (found != expectedType)
+                    throw EQdrException(qdrerr::kInvalidPageTypeText, {expectedType, found}, qdrerr::kInvalidPageType);
+            }
+        } catch (...) {
+            DisposePage(page);
+            throw;
         }
-        clean_.Add(fresh.release());
+        clean_.Add(page);
         RememberPageStamp(session, page);
     } else if (page->List == &clean_ && checkStale && page->UseCount == 0) {
         if (!IsCachedPageValid(session, page)) RefreshIfStale(page);
@@ -175,7 +198,7 @@ void TQdrPageManager::ReleasePage(TQdrPage* page) {
 TQdrPage* TQdrPageManager::NewPage(int32_t session, int16_t pageType) {
     CheckSession(session);
     CriticalSectionGuard guard(lock_);
-    auto page = std::make_unique<TQdrPage>(this, kNoPage, pageSize_);
+    std::unique_ptr<TQdrPage> page(MakePage(kNoPage));
     AllocatePageNo(page.get());
     page->Dirty = true;
     page->Loaded = false;
@@ -184,7 +207,7 @@ TQdrPage* TQdrPageManager::NewPage(int32_t session, int16_t pageType) {
     ForgetPage(page->PageNo());
     TSessionEntry& s = Session(session);
     if (TQdrPage* stale = s.DirtyPages.Remove(page->PageNo())) {
-        if (stale->UseCount == 0) delete stale;
+        if (stale->UseCount == 0) DisposePage(stale);
     }
     page->SessionNo = session;
     NoteHeld(page.get());
@@ -233,18 +256,19 @@ void TQdrPageManager::CommitPages(int32_t session) {
         int32_t no = s->DeletedPages.back();
         FreePageNo(no);
         s->DeletedPages.pop_back();
-        if (TQdrPage* p = s->DirtyPages.Remove(no)) delete p;
+        if (TQdrPage* p = s->DirtyPages.Remove(no)) DisposePage(p);
         ForgetPage(no);
         auto& alloc = s->AllocatedPages;
         alloc.erase(std::remove(alloc.begin(), alloc.end(), no), alloc.end());
     }
     for (size_t i = 0; i < s->DirtyPages.Count(); ++i) WritePage(s->DirtyPages.At(i));
     s->AllocatedPages.clear();
-    std::vector<TQdrPage*> written;
-    written.reserve(s->DirtyPages.Count());
+    std::vector<TQdrPage*>& written = committedScratch_;
+    written.clear();
     for (size_t i = 0; i < s->DirtyPages.Count(); ++i) written.push_back(s->DirtyPages.At(i));
+    // The session's entry stays (empty) with its lists' storage for the
+    // session's next change.
     s->DirtyPages.Clear();
-    sessions_.erase(session);
     // A written page is exactly what the file now holds, and the pages a
     // session has just changed are the ones it is most likely to need next
     // (the record page with room, the index leaves, the counters): they
@@ -256,7 +280,7 @@ void TQdrPageManager::CommitPages(int32_t session) {
             clean_.Add(p);
             RememberPageStamp(session, p);
         } else {
-            delete p;
+            DisposePage(p);
         }
     }
 }

@@ -106,6 +106,11 @@ protected:
     void NoteHeld(TQdrPage* page);
     void NoteReleased(TQdrPage* page);
     void FreePage(TQdrPage* page);
+    // Page objects come from and go back to a small pool: the cache evicts
+    // a page for nearly every one it reads once it is full, and a page
+    // object with its buffer is worth keeping for the next read.
+    TQdrPage* MakePage(int32_t pageNo);
+    void DisposePage(TQdrPage* page);
     static void CheckSession(int32_t session);
 
     uint32_t pageSize_;
@@ -115,6 +120,8 @@ protected:
     // Pages some caller holds; while none is held the commit check needs
     // not look at every cached page.
     size_t heldPages_ = 0;
+    std::vector<std::unique_ptr<TQdrPage>> sparePages_;
+    std::vector<TQdrPage*> committedScratch_;  // the pages one commit wrote
     TCriticalSection lock_;
 };
 
