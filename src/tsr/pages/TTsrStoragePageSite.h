@@ -32,6 +32,10 @@ public:
         return tile_ && pageNo_ == n && tile_->TileState != TTsrStoragePage::kInvalid;
     }
 
+    // The bytes of page n when the site holds it with valid contents, else
+    // nullptr; never moves the site and takes no lock.
+    const uint8_t* HeldPageData(int64_t n) const { return HoldsValidPage(n) ? tile_->Data.get() + offset_ : nullptr; }
+
     void ReadBytes(int32_t offset, void* buffer, int32_t count);
     void WriteBytes(const void* buffer, int32_t offset, int32_t count);
     uint16_t ReadWord(int32_t offset);

@@ -82,11 +82,12 @@ void TTsrDataFile1::Open(bool readOnly, bool exclusive, const std::string& passw
         } catch (const ETsrPageManager&) {
             throw ETsrEngine(tsr_reason::ReadFileError, FFileName);
         }
-        FDecoder = TTsrRecordDecoder(FDef.Header.Columns, FDef.Header.TableLevel, FDef.Header.RecordSize);
+        PrepareRecordAccess();
         ClampRecordCount();
         if (!RecordPlausible()) throw ETsrEngine(tsr_reason::InvalidCredentials, FFileName);
     } catch (...) {
         FDef = TTsrTableDefinition{};
+        FPlainRecords = false;
         CloseStorage();
         throw;
     }
@@ -95,7 +96,7 @@ void TTsrDataFile1::Open(bool readOnly, bool exclusive, const std::string& passw
 void TTsrDataFile1::Create(TTsrTableDefinition definition, const Bytes& headerBytes) {
     CreateStorage();
     FDef = std::move(definition);
-    FDecoder = TTsrRecordDecoder(FDef.Header.Columns, FDef.Header.TableLevel, FDef.Header.RecordSize);
+    PrepareRecordAccess();
     try {
         FBytes.WriteAt(0, headerBytes.data(), headerBytes.size());
         SetFileLength();
@@ -103,6 +104,11 @@ void TTsrDataFile1::Create(TTsrTableDefinition definition, const Bytes& headerBy
         CloseStorage();
         throw ETsrEngine(tsr_reason::WriteFileError, FFileName);
     }
+}
+
+void TTsrDataFile1::PrepareRecordAccess() {
+    FDecoder = TTsrRecordDecoder(FDef.Header.Columns, FDef.Header.TableLevel, FDef.Header.RecordSize);
+    FPlainRecords = FDef.Cipher && FDef.Cipher->IsIdentity();
 }
 
 void TTsrDataFile1::Close() {
@@ -118,6 +124,7 @@ void TTsrDataFile1::Close() {
     CloseStorage();
     FDef = TTsrTableDefinition{};
     FDecoder = TTsrRecordDecoder{};
+    FPlainRecords = false;
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -142,10 +149,6 @@ void TTsrDataFile1::ClampRecordCount() {
     if (!FReadOnly) StoreRecordCount(h.RecordCount);
 }
 
-uint64_t TTsrDataFile1::RecordOffset(int32_t n) const {
-    return FDef.Header.DataStart + uint64_t(n - 1) * uint64_t(FDef.Header.RecordSize);
-}
-
 int TTsrDataFile1::ReadRecord(int32_t n, uint8_t* buffer) {
     if (n < 1) return -2;
     size_t size = size_t(RecordSize());
@@ -158,9 +161,9 @@ int TTsrDataFile1::ReadRecord(int32_t n, uint8_t* buffer) {
     return 0;
 }
 
-const uint8_t* TTsrDataFile1::RecordBytes(int32_t n, uint8_t* scratch) {
+const uint8_t* TTsrDataFile1::RecordBytesCopied(int32_t n, uint8_t* scratch) {
     if (n < 1) return nullptr;
-    if (FDef.Cipher->IsIdentity()) {
+    if (FPlainRecords) {
         try {
             if (const uint8_t* p = FBytes.PeekAt(RecordOffset(n), size_t(RecordSize()))) return p;
         } catch (const Exception&) {

@@ -86,7 +86,11 @@ public:
     // page, otherwise read into `scratch` (RecordSize bytes). Valid until the
     // next read of this file; nullptr on a read error. Saves the copy of
     // every record when a whole table is read.
-    const uint8_t* RecordBytes(int32_t n, uint8_t* scratch);
+    const uint8_t* RecordBytes(int32_t n, uint8_t* scratch) {
+        if (FPlainRecords && n >= 1)
+            if (const uint8_t* p = FBytes.PeekAt(RecordOffset(n), size_t(RecordSize()))) return p;
+        return RecordBytesCopied(n, scratch);
+    }
     // Enciphers a copy and writes it at record n: 0, or -3 on an error.
     int WriteRecord(int32_t n, const uint8_t* buffer);
     int AppendRecord(const uint8_t* buffer);
@@ -117,14 +121,22 @@ public:
     void Flush();
 
 private:
-    uint64_t RecordOffset(int32_t n) const;
+    uint64_t RecordOffset(int32_t n) const {
+        return FDef.Header.DataStart + uint64_t(n - 1) * uint64_t(FDef.Header.RecordSize);
+    }
+    // RecordBytes where the record is enciphered, crosses a page or its
+    // page is not held yet.
+    const uint8_t* RecordBytesCopied(int32_t n, uint8_t* scratch);
     void StoreRecordCount(int32_t count);
     void SetFileLength();
     void ClampRecordCount();
+    // The decoder and the in-place choice for the definition just taken.
+    void PrepareRecordAccess();
     bool ReadCompanion(const std::string& ext, Bytes& out);
 
     TTsrTableDefinition FDef;
     TTsrRecordDecoder FDecoder;  // the columns of FDef, prepared for decoding
+    bool FPlainRecords = false;  // not enciphered: records can be read in place
 };
 
 }  // namespace traxel

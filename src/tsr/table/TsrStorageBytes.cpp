@@ -23,8 +23,9 @@ size_t TTsrStorageBytes::ReadAt(uint64_t offset, uint8_t* dst, size_t n) {
     return done;
 }
 
-const uint8_t* TTsrStorageBytes::PeekAt(uint64_t offset, size_t n) {
-    const uint64_t pageSize = uint64_t(FClient.ClientPageSize());
+const uint8_t* TTsrStorageBytes::PeekAtPage(uint64_t offset, size_t n) {
+    const int32_t clientPageSize = FClient.ClientPageSize();
+    const uint64_t pageSize = uint64_t(clientPageSize);
     const int64_t page = int64_t(offset / pageSize);
     const uint64_t inPage = offset % pageSize;
     if (inPage + n > pageSize) return nullptr;
@@ -33,7 +34,12 @@ const uint8_t* TTsrStorageBytes::PeekAt(uint64_t offset, size_t n) {
         if (page >= FClient.PageCount()) return nullptr;
         site.GoToPage(page);
     }
-    return site.DataPointer() + inPage;
+    const uint8_t* data = site.DataPointer();
+    FPeekPage = page;
+    FPeekStart = uint64_t(page) * pageSize;
+    FPeekEnd = FPeekStart + pageSize;
+    FPeekPageSize = clientPageSize;
+    return data + inPage;
 }
 
 void TTsrStorageBytes::WriteAt(uint64_t offset, const uint8_t* src, size_t n) {

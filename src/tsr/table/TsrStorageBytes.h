@@ -18,12 +18,26 @@ public:
     // logical page of the storage; nullptr when they cross a page boundary
     // or lie beyond the last page (ReadAt then copies them). The pointer
     // stays valid until the storage's default site moves.
-    const uint8_t* PeekAt(uint64_t offset, size_t n);
+    const uint8_t* PeekAt(uint64_t offset, size_t n) {
+        // Bytes on the page the last peek found (records that follow each
+        // other) need no division and no move of the site.
+        if (offset >= FPeekStart && offset + n <= FPeekEnd && FPeekPageSize == FClient.ClientPageSize())
+            if (const uint8_t* page = FClient.DefaultSite().HeldPageData(FPeekPage)) return page + (offset - FPeekStart);
+        return PeekAtPage(offset, n);
+    }
     // Writes n bytes, creating pages past the end of the file.
     void WriteAt(uint64_t offset, const uint8_t* src, size_t n);
 
 private:
+    const uint8_t* PeekAtPage(uint64_t offset, size_t n);
+
     TTsrClientStorage& FClient;
+    // The logical page of the last peek, the file offsets it spans and the
+    // page size that numbering was made with (an empty span at first).
+    int64_t FPeekPage = -1;
+    uint64_t FPeekStart = 1;
+    uint64_t FPeekEnd = 0;
+    int32_t FPeekPageSize = 0;
 };
 
 }  // namespace traxel
