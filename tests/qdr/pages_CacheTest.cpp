@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <set>
 
 #include "file_QdrTestDb.h"
 #include "platform/ByteIO.h"
@@ -265,6 +267,35 @@ TEST(SortedPageList, KeepsOrderAndFindsTheLeastRecentlyUsed) {
     EXPECT_EQ(list.Remove(20)->PageNo(), 20);
     EXPECT_EQ(list.Find(20), nullptr);
     EXPECT_EQ(list.Remove(20), nullptr);
+    list.Clear();
+}
+
+// Random adds and removes against a set as the model: every number is found
+// exactly when it is in the list, and the list stays sorted (numbers of
+// every size, below and above all present ones, odd and even counts).
+TEST(SortedPageList, FindsExactlyWhatItHoldsThroughAddsAndRemoves) {
+    TQdrSortedPageList list;
+    std::set<int32_t> model;
+    std::vector<std::unique_ptr<TQdrPage>> owned;
+    std::mt19937 rng(7);
+    for (int step = 0; step < 4000; ++step) {
+        int32_t no = int32_t(rng() % 3000) - 1;
+        if (model.count(no)) {
+            ASSERT_NE(list.Remove(no), nullptr) << no;
+            model.erase(no);
+        } else {
+            owned.push_back(std::make_unique<TQdrPage>(nullptr, no, 64));
+            list.Add(owned.back().get());
+            model.insert(no);
+        }
+        if (step % 97 == 0) {
+            ASSERT_EQ(list.Count(), model.size());
+            size_t i = 0;
+            for (int32_t m : model) ASSERT_EQ(list.At(i++)->PageNo(), m);
+            for (int32_t probe = -3; probe < 3003; ++probe)
+                ASSERT_EQ(list.Find(probe) != nullptr, model.count(probe) == 1) << probe;
+        }
+    }
     list.Clear();
 }
 

@@ -1,6 +1,7 @@
 #include "qdr/storage/BTree.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 
@@ -11,6 +12,9 @@ namespace traxel {
 using namespace qdrbtree;
 
 namespace {
+
+// Leaf entries up to this size are built on the stack.
+constexpr int kInlineEntrySize = 256;
 
 const uint8_t* EntryAt(const TQdrBTreePage& p, int i, int entrySize) { return p.Entries() + size_t(i) * size_t(entrySize); }
 
@@ -86,7 +90,8 @@ int TQdrBTree::ChooseChild(int32_t session, const TQdrBTreePage& p, const TQdrSe
     return found;
 }
 
-void TQdrBTree::Descend(int32_t session, const TQdrSearchKey& s, Descent kind, TQdrKeyPath& path) const {
+void TQdrBTree::Descend(int32_t session, const TQdrSearchKey& s, Descent kind, TQdrKeyPath& path,
+                        TQdrPageHolder* leaf) const {
     CheckRoot();
     path.Clear();
     int32_t pageNo = root_;
@@ -95,6 +100,7 @@ void TQdrBTree::Descend(int32_t session, const TQdrSearchKey& s, Descent kind, T
         TQdrBTreePage p(h.Get());
         if (p.IsLeaf()) {
             path.Items.push_back({pageNo, -1, p.EntryCount()});
+            if (leaf) *leaf = std::move(h);
             return;
         }
         if (p.EntryCount() == 0) throw EQdrException(qdrmsg::kIndexPageEmpty, 20025);
@@ -142,31 +148,36 @@ int TQdrBTree::LeafPosition(int32_t session, const TQdrBTreePage& p, const TQdrS
 
 void TQdrBTree::Insert(int32_t session, const TQdrSearchKey& search) {
     TQdrKeyPath path;
-    Descend(session, search, Descent::Place, path);
-    int pos;
-    {
-        TQdrPageHolder h = Fetch(session, path.Leaf().PageNo);
-        pos = LeafPosition(session, TQdrBTreePage(h.Get()), search, false);
+    TQdrPageHolder leaf;
+    Descend(session, search, Descent::Place, path, &leaf);
+    const int pos = LeafPosition(session, TQdrBTreePage(leaf.Get()), search, false);
+    // Entries of ordinary keys are laid out on the stack.
+    std::array<uint8_t, kInlineEntrySize> inlineEntry;
+    Bytes longEntry;
+    uint8_t* entry = inlineEntry.data();
+    if (LeafEntrySize() > int(inlineEntry.size())) {
+        longEntry.resize(size_t(LeafEntrySize()));
+        entry = longEntry.data();
     }
-    Bytes entry(static_cast<size_t>(LeafEntrySize()));
-    std::memcpy(entry.data(), search.Key, size_t(keys_.KeySize()));
-    std::memcpy(entry.data() + keys_.KeySize(), search.Value, size_t(keys_.LeafValueSize()));
-    InsertIntoPage(session, path, path.Items.size() - 1, pos, entry);
+    std::memcpy(entry, search.Key, size_t(keys_.KeySize()));
+    std::memcpy(entry + keys_.KeySize(), search.Value, size_t(keys_.LeafValueSize()));
+    InsertIntoPage(session, path, path.Items.size() - 1, pos, entry, LeafEntrySize(), std::move(leaf));
 }
 
 // Inserts the entry at pos; a page without room for it is split, the new
 // entry included, and the split goes up to the parent as a new separator.
-void TQdrBTree::InsertIntoPage(int32_t session, const TQdrKeyPath& path, size_t level, int pos, const Bytes& entry) {
-    TQdrPageHolder h = Fetch(session, path.Items[level].PageNo);
+void TQdrBTree::InsertIntoPage(int32_t session, const TQdrKeyPath& path, size_t level, int pos, const uint8_t* entry,
+                               int entrySize, TQdrPageHolder page) {
+    TQdrPageHolder h = page ? std::move(page) : Fetch(session, path.Items[level].PageNo);
     TQdrBTreePage p(h.Get());
-    const int es = int(entry.size());
+    const int es = entrySize;
     const int n = p.EntryCount();
     if (p.EntrySize(keys_.LeafValueSize()) != es || pos < 0 || pos > n)
         throw EQdrException(qdrmsg::kIndexInvalidPosition, 20101);
     uint8_t* base = p.Entries();
     if (n < TQdrBTreePage::Capacity(p.DataSize(), es, p.ExtraHeaderSize())) {
         std::memmove(base + size_t(pos + 1) * es, base + size_t(pos) * es, size_t(n - pos) * es);
-        std::memcpy(base + size_t(pos) * es, entry.data(), size_t(es));
+        std::memcpy(base + size_t(pos) * es, entry, size_t(es));
         p.SetEntryCount(n + 1);
         h->MarkDirty();
         return;
@@ -174,7 +185,7 @@ void TQdrBTree::InsertIntoPage(int32_t session, const TQdrKeyPath& path, size_t 
     // The page is full: lay out all n + 1 entries in memory, then split.
     Bytes all(size_t(n + 1) * es);
     std::memcpy(all.data(), base, size_t(pos) * es);
-    std::memcpy(all.data() + size_t(pos) * es, entry.data(), size_t(es));
+    std::memcpy(all.data() + size_t(pos) * es, entry, size_t(es));
     std::memcpy(all.data() + size_t(pos + 1) * es, base + size_t(pos) * es, size_t(n - pos) * es);
     if (level == 0)
         SplitRoot(session, h, all, n + 1);
@@ -248,7 +259,8 @@ void TQdrBTree::SplitPage(int32_t session, const TQdrKeyPath& path, size_t level
     hn->MarkDirty();
     page.Reset();
     hn.Reset();
-    InsertIntoPage(session, path, level - 1, path.Items[level - 1].Position + 1, separator);
+    InsertIntoPage(session, path, level - 1, path.Items[level - 1].Position + 1, separator.data(),
+                   int(separator.size()));
 }
 
 void TQdrBTree::SetSibling(int32_t session, int32_t pageNo, bool prev, int32_t value) {

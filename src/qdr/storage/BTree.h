@@ -114,14 +114,19 @@ private:
     int32_t ChildAt(const TQdrBTreePage& p, int i) const;
     int ChooseChild(int32_t session, const TQdrBTreePage& p, const TQdrSearchKey& s, Descent kind) const;
     std::optional<Bytes> LowestEntry(int32_t session, int32_t pageNo) const;
-    void Descend(int32_t session, const TQdrSearchKey& s, Descent kind, TQdrKeyPath& path) const;
+    // leaf: when given, receives the leaf page still held, so the caller
+    // works on it without fetching it again.
+    void Descend(int32_t session, const TQdrSearchKey& s, Descent kind, TQdrKeyPath& path,
+                 TQdrPageHolder* leaf = nullptr) const;
     // Pushes the path from pageNo down its first (or last) entries; returns
     // whether the leaf reached has an entry.
     bool DescendEdge(int32_t session, int32_t pageNo, bool last, TQdrKeyPath& path) const;
     // Position of the first leaf entry that is above (or, lower: at or above) s.
     int LeafPosition(int32_t session, const TQdrBTreePage& p, const TQdrSearchKey& s, bool lower) const;
 
-    void InsertIntoPage(int32_t session, const TQdrKeyPath& path, size_t level, int pos, const Bytes& entry);
+    // page: the page of that level when the caller already holds it.
+    void InsertIntoPage(int32_t session, const TQdrKeyPath& path, size_t level, int pos, const uint8_t* entry,
+                        int entrySize, TQdrPageHolder page = TQdrPageHolder());
     void SplitRoot(int32_t session, TQdrPageHolder& root, const Bytes& all, int n);
     void SplitPage(int32_t session, const TQdrKeyPath& path, size_t level, TQdrPageHolder& page, const Bytes& all,
                    int n);

@@ -15,8 +15,21 @@ constexpr size_t kMaxStep = 10000;
 
 TQdrSortedPageList::TQdrSortedPageList() : growStep_(kFirstStep), shrinkStep_(kFirstStep) {}
 
+// Binary search without a branch on the comparison: the cache looks pages
+// up dozens of times per record posted, and with page numbers that follow
+// no pattern a branch per step is mispredicted every other time.
 size_t TQdrSortedPageList::LowerBound(int32_t pageNo) const {
-    return size_t(std::lower_bound(pageNos_.begin(), pageNos_.end(), pageNo) - pageNos_.begin());
+    size_t n = pageNos_.size();
+    if (n == 0) return 0;
+    const int32_t* first = pageNos_.data();
+    const int32_t* base = first;
+    // The answer lies in [base, base + n]; each step halves n.
+    while (n > 1) {
+        size_t half = n / 2;
+        base = base[half] < pageNo ? base + half : base;
+        n -= half;
+    }
+    return size_t(base - first) + (*base < pageNo ? 1 : 0);
 }
 
 TQdrPage* TQdrSortedPageList::Find(int32_t pageNo) const {
