@@ -299,6 +299,36 @@ TEST(SortedPageList, FindsExactlyWhatItHoldsThroughAddsAndRemoves) {
     list.Clear();
 }
 
+// A list whose size moves up and down by a few entries around a step
+// boundary keeps its storage; a list that lost most of its entries gives
+// storage back.
+TEST(SortedPageList, StorageFollowsTheSizeWithoutFlapping) {
+    TQdrSortedPageList list;
+    std::vector<std::unique_ptr<TQdrPage>> owned;
+    auto add = [&](int32_t no) {
+        owned.push_back(std::make_unique<TQdrPage>(nullptr, no, 64));
+        list.Add(owned.back().get());
+    };
+    for (int32_t no = 0; no < 1000; ++no) add(no);
+    for (int round = 0; round < 6; ++round) {
+        // Cross the boundary of the current capacity and come back.
+        int32_t next = int32_t(list.Count());
+        while (list.Count() < list.Capacity()) add(next++);
+        add(next++);
+        const size_t grown = list.Capacity();
+        for (int wobble = 0; wobble < 50; ++wobble) {
+            for (int i = 0; i < 8; ++i) list.Remove(--next);
+            for (int i = 0; i < 8; ++i) add(next++);
+            ASSERT_EQ(list.Capacity(), grown) << "round " << round << ", wobble " << wobble;
+        }
+    }
+    const size_t big = list.Capacity();
+    while (list.Count() > 10) list.Remove(list.At(list.Count() - 1)->PageNo());
+    EXPECT_LT(list.Capacity(), big);
+    for (size_t i = 0; i < list.Count(); ++i) EXPECT_EQ(list.At(i)->PageNo(), int32_t(i));
+    list.Clear();
+}
+
 TEST_F(CacheTest, SessionSnapshotVouchesForCachedPages) {
     auto writer = OpenDatabase(path);
     int32_t no = NewCommittedPage(*writer, 0x11);

@@ -45,10 +45,23 @@ void TQdrSortedPageList::Grow() {
     growStep_ = std::min(growStep_ * 2, kMaxStep);
 }
 
+// The list shrinks when more than its shrink step is free beyond the room
+// of one growth step, and keeps half a growth step free: a list whose size
+// goes up and down by a few entries around a step boundary, as the cache
+// does with every record posted, would otherwise give back and take again
+// its storage each time.
 void TQdrSortedPageList::MaybeShrink() {
-    if (pageNos_.capacity() - pageNos_.size() <= shrinkStep_) return;
-    pageNos_.shrink_to_fit();
-    entries_.shrink_to_fit();
+    size_t free = pageNos_.capacity() - pageNos_.size();
+    if (free <= shrinkStep_ + growStep_) return;
+    size_t keep = pageNos_.size() + growStep_ / 2;
+    std::vector<int32_t> numbers;
+    numbers.reserve(keep);
+    numbers.assign(pageNos_.begin(), pageNos_.end());
+    std::vector<Entry> entries;
+    entries.reserve(keep);
+    entries.assign(entries_.begin(), entries_.end());
+    pageNos_.swap(numbers);
+    entries_.swap(entries);
     shrinkStep_ = std::min(shrinkStep_ * 2, kMaxStep);
 }
 
