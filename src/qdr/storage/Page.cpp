@@ -27,6 +27,7 @@ void TQdrPage::Reset(int32_t pageNo) {
     Dirty = false;
     UseCount = 0;
     List = nullptr;
+    LastUse = 0;
     LruPrev = LruNext = nullptr;
     SessionNo = 0;
     Loaded = false;

@@ -98,6 +98,7 @@ public:
     bool Dirty = false;
     int UseCount = 0;                     // how many callers hold the page
     TQdrSortedPageList* List = nullptr;   // the cache list it sits in
+    uint64_t LastUse = 0;                 // that list's use stamp of the page
     // Neighbours in the list's order of use (least recently used first).
     TQdrPage* LruPrev = nullptr;
     TQdrPage* LruNext = nullptr;

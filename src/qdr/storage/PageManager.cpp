@@ -189,7 +189,7 @@ void TQdrPageManager::ReleasePage(TQdrPage* page) {
             }
             s.DirtyPages.Add(page);
         } else {
-            clean_.Touch(page->PageNo());
+            clean_.Touch(page);
         }
     }
     EvictIfNeeded();

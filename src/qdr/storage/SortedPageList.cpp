@@ -82,7 +82,8 @@ void TQdrSortedPageList::Add(TQdrPage* page) {
     Grow();
     size_t i = LowerBound(page->PageNo());
     pageNos_.insert(pageNos_.begin() + std::ptrdiff_t(i), page->PageNo());
-    entries_.insert(entries_.begin() + std::ptrdiff_t(i), Entry{page, ++useCounter_});
+    entries_.insert(entries_.begin() + std::ptrdiff_t(i), Entry{page});
+    page->LastUse = ++useCounter_;
     page->List = this;
     ChainLast(page);
 }
@@ -102,9 +103,14 @@ TQdrPage* TQdrSortedPageList::Remove(int32_t pageNo) {
 void TQdrSortedPageList::Touch(int32_t pageNo) {
     size_t i = LowerBound(pageNo);
     if (i >= pageNos_.size() || pageNos_[i] != pageNo) return;
-    entries_[i].LastUse = ++useCounter_;
-    Unchain(entries_[i].Page);
-    ChainLast(entries_[i].Page);
+    Touch(entries_[i].Page);
+}
+
+void TQdrSortedPageList::Touch(TQdrPage* page) {
+    if (page->List != this) return;
+    page->LastUse = ++useCounter_;
+    Unchain(page);
+    ChainLast(page);
 }
 
 // The chain runs in the order of the stamps, so the first unheld page on it

@@ -26,6 +26,8 @@ public:
     TQdrPage* Remove(int32_t pageNo);
     // Gives the page the list's next use stamp.
     void Touch(int32_t pageNo);
+    // Same for a page known to sit in this list (no search).
+    void Touch(TQdrPage* page);
     // The least recently used entry (smallest stamp) that no caller holds;
     // nullptr when there is none.
     TQdrPage* LeastRecentlyUnused() const;
@@ -34,9 +36,11 @@ public:
     void Clear();
 
 private:
+    // The page's use stamp lives in the page (`TQdrPage::LastUse`): the
+    // arrays shift on every insert and removal, and the cache does several
+    // per record posted, so their entries are kept small.
     struct Entry {
         TQdrPage* Page;
-        uint64_t LastUse;
     };
     // Index of the page number, or of the place it would be inserted.
     size_t LowerBound(int32_t pageNo) const;
