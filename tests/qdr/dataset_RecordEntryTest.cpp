@@ -282,5 +282,31 @@ TEST(QdrEngineErrorTest, MessagesCarryCodeAndText) {
     EXPECT_EQ(EQdrEngineError(-13).ErrorCode, -13);
 }
 
+// Texts into text columns take a shorter road into the record image; the
+// bytes in the slot are the same the engine value's road leaves there.
+TEST(QdrFieldValues, TextsLandInTheirSlotAsTheEngineValueWouldPutThem) {
+    TQdrFieldDefs defs;
+    for (int size : {5, 30}) {
+        auto& f = static_cast<TQdrFieldDef&>(defs.CreateAndAdd());
+        f.Name = "V" + std::to_string(size);
+        f.SetType(TQdrColumnType::ctString, size);
+    }
+    defs.ComputeLayout();
+    const std::string texts[] = {"abc", "Z\xC3\xBCrich", "abcd", "abcde", "abcdefghij", std::string("a\0b", 3),
+                                 "\xE2\x82\xAC 5", "Stra\xC3\x9F" "e 12, 8000 Z\xC3\xBCrich, Schweiz und mehr"};
+    for (int i = 0; i < 2; ++i) {
+        for (const std::string& text : texts) {
+            std::vector<uint8_t> direct(size_t(defs.MemoryRecordSize()), 0xEE);
+            std::vector<uint8_t> general = direct;
+            StoreFieldValue(defs[i], i, Variant(text), direct.data(), nullptr);
+            StoreEngineValue(defs[i], i, TQdrVariant::FromVariant(Variant(text)), general.data());
+            EXPECT_EQ(direct, general) << defs[i].Name << ": " << text;
+            Variant back;
+            ASSERT_TRUE(ReadFieldValue(defs[i], i, direct.data(), nullptr, 0, back));
+            EXPECT_EQ(defs[i].StorageType, TQdrStorageType::stString);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace traxel

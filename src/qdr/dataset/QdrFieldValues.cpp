@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/CodePage.h"
 #include "qdr/storage/BlobManager.h"
 #include "qdr/storage/RecordImage.h"
 
@@ -22,6 +23,21 @@ Bytes TextSlotBytes(const uint8_t* slot, int32_t size, bool wide) {
         if (zero) break;
     }
     return Bytes(slot, slot + n);
+}
+
+// A text into a text column, the most frequent value of a record entry,
+// encoded straight into its slot: the same bytes the engine value's road
+// leaves there (Windows-1252, cut at the first zero character, room kept
+// for the terminator), without the intermediate copies.
+void StoreText(const TQdrFieldDef& f, int index, const std::string& text, uint8_t* image) {
+    std::string ansi = Utf8ToCp1252(text);
+    uint8_t* slot = image + f.MemorySlotOffset;
+    std::memset(slot, 0, size_t(f.MemorySlotSize));
+    size_t n = std::min(ansi.find('\0'), ansi.size());
+    if (f.MemorySlotSize > 0) n = std::min(n, size_t(f.MemorySlotSize) - 1);
+    else n = 0;
+    if (n) std::memcpy(slot, ansi.data(), n);
+    TQdrRecordLayout::SetNull(image, index, false);
 }
 
 }  // namespace
@@ -55,6 +71,10 @@ void StoreFieldValue(const TQdrFieldDef& f, int index, const Variant& value, uin
         v.ConvertTo(f.StorageType);
         blobs->SetBlobValue(image, index, v.AsBytes());
         TQdrRecordLayout::SetNull(image, index, false);
+        return;
+    }
+    if (value.Type() == VarType::String && f.StorageType == TQdrStorageType::stString) {
+        StoreText(f, index, value.AsString(), image);
         return;
     }
     StoreEngineValue(f, index, TQdrVariant::FromVariant(value), image);
