@@ -232,3 +232,31 @@ TEST(RecordIndex, RandomOperationsMatchASortedModel) {
     EXPECT_EQ(def.RootPage, -1);
     t.pm.Commit(kSession);
 }
+
+// Texts compared through the ASCII shortcut come out in the collator's
+// order: random texts of letters, digits, blanks, punctuation and accented
+// letters, mostly sharing a prefix, in both strengths.
+TEST(QdrCollationShortcut, AgreesWithTheCollatorEverywhere) {
+    const TQdrCollation& coll = TQdrCollation::Default();
+    const std::string alphabet =
+        std::string("0123456789aAbBcCsSzZ .,-/&'_") + "\xE4\xC4\xF6\xFC\xDF\xE9\x80\xA0";
+    std::mt19937 rng(2027);
+    auto randomText = [&](size_t len) {
+        std::string s;
+        for (size_t i = 0; i < len; ++i) s += alphabet[rng() % alphabet.size()];
+        return s;
+    };
+    auto sign = [](int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); };
+    const char* prefixes[] = {"", "Name", "Firma 12", "M\xFC", "a b", "AG-"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string prefix = prefixes[rng() % 6];
+        std::string a = prefix + randomText(rng() % 6), b = prefix + randomText(rng() % 6);
+        for (bool nocase : {true, false}) {
+            auto pa = reinterpret_cast<const uint8_t*>(a.data());
+            auto pb = reinterpret_cast<const uint8_t*>(b.data());
+            ASSERT_EQ(sign(coll.CompareAnsi(pa, a.size(), pb, b.size(), nocase)),
+                      sign(coll.CompareAnsiByCollator(pa, a.size(), pb, b.size(), nocase)))
+                << "'" << a << "' against '" << b << "', nocase " << nocase;
+        }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <unicode/ucol.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,36 @@ UCollator* OpenCollator(const std::string& locale, bool caseInsensitive) {
     return c;
 }
 
+// The primary rank of an ASCII digit or letter in the German order
+// (digits first, letters without regard to case); -1 for anything else.
+int AsciiAlnumRank(uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return 10 + (c - 'a');
+    if (c >= 'A' && c <= 'Z') return 10 + (c - 'A');
+    return -1;
+}
+
+// Index keys are mostly plain ASCII texts that share a prefix and then
+// differ in a letter or a digit ("Name1204" against "Name3310"). Behind an
+// identical prefix of printable ASCII characters (no contractions among
+// them in this order, none ignorable), the first differing pair of
+// characters decides at the first strength when both are digits or letters
+// of different rank, whatever follows and whatever the strength asked for.
+// Answers false when the shortcut does not apply.
+bool AsciiShortcut(const uint8_t* a, size_t aLen, const uint8_t* b, size_t bLen, int& result) {
+    const size_t n = std::min(aLen, bLen);
+    size_t i = 0;
+    while (i < n && a[i] == b[i]) {
+        if (a[i] < 0x20 || a[i] > 0x7E) return false;
+        ++i;
+    }
+    if (i == n) return false;
+    const int ra = AsciiAlnumRank(a[i]), rb = AsciiAlnumRank(b[i]);
+    if (ra < 0 || rb < 0 || ra == rb) return false;
+    result = ra < rb ? -1 : 1;
+    return true;
+}
+
 }  // namespace
 
 std::string TQdrCollation::LocaleFromEnvironment() {
@@ -90,7 +121,7 @@ const TQdrCollation& TQdrCollation::Default() {
     return instance;
 }
 
-TQdrCollation::TQdrCollation(const std::string& locale) : locale_(locale) {
+TQdrCollation::TQdrCollation(const std::string& locale) : locale_(locale), asciiShortcut_(locale == "de") {
     caseSensitive_ = OpenCollator(locale, false);
     caseInsensitive_ = OpenCollator(locale, true);
 }
@@ -110,6 +141,15 @@ int TQdrCollation::CompareUnits(const char16_t* a, size_t aLen, const char16_t* 
 
 int TQdrCollation::CompareAnsi(const uint8_t* a, size_t aLen, const uint8_t* b, size_t bLen,
                                bool caseInsensitive) const {
+    aLen = LengthUpToZero(a, aLen);
+    bLen = LengthUpToZero(b, bLen);
+    int quick = 0;
+    if (asciiShortcut_ && AsciiShortcut(a, aLen, b, bLen, quick)) return quick;
+    return CompareAnsiByCollator(a, aLen, b, bLen, caseInsensitive);
+}
+
+int TQdrCollation::CompareAnsiByCollator(const uint8_t* a, size_t aLen, const uint8_t* b, size_t bLen,
+                                         bool caseInsensitive) const {
     aLen = LengthUpToZero(a, aLen);
     bLen = LengthUpToZero(b, bLen);
     const auto& table = AnsiToUnitTable();

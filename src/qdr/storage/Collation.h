@@ -22,6 +22,11 @@ public:
     // Compares two texts of single-byte (Windows-1252) characters; each ends
     // at its first zero byte or at its length, whichever comes first.
     int CompareAnsi(const uint8_t* a, size_t aLen, const uint8_t* b, size_t bLen, bool caseInsensitive) const;
+    // The same order, always asking the collator (CompareAnsi first tries a
+    // shortcut for texts that differ first at an ASCII letter or digit);
+    // for checks of the shortcut.
+    int CompareAnsiByCollator(const uint8_t* a, size_t aLen, const uint8_t* b, size_t bLen,
+                              bool caseInsensitive) const;
     // Same for UTF-16 little-endian texts given as byte buffers (len in bytes).
     int CompareWide(const uint8_t* a, size_t aLen, const uint8_t* b, size_t bLen, bool caseInsensitive) const;
 
@@ -38,6 +43,9 @@ private:
     int CompareUnits(const char16_t* a, size_t aLen, const char16_t* b, size_t bLen, bool caseInsensitive) const;
 
     std::string locale_;
+    // The shortcut of CompareAnsi holds for the German order, the one used
+    // on machines without a language setting.
+    bool asciiShortcut_ = false;
     void* caseSensitive_ = nullptr;    // UCollator*
     void* caseInsensitive_ = nullptr;  // UCollator*
 };
