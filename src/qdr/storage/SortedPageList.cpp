@@ -121,6 +121,72 @@ TQdrPage* TQdrSortedPageList::LeastRecentlyUnused() const {
     return nullptr;
 }
 
+std::vector<TQdrPage*> TQdrSortedPageList::LeastRecentlyUnused(size_t n) const {
+    std::vector<TQdrPage*> out;
+    for (TQdrPage* p = leastRecent_; p && out.size() < n; p = p->LruNext)
+        if (p->UseCount == 0) out.push_back(p);
+    return out;
+}
+
+// A commit returns all its pages to the cache at once: merging them in from
+// the end moves each entry once, where adding them one by one would shift
+// the arrays' tail for each page.
+void TQdrSortedPageList::AddSorted(const std::vector<TQdrPage*>& pages) {
+    if (pages.empty()) return;
+    const size_t n = pageNos_.size(), k = pages.size();
+    while (pageNos_.capacity() < n + k) {
+        // Grow reserves a step when the arrays are full; make them look full.
+        size_t want = std::max(pageNos_.capacity() + growStep_, n + k);
+        pageNos_.reserve(want);
+        entries_.reserve(want);
+        growStep_ = std::min(growStep_ * 2, kMaxStep);
+    }
+    pageNos_.resize(n + k);
+    entries_.resize(n + k);
+    size_t i = n, j = k, w = n + k;
+    while (j > 0) {
+        if (i > 0 && pageNos_[i - 1] > pages[j - 1]->PageNo()) {
+            --i;
+            pageNos_[--w] = pageNos_[i];
+            entries_[w] = entries_[i];
+        } else {
+            --j;
+            pageNos_[--w] = pages[j]->PageNo();
+            entries_[w] = Entry{pages[j]};
+        }
+    }
+    for (TQdrPage* page : pages) {
+        page->LastUse = ++useCounter_;
+        page->List = this;
+        ChainLast(page);
+    }
+}
+
+void TQdrSortedPageList::RemoveAll(std::vector<TQdrPage*> pages) {
+    if (pages.empty()) return;
+    std::sort(pages.begin(), pages.end(), [](TQdrPage* a, TQdrPage* b) { return a->PageNo() < b->PageNo(); });
+    std::vector<TQdrPage*> removed;
+    size_t w = 0, next = 0;
+    for (size_t r = 0; r < pageNos_.size(); ++r) {
+        // A page that is not in the list is passed over.
+        while (next < pages.size() && pages[next]->PageNo() < pageNos_[r]) ++next;
+        if (next < pages.size() && entries_[r].Page == pages[next]) {
+            removed.push_back(pages[next++]);
+            continue;
+        }
+        pageNos_[w] = pageNos_[r];
+        entries_[w] = entries_[r];
+        ++w;
+    }
+    pageNos_.resize(w);
+    entries_.resize(w);
+    for (TQdrPage* page : removed) {
+        Unchain(page);
+        if (page->List == this) page->List = nullptr;
+    }
+    MaybeShrink();
+}
+
 void TQdrSortedPageList::Clear() {
     for (Entry& e : entries_) {
         e.Page->LruPrev = e.Page->LruNext = nullptr;
