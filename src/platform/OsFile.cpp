@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -124,6 +125,40 @@ size_t OsFile::ReadAt(uint64_t offset, void* dst, size_t n) const {
         }
         if (r == 0) break;
         done += size_t(r);
+    }
+    return done;
+}
+
+size_t OsFile::ReadAtV(uint64_t offset, const IoSlice* slices, size_t count) const {
+    CheckIoFault(IoOp::Read, path_);
+    // Slices are handed to the kernel in batches; a short read resumes in
+    // the slice where it stopped.
+    constexpr size_t kBatch = 64;
+    size_t done = 0;
+    size_t first = 0;  // the slice being filled
+    size_t skip = 0;   // bytes of it already filled
+    while (first < count) {
+        iovec v[kBatch];
+        size_t k = 0;
+        for (size_t i = first; i < count && k < kBatch; ++i, ++k) {
+            const size_t from = i == first ? skip : 0;
+            v[k].iov_base = static_cast<uint8_t*>(slices[i].Data) + from;
+            v[k].iov_len = slices[i].Size - from;
+        }
+        const ssize_t r = ::preadv(fd_, v, int(k), off_t(offset + done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ThrowIo("Read error on", path_, errno);
+        }
+        if (r == 0) break;
+        done += size_t(r);
+        size_t left = size_t(r);
+        while (first < count && left >= slices[first].Size - skip) {
+            left -= slices[first].Size - skip;
+            ++first;
+            skip = 0;
+        }
+        skip += left;
     }
     return done;
 }

@@ -35,6 +35,12 @@ enum class OpenMode {
     CreateNew   // create, fail when it exists
 };
 
+// One destination of a scattered read: Size bytes at Data.
+struct IoSlice {
+    void* Data = nullptr;
+    size_t Size = 0;
+};
+
 class OsFile {
 public:
     OsFile() = default;
@@ -60,6 +66,11 @@ public:
 
     // Reads up to n bytes at offset; returns the count (short at end of file).
     size_t ReadAt(uint64_t offset, void* dst, size_t n) const;
+    // Reads the bytes from offset on into the slices, one after the other,
+    // with as few system calls as the kernel allows (a run of cache buffers
+    // is filled without a copy through one large buffer); returns the count
+    // read, short at the end of the file.
+    size_t ReadAtV(uint64_t offset, const IoSlice* slices, size_t count) const;
     // Reads exactly n bytes or throws EInOutError.
     void ReadExact(uint64_t offset, void* dst, size_t n) const;
     // Writes all n bytes at offset or throws EInOutError (ENOSPC on full disk).

@@ -2,7 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "platform/OsFile.h"
 #include "support/TempDir.h"
@@ -82,4 +84,42 @@ TEST(OsFile, ExclusiveShareModeIsASharingViolationForOtherOpens) {
     int err = 0;
     EXPECT_FALSE(other.TryOpen(p, OpenMode::ReadOnly, &err));
     EXPECT_EQ(err, kSharingViolation);
+}
+
+TEST(OsFile, ScatteredReadFillsTheSlicesInOrderUpToTheEnd) {
+    TempDir dir;
+    Bytes content(300);
+    for (size_t i = 0; i < content.size(); ++i) content[i] = uint8_t(i * 7 + 1);
+    OsFile(dir.File("s"), OpenMode::Create).WriteAt(0, content.data(), content.size());
+    OsFile f(dir.File("s"), OpenMode::ReadOnly);
+    // Sizes of the slices: an empty one, small and large ones, more than the
+    // file holds from the offset on; then more slices than one kernel call takes.
+    const std::vector<std::vector<size_t>> layouts = {{0, 7, 100, 1, 250}, std::vector<size_t>(200, 1), {295}};
+    for (const auto& sizes : layouts) {
+        std::vector<Bytes> buffers;
+        for (size_t n : sizes) buffers.emplace_back(n, 0xEE);
+        std::vector<IoSlice> slices;
+        for (Bytes& b : buffers) slices.push_back(IoSlice{b.data(), b.size()});
+        const size_t got = f.ReadAtV(5, slices.data(), slices.size());
+        size_t total = 0;
+        for (size_t n : sizes) total += n;
+        EXPECT_EQ(got, std::min<size_t>(total, content.size() - 5));
+        size_t at = 5;
+        for (const Bytes& b : buffers)
+            for (uint8_t byte : b) {
+                EXPECT_EQ(byte, at < content.size() ? content[at] : 0xEE) << "file byte " << at;
+                ++at;
+            }
+    }
+    int reads = 0;
+    SetIoFaultHook([&](IoOp op, const std::string&) {
+        if (op != IoOp::Read) return;
+        ++reads;
+        throw EInOutError("read fails", EIO);
+    });
+    uint8_t one = 0;
+    IoSlice slice{&one, 1};
+    EXPECT_THROW(f.ReadAtV(0, &slice, 1), EInOutError);
+    SetIoFaultHook(nullptr);
+    EXPECT_EQ(reads, 1);
 }
