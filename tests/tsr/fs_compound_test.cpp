@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "platform/ByteIO.h"
 #include "platform/OsFile.h"
@@ -122,6 +123,45 @@ TEST(FsCompoundTest, ReadStopsAtSizeAndPartialWritesKeepTheRest) {
     fs.FileClose(h);
     EXPECT_LT(fs.FileRead(h, back.data(), 1, 0), 0);
     EXPECT_EQ(fs.GetLastError(), fs_error::InvalidHandle);
+}
+
+TEST(FsCompoundTest, ScatteredReadMatchesAPlainReadWhateverTheSlices) {
+    // Whole-page slices from a page start take the direct road (a page
+    // changed but not yet written must still be seen); any other shape
+    // reads slice by slice. Both give what one plain read gives.
+    Container c;
+    TfsCompoundFileIntf fs(c.path, false, false);
+    fs.Open();
+    WriteFile(fs, "s", Pattern(5 * 8192 + 300, 3));
+    TfsHandle h = fs.FileOpen("s", fs_mode::ReadWrite);
+    ASSERT_GE(h, kFsFirstHandle);
+    const Bytes patch = Pattern(50, 4);
+    ASSERT_EQ(fs.FileWrite(h, patch.data(), 50, 2 * 8192 + 10), 50);
+    struct Case {
+        int64_t Position;
+        std::vector<size_t> Sizes;
+    };
+    const Case cases[] = {{0, std::vector<size_t>(6, 8192)},
+                          {8192, {16384, 0, 8192, 24576}},
+                          {0, {5 * 8192 + 300}},
+                          {100, {8192, 8192}},
+                          {0, {1, 8191, 5000, 40000}},
+                          {6 * 8192, {8192}}};
+    for (const Case& k : cases) {
+        size_t total = 0;
+        for (size_t n : k.Sizes) total += n;
+        Bytes plain(total, 0xEE);
+        const int32_t plainGot = fs.FileRead(h, plain.data(), int32_t(total), k.Position);
+        std::vector<Bytes> buffers;
+        std::vector<IoSlice> slices;
+        for (size_t n : k.Sizes) buffers.emplace_back(n, 0xEE);
+        for (Bytes& b : buffers) slices.push_back(IoSlice{b.data(), b.size()});
+        EXPECT_EQ(fs.FileReadScatter(h, slices.data(), int(slices.size()), k.Position), plainGot) << k.Position;
+        Bytes joined;
+        for (const Bytes& b : buffers) joined.insert(joined.end(), b.begin(), b.end());
+        EXPECT_EQ(joined, plain) << k.Position << " in " << k.Sizes.size() << " slices";
+    }
+    fs.FileClose(h);
 }
 
 TEST(FsCompoundTest, DeletedEntryAndPagesAreReused) {

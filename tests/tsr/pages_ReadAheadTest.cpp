@@ -22,13 +22,18 @@ constexpr int kPage = 8192;
 
 uint8_t Pattern(size_t i) { return uint8_t(i * 13 + (i >> 13) * 5 + 1); }
 
-// A file system that counts its reads.
+// A file system that counts its reads (a scattered read of a run of tiles
+// is one).
 class CountingFs : public TfsOSFileSystem {
 public:
     using TfsOSFileSystem::TfsOSFileSystem;
     int32_t FileRead(TfsHandle h, void* buffer, int32_t count, int64_t position) override {
         ++Reads;
         return TfsOSFileSystem::FileRead(h, buffer, count, position);
+    }
+    int32_t FileReadScatter(TfsHandle h, const IoSlice* slices, int count, int64_t position) override {
+        ++Reads;
+        return TfsOSFileSystem::FileReadScatter(h, slices, count, position);
     }
     int Reads = 0;
 };

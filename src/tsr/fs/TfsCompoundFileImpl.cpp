@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <random>
 #include <unordered_set>
@@ -449,10 +450,26 @@ void TfsCompoundFileImpl::ReadPage(int32_t page, uint8_t* data) {
     file_.ReadAt(at, data, kPageSize);  // a short page at the end reads as zeros
 }
 
-void TfsCompoundFileImpl::ReadPages(int32_t firstPage, int32_t count, uint8_t* data) {
+void TfsCompoundFileImpl::CheckPageRun(int32_t firstPage, int32_t count) {
     ValidatePage(firstPage, "a chain");
     ValidatePage(firstPage + count - 1, "a chain");
     if (firstPage == kFatPage) RaiseCompoundDamage(fileName_, "a chain leads into the header page");
+}
+
+void TfsCompoundFileImpl::ReadPagesScatter(int32_t firstPage, int32_t count, const IoSlice* pieces,
+                                           size_t pieceCount) {
+    CheckPageRun(firstPage, count);
+    size_t got = file_.ReadAtV(uint64_t(firstPage) * kPageSize, pieces, pieceCount);
+    // Pages cut off at the end read as zeros.
+    for (size_t i = 0; i < pieceCount; ++i) {
+        const size_t here = std::min(got, pieces[i].Size);
+        std::memset(static_cast<uint8_t*>(pieces[i].Data) + here, 0, pieces[i].Size - here);
+        got -= here;
+    }
+}
+
+void TfsCompoundFileImpl::ReadPages(int32_t firstPage, int32_t count, uint8_t* data) {
+    CheckPageRun(firstPage, count);
     const size_t bytes = size_t(count) * kPageSize;
     const size_t got = file_.ReadAt(uint64_t(firstPage) * kPageSize, data, bytes);
     std::fill(data + got, data + bytes, 0);  // pages cut off at the end read as zeros

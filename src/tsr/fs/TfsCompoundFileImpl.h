@@ -86,6 +86,9 @@ public:
     void ReadPage(int32_t page, uint8_t* data);
     // Reads `count` pages that lie one after the other on disk (never page 0).
     void ReadPages(int32_t firstPage, int32_t count, uint8_t* data);
+    // The same run of pages into the pieces, one after the other (together
+    // count pages long).
+    void ReadPagesScatter(int32_t firstPage, int32_t count, const IoSlice* pieces, size_t pieceCount);
     void WritePage(int32_t page, const uint8_t* data, int32_t ownerFirstPage);
     void WriteZeroPage(int32_t page);
     int32_t FatGet(int32_t page);
@@ -110,6 +113,9 @@ public:
     uint64_t ChainEpoch() const { return chainEpoch_; }
 
 private:
+    // A run of pages that file data may be read from: inside the file and
+    // not the header page.
+    void CheckPageRun(int32_t firstPage, int32_t count);
     struct ClientSlot {
         int16_t Read = -1;
         int16_t Write = -1;

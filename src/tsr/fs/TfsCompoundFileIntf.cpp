@@ -133,6 +133,19 @@ int32_t TfsCompoundFileIntf::FileRead(TfsHandle handle, void* buffer, int32_t co
     return f->Read(position, buffer, count);
 }
 
+int32_t TfsCompoundFileIntf::FileReadScatter(TfsHandle handle, const IoSlice* slices, int count,
+                                             int64_t position) {
+    TfsCompoundFileImpl& impl = Container();
+    TfsVirtualFile* f = FileOf(handle);
+    if (!f || count < 0) return -1;
+    Section s(impl, client_, false);
+    if (!s.Ok()) {
+        SetLastError(fs_error::SharingViolation);
+        return -1;
+    }
+    return f->ReadScatter(position, slices, count);
+}
+
 int32_t TfsCompoundFileIntf::FileWrite(TfsHandle handle, const void* buffer, int32_t count, int64_t position) {
     TfsCompoundFileImpl& impl = Container();
     TfsVirtualFile* f = FileOf(handle);

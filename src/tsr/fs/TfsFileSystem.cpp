@@ -31,6 +31,18 @@ std::vector<std::string> Characters(const std::string& s) {
 TfsFileSystem::TfsFileSystem() : scratch_(kScratchSize) {}
 TfsFileSystem::~TfsFileSystem() = default;
 
+int32_t TfsFileSystem::FileReadScatter(TfsHandle handle, const IoSlice* slices, int count, int64_t position) {
+    int64_t done = 0;
+    for (int i = 0; i < count; ++i) {
+        const int32_t want = int32_t(slices[i].Size);
+        const int32_t got = FileRead(handle, slices[i].Data, want, position + done);
+        if (got < 0) return -1;
+        done += got;
+        if (got < want) break;
+    }
+    return int32_t(done);
+}
+
 std::string FsErrorText(int error) {
     switch (error) {
         case fs_error::None: return "The operation completed successfully.";

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/OsFile.h"
+
 namespace traxel {
 
 using TfsHandle = int32_t;
@@ -84,6 +86,11 @@ public:
     virtual TfsHandle FileCreate(const std::string& name) = 0;
     virtual TfsHandle FileOpen(const std::string& name, uint32_t mode) = 0;
     virtual int32_t FileRead(TfsHandle handle, void* buffer, int32_t count, int64_t position) = 0;
+    // Reads the bytes from position on into the slices, one after the other:
+    // the count read (short at the end of the file) or -1. The page cache
+    // fills a run of its buffers this way; file systems that can do it in
+    // one call override the slice-by-slice default.
+    virtual int32_t FileReadScatter(TfsHandle handle, const IoSlice* slices, int count, int64_t position);
     virtual int32_t FileWrite(TfsHandle handle, const void* buffer, int32_t count, int64_t position) = 0;
     virtual int64_t FileSize(TfsHandle handle) = 0;
     virtual void SetFileSize(TfsHandle handle, int64_t size) = 0;

@@ -126,6 +126,17 @@ int32_t TfsOSFileSystem::FileRead(TfsHandle handle, void* buffer, int32_t count,
     }
 }
 
+int32_t TfsOSFileSystem::FileReadScatter(TfsHandle handle, const IoSlice* slices, int count, int64_t position) {
+    OsFile* f = FileOf(handle);
+    if (!f || count < 0 || position < 0) return -1;
+    try {
+        return int32_t(f->ReadAtV(uint64_t(position), slices, size_t(count)));
+    } catch (const EInOutError& e) {
+        SetErrorFromErrno(e.ErrorCode);
+        return -1;
+    }
+}
+
 int32_t TfsOSFileSystem::FileWrite(TfsHandle handle, const void* buffer, int32_t count, int64_t position) {
     OsFile* f = FileOf(handle);
     if (!f || count < 0 || position < 0) return -1;

@@ -21,6 +21,7 @@ public:
     TfsHandle FileCreate(const std::string& name) override;
     TfsHandle FileOpen(const std::string& name, uint32_t mode) override;
     int32_t FileRead(TfsHandle handle, void* buffer, int32_t count, int64_t position) override;
+    int32_t FileReadScatter(TfsHandle handle, const IoSlice* slices, int count, int64_t position) override;
     int32_t FileWrite(TfsHandle handle, const void* buffer, int32_t count, int64_t position) override;
     int64_t FileSize(TfsHandle handle) override;
     // Only shrinks: a smaller size truncates, a larger one is ignored.

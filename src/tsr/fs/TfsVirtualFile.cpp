@@ -181,6 +181,93 @@ int32_t TfsVirtualFile::Read(int64_t position, void* buffer, int32_t count) {
     return n;
 }
 
+namespace {
+
+// A position in a list of slices that is filled front to back.
+class SliceCursor {
+public:
+    SliceCursor(const IoSlice* slices, int count) : slices_(slices), count_(count) {}
+    // Where the next byte goes (at least one byte of room left).
+    uint8_t* Here() {
+        SkipFull();
+        return static_cast<uint8_t*>(slices_[index_].Data) + offset_;
+    }
+    void Advance(size_t bytes) { Take(bytes, nullptr); }
+    // The next `bytes` of room as pieces (appended to `pieces` when given).
+    void Take(size_t bytes, std::vector<IoSlice>* pieces) {
+        while (bytes > 0) {
+            SkipFull();
+            const size_t here = std::min(bytes, slices_[index_].Size - offset_);
+            if (pieces) pieces->push_back(IoSlice{static_cast<uint8_t*>(slices_[index_].Data) + offset_, here});
+            offset_ += here;
+            bytes -= here;
+        }
+    }
+
+private:
+    void SkipFull() {
+        while (index_ < count_ && offset_ == slices_[index_].Size) {
+            ++index_;
+            offset_ = 0;
+        }
+    }
+
+    const IoSlice* slices_;
+    int count_;
+    int index_ = 0;
+    size_t offset_ = 0;
+};
+
+}  // namespace
+
+int32_t TfsVirtualFile::ReadScatter(int64_t position, const IoSlice* slices, int count) {
+    CheckNotLost();
+    if (count < 0 || position < 0) return -1;
+    int64_t total = 0;
+    bool wholePages = position % kPageSize == 0;
+    for (int i = 0; i < count; ++i) {
+        total += int64_t(slices[i].Size);
+        wholePages = wholePages && slices[i].Size % kPageSize == 0;
+    }
+    if (!wholePages || total > INT32_MAX) {
+        int64_t done = 0;
+        for (int i = 0; i < count; ++i) {
+            const int32_t want = int32_t(std::min<size_t>(slices[i].Size, INT32_MAX));
+            const int32_t got = Read(position + done, slices[i].Data, want);
+            if (got < 0) return -1;
+            done += got;
+            if (got < want) break;
+        }
+        return int32_t(std::min<int64_t>(done, INT32_MAX));
+    }
+    if (position >= size_ || total == 0) return 0;
+    const int64_t n = std::min(total, size_ - position);
+    SliceCursor cursor(slices, count);
+    std::vector<IoSlice> pieces;
+    for (int64_t done = 0; done < n;) {
+        const int64_t at = position + done;
+        const int64_t left = n - done;
+        if (left >= kPageSize) {
+            const int32_t run = DirectRun(at / kPageSize, int32_t(left / kPageSize));
+            if (run > 0) {
+                pieces.clear();
+                cursor.Take(size_t(run) * kPageSize, &pieces);
+                impl_.ReadPagesScatter(chain_[size_t(at / kPageSize)], run, pieces.data(), pieces.size());
+                done += int64_t(run) * kPageSize;
+                continue;
+            }
+        }
+        // A cached page, or the last, partly used page of the file: every
+        // page start lies on a page of room inside one slice.
+        PageBuffer* b = Locate(at, false, false);
+        const size_t chunk = size_t(std::min<int64_t>(kPageSize, left));
+        std::memcpy(cursor.Here(), b->Data, chunk);
+        cursor.Advance(chunk);
+        done += int64_t(chunk);
+    }
+    return int32_t(n);
+}
+
 int32_t TfsVirtualFile::DirectRun(int64_t pageIndex, int32_t maxPages) {
     int32_t run = 0;
     int32_t first = kNoPage;

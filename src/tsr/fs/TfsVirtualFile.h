@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "platform/OsFile.h"
 #include "tsr/fs/CompoundLayout.h"
 
 namespace traxel {
@@ -63,6 +64,11 @@ public:
     // Reads up to count bytes at position; stops at the size. 0 at or beyond
     // the end.
     int32_t Read(int64_t position, void* buffer, int32_t count);
+    // Reads from position on into the slices, one after the other (same
+    // result as Read into one buffer). When the read starts on a page and
+    // every slice holds whole pages, as the page cache's buffers do, pages
+    // that are not cached go from disk straight into the slices.
+    int32_t ReadScatter(int64_t position, const IoSlice* slices, int count);
     // Writes count bytes at position, extending the file when it passes the
     // end (pages are linked in file order).
     int32_t Write(int64_t position, const void* buffer, int32_t count);

@@ -310,17 +310,21 @@ int TTsrPageManager::ReadAheadRoom(TTsrStorage& s, int64_t firstPage, int32_t by
     return n;
 }
 
-// Reads consecutive tiles of one size with one file-system call; a run that
-// reaches past the end of the file reads the rest as zeros.
+// Reads consecutive tiles of one size with one file-system call, straight
+// into their buffers; a run that reaches past the end of the file reads the
+// rest as zeros.
 bool TTsrPageManager::ReadTileRun(TTsrStorage& s, TTsrStoragePage* const* tiles, int count) {
     const int32_t bytes = tiles[0]->BufferSize;
-    const size_t total = size_t(bytes) * size_t(count);
-    if (runBuffer_.size() < total) runBuffer_.resize(total);
+    std::vector<IoSlice> slices(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) slices[size_t(i)] = IoSlice{tiles[i]->Data.get(), size_t(bytes)};
     const int64_t pageSize = s.FileSystem->GetPageSize();
-    const int32_t n = s.FileSystem->FileRead(s.Handle, runBuffer_.data(), int32_t(total), tiles[0]->FirstPage * pageSize);
+    int32_t n = s.FileSystem->FileReadScatter(s.Handle, slices.data(), count, tiles[0]->FirstPage * pageSize);
     if (n < 0) return false;
-    std::memset(runBuffer_.data() + n, 0, total - size_t(n));
-    for (int i = 0; i < count; ++i) std::memcpy(tiles[i]->Data.get(), runBuffer_.data() + size_t(i) * size_t(bytes), size_t(bytes));
+    for (int i = 0; i < count; ++i) {
+        const int32_t here = std::min(n, bytes);
+        std::memset(tiles[i]->Data.get() + here, 0, size_t(bytes - here));
+        n -= here;
+    }
     return true;
 }
 

@@ -143,7 +143,6 @@ private:
     int64_t cacheLimit_ = 0;
     int64_t cacheUsed_ = 0;
     LogSink log_;
-    std::vector<uint8_t> runBuffer_;  // one read of a run of tiles, before it is split
 };
 
 }  // namespace traxel
