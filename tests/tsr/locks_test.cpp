@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,9 +171,17 @@ TEST(LocksTest, TwoReaderProcessesThenAWaitingWriter) {
     auto reader = [&](Signal& ready) {
         return Spawn([&] {
             TTsrLockFile lf(TTsrConnection::MakeNew());
-            lf.Register(base);
-            if (!lf.AcquireTableLock(0, 1, true)) return false;
+            // The parent waits for the signal: it is sent whatever happened,
+            // so a reader that fails ends the test with a failure, not a hang.
+            bool locked = false;
+            try {
+                lf.Register(base);
+                locked = lf.AcquireTableLock(0, 1, true);
+            } catch (const Exception& e) {
+                std::fprintf(stderr, "reader: %s\n", e.what());
+            }
             ready.Send();
+            if (!locked) return false;
             go.Wait();
             std::this_thread::sleep_for(150ms);
             lf.ReleaseTableLock(1, 0);
