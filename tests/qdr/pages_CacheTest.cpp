@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <random>
 #include <set>
 
@@ -298,52 +297,6 @@ TEST(SortedPageList, FindsExactlyWhatItHoldsThroughAddsAndRemoves) {
         }
     }
     list.Clear();
-}
-
-// Pages merged in as a batch and removed as a batch leave the list as
-// adding and removing them one by one would: the same order by number, the
-// same order of use.
-TEST(SortedPageList, BatchesMatchOneByOne) {
-    std::mt19937 rng(31);
-    TQdrSortedPageList batch, single;
-    std::vector<std::unique_ptr<TQdrPage>> owned;
-    auto make = [&](int32_t no) {
-        owned.push_back(std::make_unique<TQdrPage>(nullptr, no, 64));
-        return owned.back().get();
-    };
-    std::set<int32_t> present;
-    std::map<int32_t, std::pair<TQdrPage*, TQdrPage*>> pages;  // number -> (in batch, in single)
-    for (int round = 0; round < 200; ++round) {
-        std::set<int32_t> fresh;
-        for (int i = 0, n = int(rng() % 12); i < n; ++i) {
-            int32_t no = int32_t(rng() % 500);
-            if (!present.count(no)) fresh.insert(no);
-        }
-        std::vector<TQdrPage*> toBatch;
-        for (int32_t no : fresh) {
-            pages[no] = {make(no), make(no)};
-            toBatch.push_back(pages[no].first);
-            single.Add(pages[no].second);
-            present.insert(no);
-        }
-        batch.AddSorted(toBatch);
-        std::vector<TQdrPage*> fromBatch;
-        for (int32_t no : std::set<int32_t>(present)) {
-            if (rng() % 4) continue;
-            fromBatch.push_back(pages[no].first);
-            single.Remove(no);
-            present.erase(no);
-        }
-        batch.RemoveAll(fromBatch);
-        ASSERT_EQ(batch.Count(), single.Count());
-        for (size_t i = 0; i < batch.Count(); ++i) ASSERT_EQ(batch.At(i)->PageNo(), single.At(i)->PageNo());
-        std::vector<TQdrPage*> lruBatch = batch.LeastRecentlyUnused(batch.Count());
-        std::vector<TQdrPage*> lruSingle = single.LeastRecentlyUnused(single.Count());
-        ASSERT_EQ(lruBatch.size(), lruSingle.size());
-        for (size_t i = 0; i < lruBatch.size(); ++i) ASSERT_EQ(lruBatch[i]->PageNo(), lruSingle[i]->PageNo());
-    }
-    batch.Clear();
-    single.Clear();
 }
 
 // A list whose size moves up and down by a few entries around a step

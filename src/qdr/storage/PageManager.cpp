@@ -276,15 +276,6 @@ void TQdrPageManager::CommitPages(int32_t session) {
     for (TQdrPage* p : written) {
         p->Dirty = false;
         ForgetPage(p->PageNo());
-    }
-    if (EvictForCommittedPages(written.size())) {
-        // The dirty list was sorted by page number, so the pages merge into
-        // the cache in one pass.
-        clean_.AddSorted(written);
-        for (TQdrPage* p : written) RememberPageStamp(session, p);
-        return;
-    }
-    for (TQdrPage* p : written) {
         if (MakeRoomInCleanCache()) {
             clean_.Add(p);
             RememberPageStamp(session, p);
@@ -292,23 +283,6 @@ void TQdrPageManager::CommitPages(int32_t session) {
             DisposePage(p);
         }
     }
-}
-
-// Makes room for all pages of a commit at once: the least recently used
-// pages nobody holds leave, as many as adding the pages one by one would
-// push out. False (nothing evicted) when the cache is too small for that
-// to hold, or too many of its pages are held; the pages are then added
-// one by one.
-bool TQdrPageManager::EvictForCommittedPages(size_t count) {
-    if (count * 2 > cacheCapacity_) return false;
-    const size_t after = clean_.Count() + count;
-    if (after <= cacheCapacity_) return true;
-    const size_t need = after - cacheCapacity_;
-    std::vector<TQdrPage*> victims = clean_.LeastRecentlyUnused(need);
-    if (victims.size() < need) return false;
-    clean_.RemoveAll(victims);
-    for (TQdrPage* v : victims) DisposePage(v);
-    return true;
 }
 
 void TQdrPageManager::Rollback(int32_t session) {

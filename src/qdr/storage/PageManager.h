@@ -102,7 +102,6 @@ protected:
     // Evicts least recently used pages nobody holds until the clean cache
     // has room for one more; false when every cached page is held.
     bool MakeRoomInCleanCache();
-    bool EvictForCommittedPages(size_t count);
     // Counts a caller taking or giving back a page (use count 0 <-> 1).
     void NoteHeld(TQdrPage* page);
     void NoteReleased(TQdrPage* page);

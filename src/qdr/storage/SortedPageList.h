@@ -31,14 +31,6 @@ public:
     // The least recently used entry (smallest stamp) that no caller holds;
     // nullptr when there is none.
     TQdrPage* LeastRecentlyUnused() const;
-    // Up to n entries nobody holds, least recently used first.
-    std::vector<TQdrPage*> LeastRecentlyUnused(size_t n) const;
-    // Adds pages given in ascending page-number order, none of them in the
-    // list yet, in one pass; stamps and order of use are those of adding
-    // them one after the other in the given order.
-    void AddSorted(const std::vector<TQdrPage*>& pages);
-    // Removes these pages (all in the list) in one pass.
-    void RemoveAll(std::vector<TQdrPage*> pages);
     TQdrPage* At(size_t i) const { return entries_[i].Page; }
     // Empties the list without freeing the pages.
     void Clear();
