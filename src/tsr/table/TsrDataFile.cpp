@@ -151,8 +151,13 @@ void TTsrDataFile1::ClampRecordCount() {
 
 int TTsrDataFile1::ReadRecord(int32_t n, uint8_t* buffer) {
     if (n < 1) return -2;
-    size_t size = size_t(RecordSize());
+    const size_t size = size_t(RecordSize());
     try {
+        // A plain record on one page is copied from the cache at once.
+        if (const uint8_t* p = FPlainRecords ? FBytes.PeekAt(RecordOffset(n), size) : nullptr) {
+            std::memcpy(buffer, p, size);
+            return 0;
+        }
         if (FBytes.ReadAt(RecordOffset(n), buffer, size) != size) return -2;
     } catch (const Exception&) {
         return -2;
