@@ -1,6 +1,7 @@
 #include "platform/DataSet.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/CodePage.h"
 #include "platform/FilterExpression.h"
@@ -328,9 +329,9 @@ void TDataSet::Edit() {
         return;
     }
     Fire(BeforeEdit);
-    for (size_t i = 0; i < fields_.size(); ++i) GetFieldValue(int(i));
+    for (size_t i = 0; i < fields_.size(); ++i) LoadedFieldValue(int(i));
     CheckOperation([this] { InternalEdit(); }, OnEditError);
-    for (size_t i = 0; i < fields_.size(); ++i) GetFieldValue(int(i));
+    for (size_t i = 0; i < fields_.size(); ++i) LoadedFieldValue(int(i));
     state_ = TDataSetState::dsEdit;
     modified_ = false;
     Fire(AfterEdit);
@@ -584,9 +585,12 @@ void TDataSet::DataEvent(TDataEvent event) {
     for (TDataSetObserver* o : std::vector<TDataSetObserver*>(observers_)) o->DataSetEvent(*this, event);
 }
 
-Variant TDataSet::GetFieldValue(int index) {
+Variant TDataSet::GetFieldValue(int index) { return LoadedFieldValue(index); }
+
+const Variant& TDataSet::LoadedFieldValue(int index) {
+    static const Variant kNull = Variant::Null();
     size_t i = size_t(index);
-    if (i >= buffer_.size()) return Variant::Null();
+    if (i >= buffer_.size()) return kNull;
     if (!loaded_[i]) {
         Variant& slot = buffer_[i];
         const bool present = state_ != TDataSetState::dsInactive && hasRecord_ && GetFieldDataInPlace(index, slot);
@@ -616,8 +620,8 @@ void TDataSet::SetFieldValueAt(int index, const Variant& value) {
 }
 
 const Variant& TDataSet::BufferValue(int index) {
-    GetFieldValue(index);
-    return buffer_.at(size_t(index));
+    if (size_t(index) >= buffer_.size()) throw std::out_of_range("field index out of range");
+    return LoadedFieldValue(index);
 }
 
 void TDataSet::SetBufferValue(int index, const Variant& value) {

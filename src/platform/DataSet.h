@@ -133,6 +133,9 @@ public:
 
     // --- used by TField ---
     Variant GetFieldValue(int index);
+    // The buffered value itself, loaded from the engine on first use; the
+    // reference holds until the buffer changes (copy it to keep it).
+    const Variant& LoadedFieldValue(int index);
     void SetFieldValueAt(int index, const Variant& value);
 
 protected:
