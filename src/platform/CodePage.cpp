@@ -215,14 +215,46 @@ char* PutUtf8Bmp(char* d, char32_t cp) {
     return d + 3;
 }
 
+// Copies n bytes from p to d, eight (or four) at a time with the last word
+// overlapping the one before, and tells whether they were all ASCII; d then
+// holds the copy, else something partly copied.
+bool CopyIfAscii(char* d, const char* p, size_t n) {
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    uint64_t seen = 0;
+    if (n >= 8) {
+        uint64_t word;
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&word, p + i, 8);
+            seen |= word;
+            std::memcpy(d + i, &word, 8);
+        }
+        std::memcpy(&word, p + n - 8, 8);
+        seen |= word;
+        std::memcpy(d + n - 8, &word, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        seen = head | tail;
+        std::memcpy(d, &head, 4);
+        std::memcpy(d + n - 4, &tail, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            seen |= uint8_t(p[i]);
+            d[i] = p[i];
+        }
+    }
+    return (seen & kHighBits) == 0;
+}
+
 }  // namespace
 
 void AssignCp1252ToUtf8(std::string& out, std::string_view ansi) {
+    // Most texts are ASCII, the same in both encodings: they are checked
+    // while they are copied.
+    out.resize(ansi.size());
+    if (CopyIfAscii(out.data(), ansi.data(), ansi.size())) return;
     const size_t first = FirstNonAscii(ansi);
-    if (first == ansi.size()) {
-        out.assign(ansi.data(), ansi.size());
-        return;
-    }
     size_t length = first;
     for (size_t i = first; i < ansi.size(); ++i) {
         const uint8_t b = uint8_t(ansi[i]);

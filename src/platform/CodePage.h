@@ -18,7 +18,7 @@ void AppendCp1252ToUtf8(std::string& out, std::string_view ansi);
 // The same, replacing the content of `out`: the converted length is worked
 // out first and the characters are written straight into the string's own
 // storage, so a reader that refills one string per value does not grow it
-// piece by piece.
+// piece by piece. `ansi` must not lie inside `out`.
 void AssignCp1252ToUtf8(std::string& out, std::string_view ansi);
 
 // UTF-8 -> Windows-1252. A character that Windows-1252 cannot hold becomes

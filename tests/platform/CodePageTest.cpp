@@ -79,6 +79,18 @@ TEST(CodePage, AssignedConversionReplacesTheTextBeforeWhateverItsLength) {
             EXPECT_TRUE(IsValidUtf8(out));
         }
     }
+    // Short texts of every length, all ASCII or with one high byte at
+    // every position, over a longer and a shorter text.
+    for (size_t n = 0; n <= 20; ++n)
+        for (size_t high = 0; high <= n; ++high) {
+            std::string ansi;
+            for (size_t i = 0; i < n; ++i) ansi += char(i == high ? 0xE4 : 'a' + int(i));
+            for (const char* old : {"", "0123456789abcdefghijklmnopqrstuvwxyz"}) {
+                std::string text = old;
+                AssignCp1252ToUtf8(text, ansi);
+                EXPECT_EQ(text, Cp1252ToUtf8(ansi)) << n << " " << high;
+            }
+        }
     std::string out = "old text";
     AssignCp1252ToUtf8(out, "Z\xFCrich \x80");
     EXPECT_EQ(out, "Z\u00FCrich \u20AC");
