@@ -87,6 +87,9 @@ public:
     // Text form: "" for empty and null, "True"/"False", FloatToStr, the
     // date-time text of the platform, raw bytes for a byte array.
     std::string AsString() const;
+    // The text of a string Variant (IsString) without a copy.
+    const std::string& StringRef() const { return std::get<std::string>(v_); }
+    bool IsString() const { return type_ == VarType::String; }
     Bytes AsBytes() const;
     const std::vector<Variant>& AsArray() const;
 

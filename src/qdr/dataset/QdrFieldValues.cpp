@@ -11,7 +11,7 @@ namespace traxel {
 
 namespace {
 
-bool IsEmptyText(const Variant& value) { return value.Type() == VarType::String && value.AsString().empty(); }
+bool IsEmptyText(const Variant& value) { return value.IsString() && value.StringRef().empty(); }
 
 // Bytes of a text slot up to and including its terminator.
 Bytes TextSlotBytes(const uint8_t* slot, int32_t size, bool wide) {
@@ -74,7 +74,7 @@ void StoreFieldValue(const TQdrFieldDef& f, int index, const Variant& value, uin
         return;
     }
     if (value.Type() == VarType::String && f.StorageType == TQdrStorageType::stString) {
-        StoreText(f, index, value.AsString(), image);
+        StoreText(f, index, value.StringRef(), image);
         return;
     }
     StoreEngineValue(f, index, TQdrVariant::FromVariant(value), image);
