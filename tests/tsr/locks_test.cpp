@@ -8,6 +8,8 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
+#include <memory>
 
 #include "platform/ByteIO.h"
 #include "platform/OsFile.h"
@@ -162,6 +164,39 @@ TEST(LocksTest, RecordLocksMovesAndIndexCount) {
 
     a.SetIndexCount(4);
     EXPECT_EQ(b.IndexCount(), 4);
+}
+
+// Connections that register at the same moment on a table nobody uses all
+// get in: none may see the lock file before its header is written (it would
+// take it for a damaged file). Nothing is left behind when they leave.
+TEST(LocksTest, ConnectionsRegisteringAtOnceOnANewLockFileAllGetIn) {
+    TempDir dir;
+    constexpr int kConnections = 6, kRounds = 40;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string base = dir.File("db!t" + std::to_string(round));
+        std::atomic<int> waiting{kConnections}, failures{0};
+        std::vector<std::unique_ptr<TTsrLockFile>> files;
+        for (int i = 0; i < kConnections; ++i)
+            files.push_back(std::make_unique<TTsrLockFile>(TTsrConnection{100 + i, "c" + std::to_string(i)}));
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kConnections; ++i)
+            threads.emplace_back([&, i] {
+                --waiting;
+                while (waiting.load() > 0) std::this_thread::yield();
+                try {
+                    files[size_t(i)]->Register(base);
+                } catch (const Exception& e) {
+                    ++failures;
+                    std::fprintf(stderr, "connection %d: %s\n", i, e.what());
+                }
+            });
+        for (std::thread& t : threads) t.join();
+        ASSERT_EQ(failures.load(), 0) << "round " << round;
+        EXPECT_EQ(files[0]->Users().size(), size_t(kConnections));
+        for (auto& f : files) f->Unregister();
+        EXPECT_FALSE(FileExists(base + ".net"));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));  // no draft of a lock file left
 }
 
 TEST(LocksTest, TwoReaderProcessesThenAWaitingWriter) {

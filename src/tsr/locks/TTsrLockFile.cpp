@@ -1,6 +1,7 @@
 #include "tsr/locks/TTsrLockFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -206,27 +207,37 @@ void TTsrLockFile::ClearSlot(int index) {
 
 // ---- registration -----------------------------------------------------------
 
+// The lock file appears under its name only with its header written: it is
+// made under a name of this process's own and renamed into place, never
+// replacing one that another process made meanwhile. A file created in place
+// would be seen empty by a process registering at the same moment, which
+// would take it for a damaged lock file.
+void TTsrLockFile::CreateLockFile() {
+    CreateDirectories(ExtractFileDir(lockPath_));
+    const std::string draft = lockPath_ + ".~" + std::to_string(::getpid()) + "-" + std::to_string(Rng()());
+    OsFile created;
+    int err = 0;
+    if (!created.TryOpen(draft, OpenMode::CreateNew, &err)) RaiseIo(tsr_reason::WriteFileError, lockPath_);
+    uint8_t b[kHeaderSize] = {};
+    le::put32(b + kOffMagic, kMagic);
+    le::put16(b + kOffVersion, kVersion);
+    try {
+        created.WriteAt(0, b, kHeaderSize);
+        created.Close();
+    } catch (const EInOutError&) {
+        created.Close();
+        RemoveFile(draft);
+        RaiseIo(tsr_reason::WriteFileError, lockPath_);
+    }
+    if (RenameNoReplace(draft, lockPath_, &err)) return;
+    RemoveFile(draft);
+    // Another process put its lock file in place first: that one is used.
+    if (err != EEXIST) RaiseIo(tsr_reason::WriteFileError, lockPath_);
+}
+
 void TTsrLockFile::OpenLockFile() {
     for (int attempt = 0; attempt < kReopenAttempts; ++attempt) {
-        if (!FileExists(lockPath_)) {
-            CreateDirectories(ExtractFileDir(lockPath_));
-            OsFile created;
-            int err = 0;
-            if (created.TryOpen(lockPath_, OpenMode::CreateNew, &err)) {
-                uint8_t b[kHeaderSize] = {};
-                le::put32(b + kOffMagic, kMagic);
-                le::put16(b + kOffVersion, kVersion);
-                try {
-                    created.WriteAt(0, b, kHeaderSize);
-                } catch (const EInOutError&) {
-                    created.Close();
-                    RemoveFile(lockPath_);
-                    RaiseIo(tsr_reason::WriteFileError, lockPath_);
-                }
-            } else if (err != EEXIST) {
-                RaiseIo(tsr_reason::WriteFileError, lockPath_);
-            }
-        }
+        if (!FileExists(lockPath_)) CreateLockFile();
         int err = 0;
         if (!lock_.TryOpen(lockPath_, OpenMode::ReadWrite, &err)) {
             if (err == ENOENT) continue;  // its last user deleted it meanwhile

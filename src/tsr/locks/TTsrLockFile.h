@@ -127,6 +127,7 @@ private:
     void WriteSlot(int index, const Slot& slot);
     void ClearSlot(int index);
     bool TryGrant(int held, int wanted);
+    void CreateLockFile();
     void OpenLockFile();
     void OpenMoveFile();
     void CloseFiles();
