@@ -78,10 +78,12 @@ protected:
     std::vector<std::string> tolerated_;
 };
 
-// Files of a run that are not part of its result: the lock files beside a
-// source database and the working copy of a source.
+// Files of a run that are not part of its result: the lock and move files
+// beside a source database (a failed open of the move file is tried again)
+// and the working copy of a source.
 bool IsScratchFile(const std::string& path) {
-    return ExtractFileExt(path) == ".net" || ExtractFileExt(path) == ".~tmp";
+    const std::string ext = ExtractFileExt(path);
+    return ext == ".net" || ext == ".mov" || ext == ".~tmp";
 }
 
 TEST_F(ConversionFaultTest, EveryFailureEndsInAnErrorAndTheOldDataSurvive) {
