@@ -25,19 +25,25 @@ Bytes TextSlotBytes(const uint8_t* slot, int32_t size, bool wide) {
     return Bytes(slot, slot + n);
 }
 
+// Writes `n` bytes into the column's slot, cut so that the last `reserve`
+// bytes stay zero (a text's terminator), and marks the column not null.
+void FillSlot(const TQdrFieldDef& f, int index, const uint8_t* bytes, size_t n, size_t reserve, uint8_t* image) {
+    uint8_t* slot = image + f.MemorySlotOffset;
+    const size_t size = size_t(std::max(f.MemorySlotSize, 0));
+    std::memset(slot, 0, size);
+    n = std::min(n, size > reserve ? size - reserve : 0);
+    if (n) std::memcpy(slot, bytes, n);
+    TQdrRecordLayout::SetNull(image, index, false);
+}
+
 // A text into a text column, the most frequent value of a record entry,
 // encoded straight into its slot: the same bytes the engine value's road
 // leaves there (Windows-1252, cut at the first zero character, room kept
 // for the terminator), without the intermediate copies.
 void StoreText(const TQdrFieldDef& f, int index, const std::string& text, uint8_t* image) {
     std::string ansi = Utf8ToCp1252(text);
-    uint8_t* slot = image + f.MemorySlotOffset;
-    std::memset(slot, 0, size_t(f.MemorySlotSize));
-    size_t n = std::min(ansi.find('\0'), ansi.size());
-    if (f.MemorySlotSize > 0) n = std::min(n, size_t(f.MemorySlotSize) - 1);
-    else n = 0;
-    if (n) std::memcpy(slot, ansi.data(), n);
-    TQdrRecordLayout::SetNull(image, index, false);
+    FillSlot(f, index, reinterpret_cast<const uint8_t*>(ansi.data()), std::min(ansi.find('\0'), ansi.size()), 1,
+             image);
 }
 
 }  // namespace
@@ -45,16 +51,10 @@ void StoreText(const TQdrFieldDef& f, int index, const std::string& text, uint8_
 void StoreEngineValue(const TQdrFieldDef& f, int index, TQdrVariant v, uint8_t* image) {
     if (IsBlobStorageType(f.StorageType)) return;
     v.ConvertTo(f.StorageType);
-    uint8_t* slot = image + f.MemorySlotOffset;
-    std::memset(slot, 0, size_t(f.MemorySlotSize));
-    size_t n = std::min(v.Data().size(), size_t(f.MemorySlotSize));
-    if (IsStringStorageType(f.StorageType)) {
-        // Texts keep room for their terminator.
-        size_t unit = IsWideStorageType(f.StorageType) ? 2 : 1;
-        n = std::min(n, size_t(f.MemorySlotSize) - unit);
-    }
-    if (n) std::memcpy(slot, v.Data().data(), n);
-    TQdrRecordLayout::SetNull(image, index, false);
+    // Texts keep room for their terminator.
+    size_t reserve = 0;
+    if (IsStringStorageType(f.StorageType)) reserve = IsWideStorageType(f.StorageType) ? 2 : 1;
+    FillSlot(f, index, v.Data().data(), v.Data().size(), reserve, image);
 }
 
 void StoreFieldValue(const TQdrFieldDef& f, int index, const Variant& value, uint8_t* image,

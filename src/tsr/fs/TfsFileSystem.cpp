@@ -1,6 +1,7 @@
 #include "tsr/fs/TfsFileSystem.h"
 
 #include "platform/CodePage.h"
+#include "tsr/fs/SliceBySlice.h"
 
 namespace traxel {
 
@@ -32,15 +33,9 @@ TfsFileSystem::TfsFileSystem() : scratch_(kScratchSize) {}
 TfsFileSystem::~TfsFileSystem() = default;
 
 int32_t TfsFileSystem::FileReadScatter(TfsHandle handle, const IoSlice* slices, int count, int64_t position) {
-    int64_t done = 0;
-    for (int i = 0; i < count; ++i) {
-        const int32_t want = int32_t(slices[i].Size);
-        const int32_t got = FileRead(handle, slices[i].Data, want, position + done);
-        if (got < 0) return -1;
-        done += got;
-        if (got < want) break;
-    }
-    return int32_t(done);
+    return ReadSliceBySlice(slices, count, position, [&](void* buffer, int32_t want, int64_t at) {
+        return FileRead(handle, buffer, want, at);
+    });
 }
 
 std::string FsErrorText(int error) {

@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "tsr/fs/CompoundErrors.h"
+#include "tsr/fs/SliceBySlice.h"
 #include "tsr/fs/TfsCompoundFileImpl.h"
 
 namespace traxel {
@@ -229,17 +230,9 @@ int32_t TfsVirtualFile::ReadScatter(int64_t position, const IoSlice* slices, int
         total += int64_t(slices[i].Size);
         wholePages = wholePages && slices[i].Size % kPageSize == 0;
     }
-    if (!wholePages || total > INT32_MAX) {
-        int64_t done = 0;
-        for (int i = 0; i < count; ++i) {
-            const int32_t want = int32_t(std::min<size_t>(slices[i].Size, INT32_MAX));
-            const int32_t got = Read(position + done, slices[i].Data, want);
-            if (got < 0) return -1;
-            done += got;
-            if (got < want) break;
-        }
-        return int32_t(std::min<int64_t>(done, INT32_MAX));
-    }
+    if (!wholePages || total > INT32_MAX)
+        return ReadSliceBySlice(slices, count, position,
+                                [&](void* buffer, int32_t want, int64_t at) { return Read(at, buffer, want); });
     if (position >= size_ || total == 0) return 0;
     const int64_t n = std::min(total, size_ - position);
     SliceCursor cursor(slices, count);
