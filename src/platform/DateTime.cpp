@@ -120,6 +120,24 @@ int32_t DateTimeToMSecs(TDateTime dt) {
 
 TDateTime MSecsToTime(int32_t msecs) { return msecs / kMSecsPerDay; }
 
+TDayAndTime SplitDateTime(TDateTime dt) {
+    TDayAndTime out;
+    const double whole = std::trunc(dt);
+    out.day = int64_t(whole);
+    int64_t ms = std::llround(std::fabs(dt - whole) * kMSecsPerDay);
+    if (ms >= int64_t(kMSecsPerDay)) {
+        ms = 0;
+        out.day += dt < 0 ? -1 : 1;
+    }
+    out.msecs = int32_t(ms);
+    return out;
+}
+
+TDateTime ComposeDateTime(int64_t day, int32_t msecs) {
+    const double time = msecs / kMSecsPerDay;
+    return day >= 0 ? double(day) + time : double(day) - time;
+}
+
 TDateTime Now() {
     std::time_t t = std::time(nullptr);
     std::tm lt{};

@@ -31,6 +31,19 @@ TDateTime DayNumberToDateTime(int32_t dayNumber);
 int32_t DateTimeToMSecs(TDateTime dt);
 TDateTime MSecsToTime(int32_t msecs);
 
+// A moment as its day (days since 1899-12-30, may be negative) and its time
+// of day in milliseconds. The framework's double keeps the day as the whole
+// part taken toward zero and the time as the size of the fraction, so a
+// moment before 1899-12-30 is the day minus the time: -1.25 is 29 December
+// 1899, 06:00. A time that rounds to a whole day moves on to the next day
+// (away from 1899-12-30 for negative days).
+struct TDayAndTime {
+    int64_t day = 0;
+    int32_t msecs = 0;
+};
+TDayAndTime SplitDateTime(TDateTime dt);
+TDateTime ComposeDateTime(int64_t day, int32_t msecs);
+
 TDateTime Now();
 TDateTime Date();
 

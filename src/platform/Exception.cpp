@@ -18,4 +18,14 @@ std::string FormatMessage1(const std::string& pattern, const std::string& arg) {
     return out;
 }
 
+std::string ExceptionText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unbekannter Fehler";
+    }
+}
+
 }  // namespace traxel

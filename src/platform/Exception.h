@@ -3,6 +3,7 @@
 // Every error that crosses a module boundary derives from Exception, so the
 // application can catch one type, take its Message() and go on.
 #include <stdexcept>
+#include <exception>
 #include <string>
 
 namespace traxel {
@@ -54,5 +55,10 @@ public:
 
 // Formats like the classic Format("%s ...") for a single text argument.
 std::string FormatMessage1(const std::string& pattern, const std::string& arg);
+
+// The message of any error caught with catch (...): the program's own, a
+// standard-library error (memory exhausted, a bad argument) or anything
+// else ("Unbekannter Fehler").
+std::string ExceptionText(std::exception_ptr error);
 
 }  // namespace traxel

@@ -244,6 +244,22 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+void SyncFileAndFolder(const std::string& path) {
+    {
+        OsFile file(path, OpenMode::ReadOnly);
+        file.Sync();
+    }
+    CheckIoFault(IoOp::Sync, path);
+    std::string folder = ExtractFileDir(path);
+    if (folder.empty()) folder = ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) ThrowIo("Cannot flush", folder, errno);
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0) ThrowIo("Cannot flush", folder, err);
+}
+
 bool DirectoryExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -103,6 +103,10 @@ bool RenameNoReplace(const std::string& from, const std::string& to, int* error 
 // crash-safe save: write beside the target, sync, then replace).
 bool RenameReplace(const std::string& from, const std::string& to, int* error = nullptr);
 bool RemoveFile(const std::string& path, int* error = nullptr);
+// Makes a finished file durable: its data (fdatasync), then its folder's
+// entry for it, so that a power loss afterwards keeps file and name. Raises
+// EInOutError when either cannot be flushed.
+void SyncFileAndFolder(const std::string& path);
 bool CreateDirectories(const std::string& path);
 // Returns the exact name when it exists; otherwise the unique entry of the
 // folder whose name differs only in letter case; otherwise the name itself.

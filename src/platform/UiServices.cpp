@@ -78,6 +78,11 @@ bool ScriptedUiServices::InputQuery(const std::string&, const std::string&, std:
     return true;
 }
 
+bool ScriptedUiServices::PasswordQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    PasswordPrompts.push_back(prompt);
+    return InputQuery(caption, prompt, value);
+}
+
 bool ScriptedUiServices::OpenDialog(const FileDialogRequest& request, std::string& path) {
     DialogRequests.push_back(request);
     if (OpenPaths.empty()) return false;

@@ -55,6 +55,14 @@ public:
     virtual int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons) = 0;
     // Input box; false when cancelled. value holds the default on entry.
     virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
+    // Input box whose text is masked (a password); false when cancelled.
+    // Without a user to ask (the headless services) it is cancelled.
+    virtual bool PasswordQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+        (void)caption;
+        (void)prompt;
+        (void)value;
+        return false;
+    }
     virtual bool OpenDialog(const FileDialogRequest& request, std::string& path) = 0;
     virtual bool SaveDialog(const FileDialogRequest& request, std::string& path) = 0;
     virtual std::string ClipboardText() = 0;
@@ -115,7 +123,8 @@ public:
     };
     std::vector<Shown> Messages;
     std::deque<int> Answers;            // modal results for MessageDlg; default mrOk / mrNo
-    std::deque<std::string> Inputs;     // InputQuery answers; empty queue = cancel
+    std::deque<std::string> Inputs;     // InputQuery and PasswordQuery answers; empty queue = cancel
+    std::vector<std::string> PasswordPrompts;  // prompts of the masked input boxes, in order
     std::deque<std::string> OpenPaths;  // OpenDialog answers; empty queue = cancel
     std::deque<std::string> SavePaths;
     std::vector<FileDialogRequest> DialogRequests;
@@ -129,6 +138,7 @@ public:
 
     int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons) override;
     bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+    bool PasswordQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
     bool OpenDialog(const FileDialogRequest& request, std::string& path) override;
     bool SaveDialog(const FileDialogRequest& request, std::string& path) override;
     std::string ClipboardText() override { return Clipboard; }

@@ -214,12 +214,26 @@ bool Tmain::RunOnTarget(const std::function<void()>& work, bool passErrorsOn) {
         try {
             work();
             done = true;
-        } catch (const Exception& e) {
+        } catch (...) {
+            // Whatever its class (the program's own, a standard-library
+            // error, memory exhausted): the routine ends here, the
+            // connections close, and the error is shown or passed on.
             if (passErrorsOn) error = std::current_exception();
-            else Fail(e.Message());
+            else Fail(ExceptionText(std::current_exception()));
         }
         rejected = rejects.File().Count();
         rejectedFile = rejects.File().Path();
+    }
+    if (done) {
+        // The message that follows tells the user the data are safe: the
+        // new file and its folder entry reach the disk first.
+        try {
+            SyncFileAndFolder(target);
+        } catch (const Exception& e) {
+            done = false;
+            if (passErrorsOn) error = std::current_exception();
+            else Fail(e.Message());
+        }
     }
     CheckTarget(target, firstTable, rejected, rejectedFile);
     if (error) std::rethrow_exception(error);
@@ -348,8 +362,9 @@ void Tmain::RunPayrollDb() {
     try {
         ConvertPayrollDb();
         if (outcome_ == TRunOutcome::roFailed) failure = lastFailure_;
-    } catch (const Exception& e) {
-        failure = e.Message();
+    } catch (...) {
+        // Any error of one year, whatever its class, leaves the next year to go on.
+        failure = ExceptionText(std::current_exception());
     }
     // Tables this run left out make it a failed run of the set.
     if (failure.empty() && report_.FailedTables.size() > failedBefore) {

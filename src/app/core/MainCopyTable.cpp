@@ -1,6 +1,7 @@
 // Copying one table of the connected Tessera database into the table of
 // the same name of the new database.
 #include <chrono>
+#include <exception>
 
 #include "app/core/dbm1.h"
 #include "app/core/main1.h"
@@ -16,9 +17,12 @@ namespace traxel {
 
 namespace {
 
-// The reason an index definition does not fit its table; such a table is
-// repaired and opened again.
-constexpr int kReasonIndexDoesNotFit = -28;
+// Open failures that the repair is for: an index definition that does not
+// fit its table, and a memo or BLOB file that cannot be opened. A table
+// opened in repair mode does without them, and the restructuring writes it
+// again with every index made from its definition and fresh memo and BLOB
+// files (the values of a file that cannot be read are lost either way).
+bool RepairHelps(int reasonCode) { return reasonCode == -28 || reasonCode == -31 || reasonCode == -111; }
 
 // Counts the records of one table copy, tells the window every few hundred
 // records, and hands every notice on to the watcher that was installed
@@ -84,13 +88,16 @@ void Tmain::CopyTable(const std::string& name, const std::string& map) {
         try {
             source.Open();
         } catch (const ETesseraError& e) {
-            if (e.ReasonCode != kReasonIndexDoesNotFit) throw;
+            if (!RepairHelps(e.ReasonCode)) throw;
             if (!dbm_.RepairTsrTable()) {
                 report_.FailedTables.push_back({sourceDatabase_, name});
                 return;
             }
             source.Open();
-        } catch (const Exception&) {
+        } catch (...) {
+            // Any other error, whatever its class: this table is left out,
+            // the next one goes on.
+            DBLog().Add(ExceptionText(std::current_exception()));
             report_.FailedTables.push_back({sourceDatabase_, name});
             ShowError(Variant("Fehler Open Tab: " + name));
             return;
@@ -124,7 +131,10 @@ void Tmain::CopyTable(const std::string& name, const std::string& map) {
         DBLog().Add(FiguresLogLine(figures));
         report_.Tables.push_back(figures);
         StepProgress();
-    } catch (const Exception&) {
+    } catch (...) {
+        // Every error ends this table only, not the run; its text goes to
+        // the log so the cause (a damaged file, a file cut short) is seen.
+        DBLog().Add(ExceptionText(std::current_exception()));
         report_.FailedTables.push_back({sourceDatabase_, name});
         ShowError(Variant("Fehler Tab: " + name));
     }

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "app/core/PreflightCheck.h"
 
 #include <stdlib.h>
@@ -261,6 +263,18 @@ void AddJournals(TPreflightReport& r, const std::vector<TListedTable>& tables, c
     }
 }
 
+// What would stop the run at this database before its first table: the
+// conversion copies each source database to a working file beside it
+// (name + ".~tmp"), replacing one an interrupted run left behind.
+std::string ScratchObstacle(const std::string& file) {
+    const std::string folder = ExtractFileDir(file);
+    const std::string copy = file + ".~tmp";
+    if (::access((folder.empty() ? "." : folder).c_str(), W_OK) != 0)
+        return "Arbeitskopie " + copy + " kann nicht angelegt werden (Ordner nicht beschreibbar)";
+    if (DirectoryExists(copy)) return "Arbeitskopie " + copy + " kann nicht angelegt werden (ein Ordner dieses Namens existiert)";
+    return "";
+}
+
 std::string Padded(const std::string& text, size_t width) { return PadRight(text, width); }
 
 std::string RightAligned(const std::string& text, size_t width) {
@@ -317,8 +331,12 @@ TPreflightReport PreflightCheck(const std::string& product, const std::string& s
                                  " (die Konvertierung bricht dort mit einem Fehler ab)");
     }
     if (profile.Kind == Routine::Payroll) AddJournals(r, profile.MainTables, targets, password, scratch);
-    for (const TPreflightDatabase& d : r.Databases)
+    for (const TPreflightDatabase& d : r.Databases) {
         if (d.Present && !d.Error.empty()) r.Problems.push_back(d.File + ": " + d.Error);
+        if (!d.Present) continue;
+        const std::string scratchProblem = ScratchObstacle(d.File);
+        if (!scratchProblem.empty()) r.Problems.push_back(scratchProblem);
+    }
     return r;
 }
 

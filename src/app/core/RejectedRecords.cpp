@@ -1,5 +1,7 @@
 #include "app/core/RejectedRecords.h"
 
+#include <cerrno>
+
 #include "datautil/FieldValues.h"
 #include "platform/CodePage.h"
 #include "platform/DataSet.h"
@@ -62,9 +64,16 @@ void TRejectedRecords::AddLine(const std::string& table, int64_t recordNo, const
 
 void TRejectedRecords::Write(const std::string& utf8Line) {
     if (!FFile) {
-        // Created on the first record; an existing file is continued.
+        // Created on the first record. A file of an earlier run goes aside
+        // first; a file this object made (and closed) is continued.
         auto file = std::make_unique<OsFile>();
-        if (!file->TryOpen(FPath, OpenMode::CreateNew)) file->Open(FPath, OpenMode::ReadWrite);
+        if (!FStarted) {
+            if (FileExists(FPath)) MoveEarlierFileAside();
+            file->Open(FPath, OpenMode::CreateNew);
+            FStarted = true;
+        } else {
+            file->Open(FPath, OpenMode::ReadWrite);
+        }
         FEnd = file->Size();
         FFile = std::move(file);
         if (FEnd == 0) Write(Heading());
@@ -72,6 +81,20 @@ void TRejectedRecords::Write(const std::string& utf8Line) {
     const std::string bytes = Utf8ToCp1252(utf8Line) + kLineEnd;
     FFile->WriteAt(FEnd, bytes.data(), bytes.size());
     FEnd += bytes.size();
+}
+
+void TRejectedRecords::MoveEarlierFileAside() {
+    const std::string stem = FPath.substr(0, FPath.size() - (sizeof(".csv") - 1));
+    for (int n = 1; n < 10000; ++n) {
+        const std::string aside = stem + "." + std::to_string(n) + ".csv";
+        int error = 0;
+        if (RenameNoReplace(FPath, aside, &error)) {
+            FMovedAside = aside;
+            return;
+        }
+        if (error != EEXIST) throw EInOutError("Cannot move aside " + FPath, error);
+    }
+    throw EInOutError("Cannot move aside " + FPath, EEXIST);
 }
 
 void TRejectedRecords::Close() {

@@ -8,8 +8,10 @@
 // ";", a double quote or a line break is enclosed in double quotes (inner
 // quotes doubled), so a spreadsheet reads every line back into its columns.
 //
-// The file is created only when the first rejected record comes; a file of
-// that name left by an earlier run is continued, never replaced.
+// The file is created only when the first rejected record comes. A file of
+// that name left by an earlier run is moved aside first, under the first
+// free name target + ".abgelehnt.N.csv" (never deleted or replaced), so one
+// file holds the rejects of one run and starts with its heading.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +34,8 @@ public:
 
     // The file name (whether or not it was created).
     const std::string& Path() const { return FPath; }
+    // Where an earlier run's file was moved ("" when there was none).
+    const std::string& MovedAside() const { return FMovedAside; }
     // Records written by this object.
     int Count() const { return FCount; }
 
@@ -53,7 +57,10 @@ public:
 private:
     void Write(const std::string& utf8Line);
 
+    void MoveEarlierFileAside();
     std::string FPath;
+    std::string FMovedAside;
+    bool FStarted = false;  // this object has created the file
     std::unique_ptr<OsFile> FFile;
     uint64_t FEnd = 0;
     int FCount = 0;

@@ -24,7 +24,16 @@ bool IsLockFileExt(const std::string& ext) {
 }  // namespace
 
 TWorkingCopy::TWorkingCopy(const std::string& source) : source_(source), path_(source + kSuffix) {
-    if (FileExists(path_)) throw EInOutError("Arbeitskopie existiert bereits: " + path_, EEXIST);
+    // Only this program makes ".~tmp" files; one that is still there was
+    // left by a run that ended before it could remove it. Such a leftover
+    // must never stop a run part-way (after the main database was already
+    // renamed and partly converted).
+    if (FileExists(path_)) {
+        RemoveLockFiles();
+        int error = 0;
+        if (!RemoveFile(path_, &error))
+            throw EInOutError("Arbeitskopie kann nicht ersetzt werden: " + path_, error ? error : EACCES);
+    }
     try {
         CopyFileBytes(source_, path_);
     } catch (...) {

@@ -12,9 +12,10 @@ class TWorkingCopy {
 public:
     static constexpr char kSuffix[] = ".~tmp";
 
-    // Copies source to source + ".~tmp" beside it. Raises EInOutError when
-    // the source cannot be read, the copy cannot be written, or a file of
-    // that name is already there (it is left alone).
+    // Copies source to source + ".~tmp" beside it. A file of that name (and
+    // its lock files) left by a run that was interrupted is this program's
+    // own scratch file and is replaced. Raises EInOutError when the source
+    // cannot be read or the copy cannot be written.
     explicit TWorkingCopy(const std::string& source);
     // Removes the copy and the lock files the engine made for it. The
     // database must be disconnected from it by then.

@@ -120,9 +120,13 @@ bool Tdbm::RepairTsrTable() {
     bool repaired = false;
     try {
         TsrTab1.AlterTable();
+        // Indexes that could not be made again were left out; the log says
+        // which, the table itself is repaired.
+        for (const std::string& w : TsrTab1.RestructureWarnings) DBLog().Add("Warnung: " + w);
         ShowMsg(Variant("Reparatur erfolgreich"), "i");
         repaired = true;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        DBLog().Add(e.Message());
         ShowError(Variant("Reparatur leider erfolglos"));
     }
     TsrDatabase.Close();

@@ -5,6 +5,7 @@
 #include "app/core/dbm1.h"
 #include "datautil/DBModState.h"
 #include "platform/OsFile.h"
+#include "platform/UiServices.h"
 #include "util/Application.h"
 #include "util/Messages.h"
 
@@ -45,6 +46,16 @@ void Tmain::FormCreate() {
     tabDBActive = true;
     tabCreaTabVisible = false;
     SetDBLog(&lLog);
+    // An enciphered table asks the user for its password in a masked input
+    // box, once per table; cancelling leaves that table out. A caller that
+    // brings its own source of passwords (the command line) keeps it.
+    if (!dbm_.OnTablePassword)
+        dbm_.OnTablePassword = [](const std::string& tableName, std::string& password) {
+            std::string answer;
+            if (!Ui().PasswordQuery("Passwort", "Passwort für Tabelle \"" + tableName + "\":", answer)) return false;
+            password = answer;
+            return !answer.empty();
+        };
 }
 
 void Tmain::lProgClick() {

@@ -1,6 +1,7 @@
 // Message boxes and the input box of the Qt UI services.
 #include <QAbstractButton>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -105,6 +106,20 @@ bool QtUiServices::InputQuery(const std::string& caption, const std::string& pro
     QInputDialog dialog(DialogParent);
     dialog.setWindowTitle(ToQ(caption));
     dialog.setLabelText(ToQ(prompt));
+    dialog.setTextValue(ToQ(value));
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Abbrechen"));
+    TNormalCursor arrow;
+    if (dialog.exec() != QDialog::Accepted) return false;
+    value = FromQ(dialog.textValue());
+    return true;
+}
+
+bool QtUiServices::PasswordQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    QInputDialog dialog(DialogParent);
+    dialog.setWindowTitle(ToQ(caption));
+    dialog.setLabelText(ToQ(prompt));
+    dialog.setTextEchoMode(QLineEdit::Password);
     dialog.setTextValue(ToQ(value));
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Abbrechen"));

@@ -25,6 +25,7 @@ public:
 
     int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons) override;
     bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+    bool PasswordQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
     bool OpenDialog(const FileDialogRequest& request, std::string& path) override;
     bool SaveDialog(const FileDialogRequest& request, std::string& path) override;
     std::string ClipboardText() override;

@@ -23,12 +23,6 @@ constexpr uint16_t kAutoIncPrecision = 10;
 
 [[noreturn]] void Refuse(int16_t reason, const std::string& name) { throw ETsrEngine(reason, name); }
 
-bool ValidOldName(const std::string& name) {
-    if (name.empty()) return false;
-    for (unsigned char ch : name)
-        if (!(std::isalnum(ch) || ch == '_')) return false;
-    return true;
-}
 
 void CheckColumnSpec(const TTsrColumnSpec& s, int level) {
     if (!IsKnownTypeCode(s.TypeCode) || s.TypeCode == tsrcode::Unused14 || s.TypeCode == tsrcode::Unused15)
@@ -40,7 +34,8 @@ void CheckColumnSpec(const TTsrColumnSpec& s, int level) {
     if (isString && s.Size > kMaxShortString && level < 4) Refuse(tsr_reason::NotSupportedByLevel, s.Name);
     if (CharCount(s.Name) > size_t(kTsrMaxNameLength) || s.Name.empty())
         Refuse(tsr_reason::InvalidColumnIdentifier, s.Name);
-    if (level <= 3 && !ValidOldName(s.Name)) Refuse(tsr_reason::InvalidColumnIdentifier, s.Name);
+    const bool references = s.TypeCode == tsrcode::Link || s.TypeCode == tsrcode::Relation;
+    if (level <= 3 && !IsWritableOldName(s.Name, level, references)) Refuse(tsr_reason::InvalidColumnIdentifier, s.Name);
     if (level <= 2 && s.Name.size() + s.RefTable.size() + 2 > size_t(kLevel12NameRoom))
         Refuse(tsr_reason::InvalidColumnIdentifier, s.Name);
     if (s.TypeCode == tsrcode::Enum && (s.EnumValues.empty() || s.EnumValues.size() > kMaxEnumValues))

@@ -162,7 +162,6 @@ void TTsrTable::OpenFiles(TTsrDatabase& db) {
 void TTsrTable::CheckIndexes(TTsrDatabase& db) {
     const TTsrTableHeader& h = FFiles->Header();
     const std::string tableName = ChangeFileExt(DataFileName(), "");
-    const std::string displayIndex = DisplayIndexName(tableName, h.TableLevel);
     TTsrTableFilesIndexOwner owner(db.FileSystem(), *FFiles);
     for (const std::string& name : h.Indexes) {
         TTsrIndexFile index;
@@ -172,9 +171,9 @@ void TTsrTable::CheckIndexes(TTsrDatabase& db) {
         int r = index.OpenForUse();
         index.Close();
         if (r == 0) continue;
-        // In repair mode the table's standard order stands in for a display
-        // index that cannot be used.
-        if (RepairMode && SameText(name, displayIndex)) continue;
+        // In repair mode the table's standard order stands in for an index
+        // that cannot be used; the repair makes it again from its definition.
+        if (RepairMode) continue;
         Fail(db, "Opening table \"" + TableName + "\"", r);
     }
 }

@@ -2,7 +2,7 @@
 // A Tessera table as a dataset: opened through its database's file system
 // with the password loop and the read-only fallback, its indexes checked on
 // open (an index that does not fit its table ends the open with -28 unless
-// RepairMode sets a failing display index aside), records delivered in
+// RepairMode sets the failing index aside), records delivered in
 // record-number order, and AlterTable to rewrite it with new definitions.
 #include <memory>
 #include <string>
@@ -35,8 +35,14 @@ public:
     std::string LangDriver;
     TTsrFlushMode FlushMode = TTsrFlushMode::tfmDefault;
     int32_t Capacity = 10000000;
-    // Opens a table whose display index, memo or BLOB file fails to open.
+    // Opens a table whose indexes, memo or BLOB file fail to open. A repair
+    // restructures the table, which makes every index again from its
+    // definition, so an index that does not fit must not stop the open
+    // (the standard order stands in for it meanwhile).
     bool RepairMode = false;
+    // What the last AlterTable left out: one line per user index that could
+    // not be made again on the new table.
+    std::vector<std::string> RestructureWarnings;
 
     bool Exists();
     // Rewrites the open table with the current FieldDefsTsr and the primary

@@ -138,8 +138,15 @@ void TTsrTable::RestructureAndReopen(TTsrDatabase& db, const TTsrRestructureRequ
     const std::string context = "Altering table " + TableName;
     Close();
     int16_t failure = 0;
+    RestructureWarnings.clear();
     try {
-        RestructureTable(db.FileSystem(), DataFileName(), db.Folder(), Password, request, progress);
+        // The old table is read the way it was opened: a repair-mode open
+        // that did without a broken memo or BLOB file must not fail on it now.
+        TTsrRestructureOptions options;
+        options.RepairMode = RepairMode;
+        options.Progress = progress;
+        options.Warnings = &RestructureWarnings;
+        RestructureTable(db.FileSystem(), DataFileName(), db.Folder(), Password, request, options);
     } catch (const ETsrEngine& e) {
         db.LastError().SetFromEngine(e);
         failure = int16_t(-e.Reason);

@@ -128,6 +128,10 @@ TfsVirtualFile* TfsCompoundFileImpl::OpenFile(const std::string& path, int& erro
         return nullptr;
     }
     TfsVirtualFile* f = OpenChild(dir, index);
+    // In a container cut short a file opens only when all its pages are
+    // there, so a table fails as a whole when it opens instead of somewhere
+    // in its records.
+    if (CutShort()) f->ChainLength();
     ++f->RefCount;
     return f;
 }

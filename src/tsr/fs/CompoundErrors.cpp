@@ -6,4 +6,10 @@ void RaiseCompoundDamage(const std::string& fileName, const std::string& detail)
     throw EfsCompoundFileError("Compound file \"" + fileName + "\" is damaged: " + detail + ".");
 }
 
+void RaiseCompoundCutShort(const std::string& fileName, int32_t page, int32_t filePages) {
+    throw EfsCompoundCutShort("Compound file \"" + fileName + "\" is cut short: it ends after page " +
+                              std::to_string(filePages - 1) + ", and page " + std::to_string(page) +
+                              " is missing.");
+}
+
 }  // namespace traxel

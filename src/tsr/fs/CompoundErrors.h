@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/Exception.h"
@@ -14,7 +15,17 @@ public:
     std::string ClassName() const override { return "EfsCompoundFileError"; }
 };
 
+// A container file shorter than its own page count (a copy or a download
+// that stopped part-way): the pages that are there still read, a file that
+// needs a missing page fails with this.
+class EfsCompoundCutShort : public EfsCompoundFileError {
+public:
+    using EfsCompoundFileError::EfsCompoundFileError;
+    std::string ClassName() const override { return "EfsCompoundCutShort"; }
+};
+
 // Raised when the container's bookkeeping contradicts itself.
 [[noreturn]] void RaiseCompoundDamage(const std::string& fileName, const std::string& detail);
+[[noreturn]] void RaiseCompoundCutShort(const std::string& fileName, int32_t page, int32_t filePages);
 
 }  // namespace traxel

@@ -34,6 +34,8 @@ constexpr int kLockByteCount = 10;
 constexpr int kFatStart = 1024;
 constexpr int32_t kFatEndOfChain = -1;
 constexpr int32_t kFatUnlinked = int32_t(0x80000000);  // cut from the free list while shrinking
+// In memory only: the entry lies in a FAT page that the file no longer holds.
+constexpr int32_t kFatLost = int32_t(0x80000001);
 constexpr int32_t kNoPage = -1;
 
 constexpr int32_t kFatPage = 0;

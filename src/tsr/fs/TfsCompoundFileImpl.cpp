@@ -129,8 +129,14 @@ void TfsCompoundFileImpl::LoadHeaderAndFat() {
     // Every number below bounds a loop or an allocation: check them against
     // the file before trusting them.
     const int64_t filePages = int64_t((file_.Size() + kPageSize - 1) / kPageSize);
-    if (pageCount_ < 2 || pageCount_ > filePages)
-        RaiseCompoundDamage(fileName_, "page count " + std::to_string(pageCount_) + " does not fit the file");
+    if (pageCount_ < 2) RaiseCompoundDamage(fileName_, "page count " + std::to_string(pageCount_) + " does not fit the file");
+    // A file cut short keeps what it holds: the files whose pages are all
+    // there still read, the others fail when they are opened.
+    missingFrom_ = missingTo_ = pageCount_;
+    if (pageCount_ > filePages) {
+        missingFrom_ = int32_t(filePages);
+        if (missingFrom_ <= kRootDirPage) RaiseCompoundCutShort(fileName_, kRootDirPage, missingFrom_);
+    }
     if (rootDirSize_ < 0 || int64_t(rootDirSize_) > int64_t(pageCount_) * kPageSize)
         RaiseCompoundDamage(fileName_, "invalid root directory size");
     if (firstFreePage_ != kNoPage && (firstFreePage_ < 2 || firstFreePage_ >= pageCount_))
@@ -152,11 +158,12 @@ void TfsCompoundFileImpl::LoadHeaderAndFat() {
         if (next < 2 || next >= pageCount_ || seen[size_t(next)])
             RaiseCompoundDamage(fileName_, "invalid FAT chain");
         seen[size_t(next)] = true;
-        ReadPage(next, page.data());
+        const bool lost = next >= missingFrom_ && next < missingTo_;
+        if (!lost) ReadPage(next, page.data());
         fatPages_.push_back(next);
         size_t at = fat_.size();
         fat_.resize(size_t(FatCapacity(int64_t(fatPages_.size()))));
-        for (size_t i = at; i < fat_.size(); ++i) fat_[i] = le::getI32(page.data() + 4 * (i - at));
+        for (size_t i = at; i < fat_.size(); ++i) fat_[i] = lost ? kFatLost : le::getI32(page.data() + 4 * (i - at));
     }
     fatPageDirty_.assign(fatPages_.size(), false);
     ++chainEpoch_;
@@ -436,6 +443,7 @@ void TfsCompoundFileImpl::ValidatePage(int32_t page, const char* what) {
     if (page < 0 || page >= pageCount_)
         RaiseCompoundDamage(fileName_, std::string(what) + " names page " + std::to_string(page) +
                                            " outside the file");
+    if (page >= missingFrom_ && page < missingTo_) RaiseCompoundCutShort(fileName_, page, missingFrom_);
 }
 
 void TfsCompoundFileImpl::ReadPage(int32_t page, uint8_t* data) {
@@ -497,7 +505,10 @@ void TfsCompoundFileImpl::WriteZeroPage(int32_t page) {
 
 int32_t TfsCompoundFileImpl::FatGet(int32_t page) {
     ValidatePage(page, "a chain");
-    return fat_[size_t(page)];
+    const int32_t next = fat_[size_t(page)];
+    // The successor is named in a FAT page the file no longer holds.
+    if (next == kFatLost) RaiseCompoundCutShort(fileName_, fatPages_[size_t((kFatStart + 4 * int64_t(page)) / kPageSize)], missingFrom_);
+    return next;
 }
 
 void TfsCompoundFileImpl::FatSet(int32_t page, int32_t value) {

@@ -101,6 +101,8 @@ public:
     void FreeChain(int32_t first, int32_t last);
     void ValidatePage(int32_t page, const char* what);
     int32_t PageCount() const { return pageCount_; }
+    // True when the file ends before the pages its header counts.
+    bool CutShort() const { return missingTo_ > missingFrom_; }
     int32_t RootDirSize() const { return rootDirSize_; }
     void SetRootDirSize(int32_t size);
     int32_t FirstFreePage() const { return firstFreePage_; }
@@ -151,6 +153,10 @@ private:
     // Cached header (page 0 as read, lock area excluded) and the FAT.
     uint8_t page0_[compound::kPageSize] = {};
     int32_t pageCount_ = 0;
+    // Pages missing from a file cut short: [missingFrom_, missingTo_), empty
+    // for a whole file. Pages appended later lie beyond and are real.
+    int32_t missingFrom_ = 0;
+    int32_t missingTo_ = 0;
     int32_t rootDirSize_ = 0;
     int32_t firstFreePage_ = compound::kNoPage;
     int32_t changeCounter_ = 0;

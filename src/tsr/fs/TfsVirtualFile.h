@@ -100,6 +100,9 @@ public:
     // without regard to case (so "" finds the first unused entry). -1: none.
     int FindEntry(const std::string& pattern, int start);
 
+    // Number of pages in the chain; walking it checks every page.
+    int64_t ChainLength();
+
     // Reference counts: handles of clients and open children.
     int RefCount = 0;
     int ChildCount = 0;
@@ -107,7 +110,6 @@ public:
 private:
     PageBuffer* Locate(int64_t position, bool forWrite, bool wholePage);
     void CheckNotLost() const;
-    int64_t ChainLength();
     // Number of pages from pageIndex on (at most maxPages) that have no
     // buffer and lie one after the other on disk.
     int32_t DirectRun(int64_t pageIndex, int32_t maxPages);

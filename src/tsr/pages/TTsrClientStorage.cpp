@@ -1,14 +1,39 @@
 #include "tsr/pages/TTsrClientStorage.h"
 
+#include <numeric>
+#include <string>
+
+#include "tsr/pages/PageManagerErrors.h"
 #include "tsr/pages/TTsrStoragePageSite.h"
 
 namespace traxel {
 
 namespace {
-int64_t PagesPerTile(int64_t fsPageSize, int64_t tileSize) {
-    return fsPageSize >= tileSize ? 1 : tileSize / fsPageSize;
+// Tiles are buffers of the cache: a page size whose common multiple with the
+// file-system page runs beyond this is refused rather than allocated.
+constexpr int64_t kMaxTileBytes = int64_t(64) << 20;
+
+int64_t TileUnit(int64_t fsPageSize, int64_t tileSize) {
+    if (tileSize <= 0) return fsPageSize;
+    const int64_t unit = std::lcm(fsPageSize, tileSize);
+    if (unit > kMaxTileBytes)
+        throw ETsrPageManager("Page size", "Page size " + std::to_string(tileSize) + " is not supported");
+    return unit;
 }
 }  // namespace
+
+int64_t PagesPerTile(int64_t fsPageSize, int64_t tileSize) { return TileUnit(fsPageSize, tileSize) / fsPageSize; }
+
+TTsrTileSpan TileSpanOf(int64_t page, int64_t logicalPageSize, int64_t fsPageSize) {
+    const int64_t unit = TileUnit(fsPageSize, logicalPageSize);
+    const int64_t byte = page * logicalPageSize;
+    TTsrTileSpan s;
+    s.PagesPerTile = unit / fsPageSize;
+    s.TileStart = byte / unit * s.PagesPerTile;
+    s.TileBytes = int32_t(unit);
+    s.Offset = int32_t(byte % unit);
+    return s;
+}
 
 TTsrClientStorage::TTsrClientStorage(TfsFileSystem* fileSystem, TTsrPageManager& pageManager)
     : pm_(pageManager), fs_(fileSystem) {}
@@ -56,13 +81,14 @@ void TTsrClientStorage::CloseFile() {
 
 void TTsrClientStorage::SetClientPageSize(int32_t size) {
     if (size <= 0) throw ETsrPageManager("Page size", "Invalid page size " + std::to_string(size));
+    const int64_t f = fs_->GetPageSize();
+    PagesPerTile(f, size);  // refuses sizes whose tiles would be too large
     if (!storageId_) {
         clientPageSize_ = size;
         return;
     }
     CriticalSectionGuard g(pm_.Lock());
     TTsrStorage& s = pm_.Storage(storageId_);
-    const int64_t f = fs_->GetPageSize();
     if (PagesPerTile(f, s.TileSize) != PagesPerTile(f, size)) pm_.InvalidateAllTiles(storageId_);
     s.TileSize = size;
     clientPageSize_ = size;

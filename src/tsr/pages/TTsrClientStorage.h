@@ -2,11 +2,15 @@
 // A user's handle on one storage of the page cache, and the cursors
 // (TTsrStoragePageSite) that point at logical pages of it.
 //
-// Geometry, with F the file-system page size (8192), C the client's logical
-// page size and T the file-system pages per tile (1 when F >= TileSize,
-// else TileSize div F): logical page n starts in file-system page
-// f = n*C div F; its tile starts at (f div T)*T and is T*F bytes long; its
-// offset in the tile is (n*C) mod F when F >= C, else 0.
+// Geometry, with F the file-system page size (8192) and C the client's
+// logical page size: a tile is the smallest run of file-system pages that
+// holds whole logical pages, U = lcm(C, F) bytes (F when C divides F, C when
+// F divides C: one file-system page of several logical pages, or one
+// logical page of several file-system pages). Logical page n lies in the
+// tile that starts at byte (n*C div U)*U, at offset (n*C) mod U. Sizes that
+// are neither (12,288 bytes: two logical pages in three file-system pages)
+// get tiles of their common multiple, so no page straddles two tiles and no
+// two tiles share a file-system page.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +21,17 @@
 namespace traxel {
 
 class TTsrStoragePageSite;
+
+// Where a logical page lies in the tiles of its storage.
+struct TTsrTileSpan {
+    int64_t PagesPerTile;  // file-system pages per tile
+    int64_t TileStart;     // first file-system page of the tile
+    int32_t TileBytes;
+    int32_t Offset;        // of the logical page in the tile
+};
+// Raises ETsrPageManager for page sizes whose tiles would be too large.
+TTsrTileSpan TileSpanOf(int64_t page, int64_t logicalPageSize, int64_t fsPageSize);
+int64_t PagesPerTile(int64_t fsPageSize, int64_t tileSize);
 
 class TTsrClientStorage {
 public:

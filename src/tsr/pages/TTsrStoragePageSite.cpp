@@ -43,11 +43,11 @@ void TTsrStoragePageSite::Position(int64_t n, bool create) {
     TTsrStorage& s = pm.Storage(id);
     const int64_t f = client_.FileSystem()->GetPageSize();
     const int64_t c = client_.ClientPageSize();
-    const int64_t perTile = f >= s.TileSize ? 1 : s.TileSize / f;
-    const int64_t fsPage = n * c / f;
-    const int64_t tileStart = (fsPage / perTile) * perTile;
-    const int32_t tileBytes = int32_t(perTile * f);
-    const int32_t offset = f >= c ? int32_t((n * c) % f) : 0;
+    const TTsrTileSpan span = TileSpanOf(n, c, f);
+    const int64_t perTile = span.PagesPerTile;
+    const int64_t tileStart = span.TileStart;
+    const int32_t tileBytes = span.TileBytes;
+    const int32_t offset = span.Offset;
     if (offset + c > tileBytes) pm.Raise("Loading page", "Page does not fit its tile");
 
     if (tile_) {

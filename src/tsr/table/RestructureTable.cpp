@@ -86,10 +86,38 @@ struct NewIndex {
     std::unique_ptr<TTsrIndexFile> File;
 };
 
-// The old table's user indexes, their parts moved to the new column
-// numbers. An index over a column the new table lacks is not carried over.
+// Why a user index of the old table cannot be created again on the new
+// one, or "" when it can: its definition is the list of key columns (in
+// order, each ascending or descending); the stored sizes and types may be
+// the very damage a repair is for and are not used.
+std::string UserIndexObstacle(int openResult, TTsrIndexDescription& d, const TTsrTableHeader& oh,
+                              const TTsrRestructureRequest& request) {
+    if (openResult != 0) return "its file cannot be read";
+    if (d.Expression) return "it has an expression key";
+    if (d.Parts.empty()) return "it names no key column";
+    for (TTsrKeyPart& p : d.Parts) {
+        if (p.Type == tsridx::LinkedRecordType) return "it orders by linked records";
+        const int old = p.ColumnNo();
+        if (old < 1 || old > oh.ColumnCount()) return "its key names column " + std::to_string(old) + ", which does not exist";
+        int target = 0;
+        for (size_t i = 0; i < request.Fields.size(); ++i)
+            if (request.Fields[i].SourceColumn == old) target = int(i) + 1;
+        if (target == 0) return "its key column \"" + oh.Columns[size_t(old - 1)].Name + "\" is gone";
+        const uint8_t type = request.Fields[size_t(target - 1)].TypeCode;
+        if (type == tsrcode::Memo || type == tsrcode::Blob || type == tsrcode::Relation || type == tsrcode::WideMemo)
+            return "its key column \"" + request.Fields[size_t(target - 1)].Name + "\" cannot be indexed";
+        p.Column = uint16_t(target | (p.Descending() ? tsridx::DescendingBit : 0));
+    }
+    return "";
+}
+
+// The old table's user indexes, made again from their key columns on the
+// new table (sizes and types follow the new columns, FitToNewColumns). An
+// index that cannot be made again is left out with a warning: it never
+// makes the restructuring fail.
 void CollectUserIndexes(TfsFileSystem* fs, TTsrTableFiles& oldFiles, const std::string& oldBase,
-                        const TTsrRestructureRequest& request, std::vector<NewIndex>& out) {
+                        const TTsrRestructureRequest& request, std::vector<NewIndex>& out,
+                        std::vector<std::string>* warnings) {
     const TTsrTableHeader& oh = oldFiles.Header();
     TTsrTableFilesIndexOwner owner(fs, oldFiles);
     for (const std::string& name : oh.Indexes) {
@@ -97,25 +125,16 @@ void CollectUserIndexes(TfsFileSystem* fs, TTsrTableFiles& oldFiles, const std::
         TTsrIndexFile index;
         index.Attach(&owner, oldBase, name, oh.TableLevel, true);
         index.SetKind(tsr_index_kind::User);
-        if (index.OpenForUse() != 0) {
-            index.Close();
-            continue;
-        }
+        // Open reads the stored description without judging it against the
+        // table: a description that does not fit is what is repaired here.
+        const int opened = index.Open();
         TTsrIndexDescription d = index.Description();
         index.Close();
-        if (d.Expression) continue;
-        bool complete = true;
-        for (TTsrKeyPart& p : d.Parts) {
-            int target = 0;
-            for (size_t i = 0; i < request.Fields.size(); ++i)
-                if (request.Fields[i].SourceColumn == p.ColumnNo()) target = int(i) + 1;
-            if (target == 0 || p.Type == tsridx::LinkedRecordType) {
-                complete = false;
-                break;
-            }
-            p.Column = uint16_t(target | (p.Descending() ? tsridx::DescendingBit : 0));
+        const std::string obstacle = UserIndexObstacle(opened, d, oh, request);
+        if (!obstacle.empty()) {
+            if (warnings) warnings->push_back("Index \"" + name + "\" of table \"" + oldBase + "\" is left out: " + obstacle);
+            continue;
         }
-        if (!complete) continue;
         NewIndex n;
         n.Name = name;
         // Levels 1-3 name index files freely; the new file must not replace
@@ -360,21 +379,22 @@ std::string RestructureTempName(const std::string& dataFileName) {
 
 void RestructureTable(TfsFileSystem* fs, const std::string& dataFileName, const std::string& databaseFolder,
                       const std::string& oldPassword, const TTsrRestructureRequest& request,
-                      const TTsrRestructureProgress& progress) {
+                      const TTsrRestructureOptions& options) {
+    const TTsrRestructureProgress& progress = options.Progress;
     const std::string password = request.Password.empty() ? oldPassword : request.Password;
     const std::string tempData = RestructureTempName(dataFileName);
     const std::string oldBase = ChangeFileExt(dataFileName, "");
     const std::string tempBase = ChangeFileExt(tempData, "");
 
     TTsrTableFiles oldFiles(fs, dataFileName, databaseFolder);
-    oldFiles.Open(false, false, oldPassword);
+    oldFiles.Open(false, false, oldPassword, options.RepairMode);
     const TTsrTableHeader oldHeader = oldFiles.Header();
     std::vector<NewIndex> indexes;
     TTsrTableHeader newHeader;
     try {
         DeleteStaleTemp(fs, tempData, tempBase, oldHeader);
         newHeader = NewHeader(request, oldHeader, tempData, password);
-        CollectUserIndexes(fs, oldFiles, oldBase, request, indexes);
+        CollectUserIndexes(fs, oldFiles, oldBase, request, indexes, options.Warnings);
         for (auto& n : indexes) FitToNewColumns(newHeader, n);
         CollectSystemIndexes(newHeader, oldBase, tempBase, indexes);
         CollectKeyIndexes(newHeader, indexes);

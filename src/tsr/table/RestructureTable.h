@@ -55,10 +55,29 @@ using TTsrRestructureProgress = std::function<bool(int32_t done, int32_t total)>
 // The temporary name of a table's data file: "Kunden.dat" -> "~unden.dat".
 std::string RestructureTempName(const std::string& dataFileName);
 
+// How the old table is opened, and what the restructuring reports besides
+// success.
+struct TTsrRestructureOptions {
+    // Opens the old table the way a repair opened it: without a memo or BLOB
+    // file that cannot be opened (its values read as empty).
+    bool RepairMode = false;
+    TTsrRestructureProgress Progress;
+    // One line per user index that could not be created again (an
+    // expression key, a column the new table lacks) and is left out.
+    std::vector<std::string>* Warnings = nullptr;
+};
+
 // Rewrites the closed table dataFileName of the file system. Raises
 // ETsrEngine with the failing step's reason.
 void RestructureTable(TfsFileSystem* fileSystem, const std::string& dataFileName, const std::string& databaseFolder,
                       const std::string& oldPassword, const TTsrRestructureRequest& request,
-                      const TTsrRestructureProgress& progress = {});
+                      const TTsrRestructureOptions& options);
+inline void RestructureTable(TfsFileSystem* fileSystem, const std::string& dataFileName,
+                             const std::string& databaseFolder, const std::string& oldPassword,
+                             const TTsrRestructureRequest& request, const TTsrRestructureProgress& progress = {}) {
+    TTsrRestructureOptions options;
+    options.Progress = progress;
+    RestructureTable(fileSystem, dataFileName, databaseFolder, oldPassword, request, options);
+}
 
 }  // namespace traxel

@@ -1,6 +1,7 @@
 #include "tsr/table/TsrBlobFile.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tsr/errors/TsrErrors.h"
@@ -19,12 +20,12 @@ TTsrBlobFile::TTsrBlobFile(TfsFileSystem* fileSystem, std::string fileName, cons
 
 int32_t TTsrBlobFile::EffectiveBlockSize(int32_t stored) {
     if (stored == 0) return kTsrDefaultBlobBlockSize;
-    if (stored < kTsrMinBlobBlockSize || stored > kTsrMaxBlobBlockSize) {
-        // Damaged: reads go on with the default size (every chain is still
-        // bounded); writes are refused.
-        MarkDamaged();
-        return kTsrDefaultBlobBlockSize;
-    }
+    // A size out of range leaves no way to find the blocks: reading with a
+    // guessed size would deliver wrong bytes as values. The file does not
+    // open (in repair mode the table opens without it).
+    if (stored < kTsrMinBlobBlockSize || stored > kTsrMaxBlobBlockSize)
+        throw ETsrEngine(tsr_reason::PlainText, "Blob file \"" + FFileName + "\" is damaged: its block size " +
+                                                    std::to_string(stored) + " is out of range");
     return stored;
 }
 

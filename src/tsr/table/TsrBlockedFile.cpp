@@ -42,7 +42,12 @@ void TTsrBlockedBinaryFile::OpenBlocked(bool readOnly, bool exclusive) {
     FFreeHead = le::getI32(header + tsrblk::FreeHeadOffset);
     FLastBlock = le::getI32(header + tsrblk::LastBlockOffset);
     FStoredBlockSize = le::getI32(header + tsrblk::BlockSizeOffset);
-    FBlockSize = EffectiveBlockSize(FStoredBlockSize);
+    try {
+        FBlockSize = EffectiveBlockSize(FStoredBlockSize);
+    } catch (...) {
+        CloseStorage();
+        throw;
+    }
     if (FLastBlock < 0 || FLastBlock > tsrblk::MaxBlock) {
         FLastBlock = 0;
         MarkDamaged();

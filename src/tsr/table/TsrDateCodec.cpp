@@ -53,7 +53,9 @@ int32_t DayNumberToPackedDate(int64_t dayNumber) {
 
 int32_t DateTimeToPackedDate(TDateTime dt) {
     int y = 0, m = 0, d = 0;
-    DecodeDate(std::floor(dt), y, m, d);
+    // The day is the whole part toward zero: before 1899-12-30 the value is
+    // the day minus the time of day (see SplitDateTime).
+    DecodeDate(dt, y, m, d);
     return int32_t(y) * 512 + m * 32 + d;
 }
 

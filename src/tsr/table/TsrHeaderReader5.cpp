@@ -166,6 +166,9 @@ TTsrTableDefinition ReadLevel5Header(TTsrByteSource& source, const TTsrHeaderCon
     Bytes block = cur.Take(size_t(length));
     h.DataStart = cur.Position();
 
+    // A type byte outside 1-6 names no cipher at all: the header is damaged,
+    // and asking for a password could not help.
+    if (h.EncryptionByte < 1 || h.EncryptionByte > 6) throw ETsrEngine(tsr_reason::UnknownTableVersion, ctx.FileName);
     TTsrCipherChoice choice;
     if (!SelectCipherLevel5(h.EncryptionByte, ctx.Password, choice))
         throw ETsrEngine(tsr_reason::InvalidCredentials, ctx.FileName);

@@ -18,10 +18,7 @@ using Cursor = TTsrHeaderCursor;
 
 [[noreturn]] void Corrupt(const std::string& name) { throw ETsrEngine(tsr_reason::UnknownTableVersion, name); }
 
-bool IsNameChar(char32_t c) {
-    if (c < 0x80) return std::isalnum(int(c)) || c == '_' || c == '.';
-    return LowerChar(c) != UpperChar(c) || c == 0xDF;  // letters of the code page
-}
+bool IsNameChar(char32_t c) { return IsOldNameChar(c); }
 
 // Levels 1-2: the name is the text up to the first character that is not a
 // letter, digit, "_" or ".", with trailing "_" removed; a referenced table

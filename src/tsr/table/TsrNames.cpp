@@ -59,4 +59,25 @@ size_t CharCount(std::string_view text) {
     return chars;
 }
 
+bool IsOldNameChar(char32_t c) {
+    if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.';
+    return LowerChar(c) != UpperChar(c) || c == 0xDF;  // letters of the code page
+}
+
+bool IsWritableOldName(const std::string& name, int level, bool referencesTable) {
+    if (name.empty() || !IsValidUtf8(name)) return false;
+    bool lossless = true;
+    const std::string stored = Utf8ToCp1252(name, &lossless);
+    if (!lossless) return false;
+    if (level <= 2) {
+        if (OemToAnsi(AnsiToOem(stored)) != stored || name.back() == '_') return false;
+        for (size_t pos = 0; pos < name.size();)
+            if (!IsOldNameChar(NextCodePoint(name, pos))) return false;
+        return true;
+    }
+    for (unsigned char ch : stored)
+        if (ch < 0x20 || (referencesTable && ch == '(')) return false;
+    return stored.back() != ' ';
+}
+
 }  // namespace traxel

@@ -180,9 +180,12 @@ void DecodeDateTime(const Step& s, const uint8_t* record, TTsrValue& out) {
     const int32_t date = le::getI32(v);
     const int32_t ms = le::getI32(v + 4);
     if (!Indicator && date == 0 && ms == 0) return SetNull(out);
-    const int64_t day = date == 0 ? 0 : PackedDateToDayNumber(date);
-    if (day * int64_t(kMSecsPerDay) + ms < 0) return SetNull(out);
-    SetDateTime(out, double(day - kDateDelta) + ms / kMSecsPerDay);
+    // A date half of 0 is day 1 like any date below it; milliseconds beyond
+    // one day (or below 0) move the moment on (or back) by whole days.
+    const int64_t moment = PackedDateToDayNumber(date) * int64_t(kMSecsPerDay) + ms;
+    if (moment < 0) return SetNull(out);
+    const int64_t day = moment / int64_t(kMSecsPerDay);
+    SetDateTime(out, ComposeDateTime(day - kDateDelta, int32_t(moment % int64_t(kMSecsPerDay))));
 }
 
 // A link id (0 or less: none) or the first block of a memo or BLOB (0: none).

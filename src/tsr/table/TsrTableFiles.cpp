@@ -3,6 +3,7 @@
 #include "platform/OsFile.h"
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/errors/TsrReasons.h"
+#include "tsr/fs/CompoundErrors.h"
 #include "tsr/table/TsrBlobValue.h"
 #include "tsr/table/TsrValueCodec.h"
 
@@ -23,6 +24,7 @@ TTsrTableFiles::~TTsrTableFiles() {
 }
 
 void TTsrTableFiles::Open(bool readOnly, bool exclusive, const std::string& password, bool repairMode) {
+    FWithoutMissingFiles = repairMode;
     FData->Open(readOnly, exclusive, password);
     try {
         const auto& h = FData->Header();
@@ -36,6 +38,8 @@ void TTsrTableFiles::Open(bool readOnly, bool exclusive, const std::string& pass
                     FMemo->OpenBlocked(readOnly, exclusive);
                 } catch (const ETsrEngine&) {
                     FMemo.reset();
+                } catch (const EfsCompoundFileError&) {
+                    FMemo.reset();  // its pages lie in a damaged or missing part of the container
                 }
             }
         }
@@ -48,6 +52,8 @@ void TTsrTableFiles::Open(bool readOnly, bool exclusive, const std::string& pass
                     FBlob->OpenBlocked(readOnly, exclusive);
                 } catch (const ETsrEngine&) {
                     FBlob.reset();
+                } catch (const EfsCompoundFileError&) {
+                    FBlob.reset();  // its pages lie in a damaged or missing part of the container
                 }
             }
         }
@@ -112,12 +118,15 @@ Variant TTsrTableFiles::FieldValue(int index, const std::vector<uint8_t>& record
     if (v.IsNull()) return v;
     switch (c.TypeCode) {
         case tsrcode::Memo:
+            if (!FMemo && FWithoutMissingFiles) return Variant::Null();
             if (!FMemo) throw ETsrEngine(tsr_reason::CannotOpenMemoFile, ChangeFileExt(FDataFileName, ".mmo"));
             return Variant(FMemo->ReadMemo(int32_t(v.AsInt64())));
         case tsrcode::Blob:
+            if (!FBlob && FWithoutMissingFiles) return Variant::Null();
             if (!FBlob) throw ETsrEngine(tsr_reason::CannotOpenBlobFile, ChangeFileExt(FDataFileName, ".blb"));
             return Variant(BlobColumnData(FBlob->ReadBlob(int32_t(v.AsInt64())), FDatabaseFolder));
         case tsrcode::WideMemo:
+            if (!FBlob && FWithoutMissingFiles) return Variant::Null();
             if (!FBlob) throw ETsrEngine(tsr_reason::CannotOpenBlobFile, ChangeFileExt(FDataFileName, ".blb"));
             return Variant(WideMemoText(FBlob->ReadBlob(int32_t(v.AsInt64()))));
         case tsrcode::Enum: return Variant(EnumText(c, v.AsInt64()));

@@ -70,6 +70,9 @@ private:
     std::unique_ptr<TTsrDataFile1> FData;
     std::unique_ptr<TTsrMemoFile> FMemo;
     std::unique_ptr<TTsrBlobFile> FBlob;
+    // Opened in repair mode without its memo or BLOB file: those values
+    // cannot be read and come out as NULL (a repair copies the rest).
+    bool FWithoutMissingFiles = false;
 };
 
 }  // namespace traxel

@@ -3,6 +3,7 @@
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/errors/TsrReasons.h"
 #include "tsr/errors/TsrResultCodes.h"
+#include "tsr/fs/CompoundErrors.h"
 
 namespace traxel {
 
@@ -15,6 +16,12 @@ int16_t OpenTableFiles(TTsrTableFiles& files, bool readOnly, bool exclusive, con
         lastError.SetFromEngine(e);
         if (e.Reason == tsr_reason::InvalidCredentials) return tsr_result::WrongPassword;
         return int16_t(-e.Reason);
+    } catch (const EfsCompoundFileError& e) {
+        // Damage of the container under this table (a file cut short, a
+        // broken chain): the message names the table and the cause.
+        lastError.SetLastReason(tsr_reason::PlainText,
+                                "Table file \"" + files.Data().FileName() + "\" cannot be read. " + e.Message());
+        return tsr_result::CannotOpenTable;
     } catch (const Exception&) {
         // Anything below the engine (a file system refusing) is a file that
         // cannot be opened.

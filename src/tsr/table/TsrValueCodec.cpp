@@ -99,15 +99,11 @@ void EncodeTime(const Variant& value, uint8_t* v, int n) {
 }
 
 void EncodeDateTime(const Variant& value, uint8_t* v) {
-    TDateTime dt = value.AsDateTime();
-    double day = std::floor(dt);
-    int32_t ms = int32_t(std::llround((dt - day) * kMSecsPerDay));
-    if (ms >= int32_t(kMSecsPerDay)) {
-        day += 1;
-        ms = 0;
-    }
-    le::put32(v, uint32_t(DateTimeToPackedDate(day)));
-    le::put32(v + 4, uint32_t(ms));
+    // Before 1899-12-30 the framework's value is the day minus the time of
+    // day, so the day is the whole part toward zero, not the floor.
+    const TDayAndTime split = SplitDateTime(value.AsDateTime());
+    le::put32(v, uint32_t(DayNumberToPackedDate(split.day + kDateDelta)));
+    le::put32(v + 4, uint32_t(split.msecs));
 }
 
 void EncodePresent(const TColumnDefinition& col, int level, const Variant& value, uint8_t* v, int n) {
@@ -161,9 +157,7 @@ void EncodeValue(const TColumnDefinition& col, int level, const Variant& value, 
 }
 
 int32_t TimeValueMSecs(const Variant& timeValue) {
-    double frac = timeValue.AsDateTime();
-    frac -= std::floor(frac);
-    return int32_t(std::llround(frac * kMSecsPerDay)) % int32_t(kMSecsPerDay);
+    return SplitDateTime(timeValue.AsDateTime()).msecs;
 }
 
 std::string EnumText(const TColumnDefinition& col, int64_t n) {
