@@ -157,9 +157,15 @@ void TTsrDatabase::Close() {
     FTables.clear();
     if (FUnlockThread) FUnlockThread->Stop();
     FUnlockThread.reset();
+    FLanguageDrivers.reset();
     FFileSystem->Close();
     FFileSystem.reset();
     Fire(AfterDisconnect);
+}
+
+TTsrLanguageDriverSession& TTsrDatabase::LanguageDrivers() {
+    if (!FLanguageDrivers) FLanguageDrivers = std::make_unique<TTsrLanguageDriverSession>();
+    return *FLanguageDrivers;
 }
 
 TTsrUnlockThread& TTsrDatabase::UnlockThread() {

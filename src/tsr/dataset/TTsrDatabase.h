@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tsr/errors/TsrLastError.h"
+#include "tsr/index/TsrLanguageDriver.h"
 #include "tsr/fs/TfsFileSystem.h"
 #include "tsr/locks/TTsrLockFile.h"
 #include "tsr/locks/TTsrUnlockThread.h"
@@ -64,6 +65,9 @@ public:
     TfsFileSystem* FileSystem() const { return FFileSystem.get(); }
     const std::string& Folder() const { return FFolder; }
     TTsrLastError& LastError() { return FLastError; }
+    // The session's string order for index keys: the first table opened
+    // fixes its language driver (Part of every table open).
+    TTsrLanguageDriverSession& LanguageDrivers();
 
     // Identity of this session towards the tables' lock files.
     const TTsrConnection& Connection() const { return FConnection; }
@@ -98,6 +102,7 @@ private:
     std::vector<TTsrTable*> FTables;
     TTsrConnection FConnection;
     std::unique_ptr<TTsrUnlockThread> FUnlockThread;
+    std::unique_ptr<TTsrLanguageDriverSession> FLanguageDrivers;  // per connection
 };
 
 }  // namespace traxel

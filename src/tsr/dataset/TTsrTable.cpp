@@ -159,6 +159,17 @@ void TTsrTable::OpenFiles(TTsrDatabase& db) {
     FOpenedReadOnly = readOnly;
 }
 
+// The table's language driver decides the order of its index keys; the
+// first table of the session fixes it. A driver that cannot be loaded (138)
+// or differs from the session's (147) ends the open, except in repair mode.
+void TTsrTable::SelectLanguageDriver(TTsrDatabase& db) {
+    const std::string& driver = FFiles->Header().LangDriver;
+    const int r = db.LanguageDrivers().Select(driver, RepairMode);
+    if (r == 0) return;
+    db.LastError().SetLastReason(-r, driver);
+    Fail(db, "Opening table \"" + TableName + "\"", r);
+}
+
 void TTsrTable::CheckIndexes(TTsrDatabase& db) {
     const TTsrTableHeader& h = FFiles->Header();
     const std::string tableName = ChangeFileExt(DataFileName(), "");
@@ -217,6 +228,7 @@ void TTsrTable::InternalOpen() {
         RegisterLockFile(db);
         try {
             OpenFiles(db);
+            SelectLanguageDriver(db);
             TsrReadAccess access(FLockUse.get());
             CheckIndexes(db);
         } catch (const ETsrEngine& e) {

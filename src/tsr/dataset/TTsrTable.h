@@ -84,6 +84,7 @@ private:
     void EndRestructureLock();
     void RaiseFromEngine(const std::string& context, const ETsrEngine& e);
     void CheckIndexes(TTsrDatabase& db);
+    void SelectLanguageDriver(TTsrDatabase& db);
     void FillDefinitions();
     bool LoadRecord(int32_t n);
     [[noreturn]] void FailBelowEngine(const std::string& context, const Exception& e);
