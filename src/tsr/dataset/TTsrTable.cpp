@@ -1,5 +1,6 @@
 #include "tsr/dataset/TTsrTable.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/CodePage.h"
@@ -339,6 +340,22 @@ bool TTsrTable::GetFieldDataInPlace(int index, Variant& value) {
     FFiles->Data().DecodeValueInto(index, FRecord.data(), FValue);
     FValue.StoreInto(value);
     return !value.IsClear();
+}
+
+void TTsrTable::LoadRecordValues(Variant* values, uint8_t* loaded, int count) {
+    if (FCursor < 1 || FLoaded != FCursor) return;
+    // Every plain column of the record in one pass, decoded into the value
+    // the dataset keeps (a text into the storage of the text before it),
+    // instead of one engine call per value asked for.
+    const TTsrDataFile1& data = FFiles->Data();
+    const uint8_t* record = FRecord.data();
+    const int columns = std::min(count, int(FPlainColumn.size()));
+    for (int i = 0; i < columns; ++i) {
+        if (loaded[i] || !FPlainColumn[size_t(i)]) continue;
+        data.DecodeValueInto(i, record, FValue);
+        FValue.StoreInto(values[i]);
+        loaded[i] = 1;
+    }
 }
 
 void TTsrTable::InternalPost() { throw EDatabaseError("Table \"" + TableName + "\" is opened for reading only"); }

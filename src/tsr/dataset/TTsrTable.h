@@ -61,6 +61,7 @@ protected:
     bool InternalGetRecord(TGetMode mode) override;
     bool GetFieldData(int index, Variant& value) override;
     bool GetFieldDataInPlace(int index, Variant& value) override;
+    void LoadRecordValues(Variant* values, uint8_t* loaded, int count) override;
     void InternalPost() override;
     void InternalDelete() override;
     std::string InternalGetBookmark() override;
