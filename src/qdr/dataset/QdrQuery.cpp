@@ -5,7 +5,7 @@
 #include "qdr/dataset/QdrDatabase.h"
 #include "qdr/errors/QdrException.h"
 #include "qdr/sql/QdrSQLProcessor.h"
-#include "qdr/sql/SqlCatalogTarget.h"
+#include "qdr/dataset/TQdrDatabaseSQLTarget.h"
 
 namespace traxel {
 
@@ -57,7 +57,7 @@ void TQdrQuery::Prepare() {
     if (text.size() < kMinimumTextLength) throw EQdrException("No SQL statement available", kNoStatementText);
     TQdrDatabase* db = Database();
     if (!db) throw EDatabaseError("Cannot perform this operation on a closed database");
-    target_ = std::make_unique<TQdrCatalogSQLTarget>(db->DiskData(), db->SessionID());
+    target_ = std::make_unique<TQdrDatabaseSQLTarget>(*db, SessionName());
     processor_ = std::make_unique<TQdrLocalSQLProcessor>(*target_);
     processor_->RequestLive = RequestLive;
     processor_->InMemory = InMemory();

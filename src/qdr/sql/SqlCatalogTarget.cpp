@@ -230,7 +230,7 @@ const std::string& TQdrCatalogSQLTarget::CheckedName(const TQdrSQLTableRef& tabl
 }
 
 void TQdrCatalogSQLTarget::RefuseInTransaction(const char* operation, int32_t code) const {
-    if (inTransaction_)
+    if (InTransaction())
         throw EQdrException("Cannot perform '%s' operation on a database in transaction", {operation}, code);
 }
 

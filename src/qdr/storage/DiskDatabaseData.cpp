@@ -207,9 +207,15 @@ void TQdrDiskDatabaseData::MarkTableChanged(int32_t session, int32_t locksPage) 
     changedTables_[session].insert(locksPage);
 }
 
+void TQdrDiskDatabaseData::CheckWritable() const {
+    if (readOnly_) throw EQdrException("Dataset is in read only mode", 10032);
+}
+
 void TQdrDiskDatabaseData::CommitSession(int32_t session, bool flush) {
     CriticalSectionGuard guard(lock_);
     CheckOpen();
+    // Nothing of a read-only database reaches its file.
+    if (readOnly_ && pages_->HasPendingChanges(session)) CheckWritable();
     std::vector<int32_t> locked;
     auto releaseLocks = [&] {
         for (int32_t page : locked) lockManager_->UnlockTable(session, page, tlWrite);
