@@ -1,6 +1,7 @@
 // Copying one table of the connected Tessera database into the table of
 // the same name of the new database.
 #include <chrono>
+#include <optional>
 
 #include "app/core/dbm1.h"
 #include "app/core/main1.h"
@@ -25,14 +26,16 @@ constexpr int kReasonIndexDoesNotFit = -28;
 // before (the rejected-records file).
 class TableCopyWatch : public TCopyObserver {
 public:
-    TableCopyWatch(TmainView* view, std::string table, int total)
-        : view_(view), table_(std::move(table)), total_(total), inner_(CopyObserver()) {
+    TableCopyWatch(TmainView* view, std::string table, int total, TCopyBatch* batch)
+        : view_(view), table_(std::move(table)), total_(total), batch_(batch), inner_(CopyObserver()) {
         SetCopyObserver(this);
     }
     ~TableCopyWatch() override { SetCopyObserver(inner_); }
 
     void RecordDone(int recordsDone) override {
         done_ = recordsDone;
+        // A batch that has reached its bound is committed between records.
+        if (batch_) batch_->RecordDone();
         if (view_ && recordsDone % Tmain::kCopyProgressInterval == 0) view_->CopyProgress(table_, done_, total_);
         if (inner_) inner_->RecordDone(recordsDone);
     }
@@ -50,6 +53,7 @@ private:
     TmainView* view_;
     std::string table_;
     int total_;
+    TCopyBatch* batch_;
     TCopyObserver* inner_;
     int done_ = 0;
     int rejected_ = 0;
@@ -112,8 +116,12 @@ void Tmain::CopyTable(const std::string& name, const std::string& map) {
         figures.Existing = existing;
         const auto start = std::chrono::steady_clock::now();
         {
-            TableCopyWatch watch(view_, name, source.RecordCount());
+            // A copy that ends with an error rolls its open batch back.
+            std::optional<TCopyBatch> batch;
+            if (CopyInBatches) batch.emplace(target, CopyBatchBounds);
+            TableCopyWatch watch(view_, name, source.RecordCount(), batch ? &*batch : nullptr);
             figures.Posted = CopyRecords(source, target, fullMap, 0, "");
+            if (batch) batch->Finish();
             watch.Finished();
             figures.Read = watch.Done();
             figures.Failed = watch.Rejected();

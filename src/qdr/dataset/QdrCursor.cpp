@@ -140,6 +140,14 @@ void TQdrLocalCursor::Open() {
 
 void TQdrLocalCursor::Close() {
     if (!table_) return;
+    // A batch nobody committed is not kept.
+    if (deferredCommit_) {
+        try {
+            RollbackBatch();
+        } catch (...) {
+            // The session's pages are discarded all the same.
+        }
+    }
     ReleaseEditLocks();
     ReleaseBlobs();
     std::shared_ptr<TQdrDiskTableData> table = std::move(table_);
@@ -378,10 +386,15 @@ int32_t TQdrLocalCursor::Post(bool insert) {
         if (multiUser) {
             snapshot.emplace(pm, session_, table_->TableID(),
                              keptAllocation ? keptAllocation->Generation() : pm.CacheGeneration());
+            // A batch holds the table's write lock from its first post to
+            // its end, so the counters it loaded once stay the table's.
+            const bool inBatch = deferredCommit_ && !InTransaction();
+            if (inBatch && !batchLockHeld_) batchLockHeld_ = LockTable(kLockPost, 1, 0, false);
             if (ownCommit)
                 table_->ReloadCountersUnlessCurrent(session_, snapshot->Generation());
-            else
+            else if (!(inBatch && batchCountersCurrent_))
                 table_->LoadCounters(session_);
+            batchCountersCurrent_ = inBatch && batchLockHeld_;
         }
         countersBefore = table_->CountersSnapshot();
         if (insert) AssignAutoinc();
@@ -522,14 +535,50 @@ void TQdrLocalCursor::BeginBatch() {
     if (!InTransaction()) deferredCommit_ = true;
 }
 
-void TQdrLocalCursor::CommitBatch() {
-    if (deferredCommit_ && !InTransaction()) db_.DiskData().CommitSession(session_, false);
+void TQdrLocalCursor::EndBatch() {
     deferredCommit_ = false;
+    batchCountersCurrent_ = false;
+    if (!batchLockHeld_) return;
+    batchLockHeld_ = false;
+    UnlockTable(kLockPost);
+}
+
+void TQdrLocalCursor::CommitBatch() {
+    if (!table_) {
+        deferredCommit_ = false;
+        return;
+    }
+    TableGuard guard(*table_);
+    // A commit that fails leaves the batch open for RollbackBatch.
+    if (deferredCommit_ && !InTransaction()) db_.DiskData().CommitSession(session_, false);
+    EndBatch();
 }
 
 void TQdrLocalCursor::RollbackBatch() {
-    if (deferredCommit_ && !InTransaction()) db_.DiskData().RollbackSession(session_);
-    deferredCommit_ = false;
+    if (!table_) {
+        deferredCommit_ = false;
+        return;
+    }
+    TableGuard guard(*table_);
+    const bool discard = deferredCommit_ && !InTransaction();
+    std::exception_ptr failure;
+    try {
+        if (discard) {
+            db_.DiskData().RollbackSession(session_);
+            // The counters in memory counted the discarded records.
+            table_->LoadCounters(session_);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    EndBatch();
+    if (failure) std::rethrow_exception(failure);
+}
+
+size_t TQdrLocalCursor::PendingPageCount() {
+    TQdrDiskDatabaseData& data = db_.DiskData();
+    CriticalSectionGuard guard(data.Lock());
+    return data.PageManager().DirtyPageCount(session_);
 }
 
 void TQdrLocalCursor::NoteError(const std::exception& e) {

@@ -75,10 +75,19 @@ public:
     // did (a read or write error, a full disk), not because it was refused.
     bool LastErrorIsStorageFailure() const { return storageFailure_; }
 
-    // Deferred commit for statements that store many rows in one commit.
+    // Deferred commit for statements that store many rows in one commit:
+    // outside a transaction, the posts from BeginBatch on are not committed
+    // one by one; CommitBatch commits them together, RollbackBatch discards
+    // them (and reloads the counters). A post that fails inside the batch
+    // leaves nothing of its own and keeps the batch's other records. In a
+    // shared database the batch keeps the table's write lock from its
+    // first post to its end, so no other process changes the table under
+    // the uncommitted pages. Closing the cursor rolls an open batch back.
     void BeginBatch();
     void CommitBatch();
     void RollbackBatch();
+    // The session's changed pages not yet committed.
+    size_t PendingPageCount();
 
 private:
     bool InTransaction() const;
@@ -110,6 +119,11 @@ private:
     TQdrRecordID id_;
     bool editLocked_ = false;
     bool deferredCommit_ = false;
+    // The batch's own hold of the table's write lock, and whether the
+    // counters in memory were loaded under it.
+    bool batchLockHeld_ = false;
+    bool batchCountersCurrent_ = false;
+    void EndBatch();
     std::string errorText_;
     bool storageFailure_ = false;
     // Keeps the text and the kind of an error a cursor operation turns

@@ -244,6 +244,21 @@ std::unique_ptr<TQdrBLOBStream> TQdrDataSet::CreateBlobStream(int fieldIndex, TB
     return std::make_unique<TQdrBLOBStream>(*this, fieldIndex, mode);
 }
 
+void TQdrDataSet::BeginBatch() {
+    if (!Active() || !cursor_) throw EQdrException("Dataset is not opened", 10029);
+    cursor_->BeginBatch();
+}
+
+void TQdrDataSet::CommitBatch() {
+    if (cursor_) cursor_->CommitBatch();
+}
+
+void TQdrDataSet::RollbackBatch() {
+    if (cursor_) cursor_->RollbackBatch();
+}
+
+size_t TQdrDataSet::BatchPendingPages() const { return cursor_ ? cursor_->PendingPageCount() : 0; }
+
 int TQdrDataSet::InternalRecordCount() { return cursor_ ? int(cursor_->RecordCount()) : -1; }
 
 }  // namespace traxel

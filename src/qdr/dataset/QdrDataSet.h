@@ -48,6 +48,18 @@ public:
     // A stream over a memo or BLOB field of the current record.
     std::unique_ptr<TQdrBLOBStream> CreateBlobStream(int fieldIndex, TBlobStreamMode mode);
 
+    // Deferred commit of the open dataset's posts (outside a transaction):
+    // from BeginBatch on, a post stores its record in the session without
+    // committing it; CommitBatch commits them all at once, RollbackBatch
+    // discards them. A post that fails inside the batch leaves nothing of
+    // its record and keeps the batch's other records.
+    void BeginBatch();
+    void CommitBatch();
+    void RollbackBatch();
+    // The pages the batch has changed so far (they are held in memory
+    // until the commit).
+    size_t BatchPendingPages() const;
+
     // Sets or clears one use flag; the first attaches (and opens) the
     // database, the last releases it.
     void SetDBFlag(TQdrDBFlag flag, bool on);
