@@ -78,6 +78,7 @@ fs::path FreshCopy(const Sample& s) {
 
 struct ChildRun {
     double Seconds = 0;
+    double CpuSeconds = 0;  // user and system time of the child
     double PeakMB = 0;
     int Status = -1;
 };
@@ -99,6 +100,8 @@ ChildRun RunInChild(const std::function<int()>& body) {
     ::wait4(pid, &status, 0, &usage);
     r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.PeakMB = double(usage.ru_maxrss) / 1024.0;
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    r.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
@@ -253,6 +256,7 @@ const char* const kLoadNames[kLoads] = {"Quader", "SQLite/row", "SQLite/table"};
 struct Figures {
     double Seconds[kLoads] = {};
     double PeakMB[kLoads] = {};
+    double CpuSeconds[kLoads] = {};
     int64_t Records = 0;
 };
 std::map<int, Figures> gFigures;
@@ -278,10 +282,12 @@ void Measure(benchmark::State& state, Load load) {
     state.counters["records"] = double(sample.Records);
     state.counters["records_per_s"] = double(sample.Records) / last.Seconds;
     state.counters["peak_MB"] = last.PeakMB;
+    state.counters["cpu_s"] = last.CpuSeconds;
     Figures& f = gFigures[n];
     f.Records = sample.Records;
     f.Seconds[load] = last.Seconds;
     f.PeakMB[load] = last.PeakMB;
+    f.CpuSeconds[load] = last.CpuSeconds;
 }
 
 void BM_ConvertToQuader(benchmark::State& state) { Measure(state, kQuader); }
@@ -322,6 +328,17 @@ void PrintSummary() {
                 std::printf(" %13s", "-");
         std::printf("\n");
         previous = &f;
+    }
+    // On a busy machine the wall time of each load depends on what else
+    // runs; the processor time of each child is given beside it.
+    std::printf("\n%9s", "records");
+    for (const char* name : kLoadNames) std::printf(" %13s", (std::string(name) + " cpu").c_str());
+    std::printf(" %9s %9s\n", "Q/row", "Q/table");
+    for (const auto& [n, f] : gFigures) {
+        std::printf("%9d", n);
+        for (int l = 0; l < kLoads; ++l) std::printf(" %13.2f", f.CpuSeconds[l]);
+        std::printf(" %9.2f %9.2f\n", Ratio(f.CpuSeconds[kQuader], f.CpuSeconds[kSqlitePerRow]),
+                    Ratio(f.CpuSeconds[kQuader], f.CpuSeconds[kSqlitePerTable]));
     }
 }
 
