@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
-#include "qdr/storage/BTreeRecordIndex.h"
-#include "qdr/storage/DiskPageManager.h"
-#include "qdr/storage/RecordManager.h"
+#include "qdr/btree/BTreeRecordIndex.h"
+#include "qdr/file/DiskPageManager.h"
+#include "qdr/records/RecordManager.h"
 
 using namespace traxel;
 

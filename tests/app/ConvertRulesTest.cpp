@@ -9,7 +9,7 @@
 #include "app/core/ConvertCommand.h"
 #include "platform/OsFile.h"
 #include "qdr/dataset/QdrDatabase.h"
-#include "qdr/storage/DatabaseHeaders.h"
+#include "qdr/file/DatabaseHeaders.h"
 #include "tsr/build/TsrTableBuilder.h"
 #include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"

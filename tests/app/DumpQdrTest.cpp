@@ -14,7 +14,7 @@
 #include "qdr/dataset/QdrDatabase.h"
 #include "qdr/dataset/QdrQuery.h"
 #include "qdr/dataset/QdrTable.h"
-#include "qdr/storage/DatabaseHeaders.h"
+#include "qdr/file/DatabaseHeaders.h"
 #include "support/TempDir.h"
 
 using namespace traxel;

@@ -6,10 +6,10 @@
 #include <random>
 
 #include "btree_MemoryPageManager.h"
-#include "qdr/storage/BlobCompression.h"
-#include "qdr/storage/BlobManager.h"
-#include "qdr/storage/RecordErrors.h"
-#include "qdr/storage/RecordManager.h"
+#include "qdr/blobs/BlobCompression.h"
+#include "qdr/blobs/BlobManager.h"
+#include "qdr/records/RecordErrors.h"
+#include "qdr/records/RecordManager.h"
 
 using namespace traxel;
 using traxel::testing::TMemoryPageManager;

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "platform/ByteIO.h"
-#include "qdr/storage/PageManager.h"
+#include "qdr/file/PageManager.h"
 
 namespace traxel::testing {
 

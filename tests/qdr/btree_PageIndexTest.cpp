@@ -6,9 +6,9 @@
 #include <random>
 
 #include "btree_MemoryPageManager.h"
-#include "qdr/storage/BTreeCheck.h"
-#include "qdr/storage/BTreePageIndex.h"
-#include "qdr/storage/RecordErrors.h"
+#include "qdr/btree/BTreeCheck.h"
+#include "qdr/btree/BTreePageIndex.h"
+#include "qdr/records/RecordErrors.h"
 
 using namespace traxel;
 using traxel::testing::TMemoryPageManager;

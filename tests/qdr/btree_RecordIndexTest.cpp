@@ -8,11 +8,11 @@
 #include <random>
 
 #include "btree_MemoryPageManager.h"
-#include "qdr/storage/BTreeCheck.h"
-#include "qdr/storage/BTreeRecordIndex.h"
-#include "qdr/storage/Collation.h"
-#include "qdr/storage/RecordErrors.h"
-#include "qdr/storage/RecordManager.h"
+#include "qdr/btree/BTreeCheck.h"
+#include "qdr/btree/BTreeRecordIndex.h"
+#include "qdr/btree/Collation.h"
+#include "qdr/records/RecordErrors.h"
+#include "qdr/records/RecordManager.h"
 
 using namespace traxel;
 using traxel::testing::TMemoryPageManager;

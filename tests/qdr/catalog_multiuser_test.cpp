@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "qdr/errors/QdrException.h"
-#include "qdr/storage/DiskDatabaseData.h"
-#include "qdr/storage/DiskTableData.h"
-#include "qdr/storage/LockRetry.h"
+#include "qdr/catalog/DiskDatabaseData.h"
+#include "qdr/catalog/DiskTableData.h"
+#include "qdr/file/LockRetry.h"
 #include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 

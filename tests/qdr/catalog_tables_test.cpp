@@ -6,11 +6,11 @@
 
 #include "platform/OsFile.h"
 #include "qdr/errors/QdrException.h"
-#include "qdr/storage/DiskDatabaseData.h"
-#include "qdr/storage/DiskTableData.h"
-#include "qdr/storage/InternalDBTransactedAccessFile.h"
-#include "qdr/storage/InternalFileFormat.h"
-#include "qdr/storage/PageFormat.h"
+#include "qdr/catalog/DiskDatabaseData.h"
+#include "qdr/catalog/DiskTableData.h"
+#include "qdr/multiuser/InternalDBTransactedAccessFile.h"
+#include "qdr/multiuser/InternalFileFormat.h"
+#include "qdr/file/PageFormat.h"
 #include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 

@@ -12,7 +12,7 @@
 #include "qdr/dataset/QdrEngineError.h"
 #include "qdr/dataset/QdrQuery.h"
 #include "qdr/dataset/QdrTable.h"
-#include "qdr/storage/DiskDatabaseData.h"
+#include "qdr/catalog/DiskDatabaseData.h"
 #include "support/TempDir.h"
 
 namespace traxel {

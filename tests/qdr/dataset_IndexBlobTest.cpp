@@ -12,9 +12,9 @@
 #include "qdr/dataset/QdrQuery.h"
 #include "qdr/dataset/QdrTable.h"
 #include "qdr/errors/QdrException.h"
-#include "qdr/storage/BTreeCheck.h"
-#include "qdr/storage/DiskDatabaseData.h"
-#include "qdr/storage/DiskTableData.h"
+#include "qdr/btree/BTreeCheck.h"
+#include "qdr/catalog/DiskDatabaseData.h"
+#include "qdr/catalog/DiskTableData.h"
 #include "multiuser_ChildProcess.h"
 #include "support/TempDir.h"
 

@@ -15,7 +15,7 @@
 #include "qdr/dataset/QdrTable.h"
 #include "qdr/errors/QdrException.h"
 #include "qdr/schema/FieldDef.h"
-#include "qdr/storage/RecordImage.h"
+#include "qdr/records/RecordImage.h"
 #include "support/TempDir.h"
 
 namespace traxel {

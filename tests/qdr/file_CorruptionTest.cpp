@@ -16,10 +16,10 @@
 #include "qdr/dataset/QdrQuery.h"
 #include "qdr/dataset/QdrTable.h"
 #include "qdr/errors/QdrException.h"
-#include "qdr/storage/BTreeCheck.h"
-#include "qdr/storage/BlobManager.h"
-#include "qdr/storage/DiskDatabaseData.h"
-#include "qdr/storage/DiskTableData.h"
+#include "qdr/btree/BTreeCheck.h"
+#include "qdr/blobs/BlobManager.h"
+#include "qdr/catalog/DiskDatabaseData.h"
+#include "qdr/catalog/DiskTableData.h"
 #include "support/TempDir.h"
 
 namespace traxel {

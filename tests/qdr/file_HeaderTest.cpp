@@ -10,9 +10,9 @@
 #include "platform/OsFile.h"
 #include "qdr/errors/QdrException.h"
 #include "qdr/errors/StorageErrors.h"
-#include "qdr/storage/EngineCRC32.h"
-#include "qdr/storage/FreeSpaceManager.h"
-#include "qdr/storage/InternalFileFormat.h"
+#include "qdr/file/EngineCRC32.h"
+#include "qdr/file/FreeSpaceManager.h"
+#include "qdr/multiuser/InternalFileFormat.h"
 #include "support/TempDir.h"
 
 using namespace traxel;

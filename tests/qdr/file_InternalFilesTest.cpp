@@ -8,9 +8,9 @@
 #include "file_QdrTestDb.h"
 #include "platform/ByteIO.h"
 #include "qdr/errors/StorageErrors.h"
-#include "qdr/storage/FreeSpaceManager.h"
-#include "qdr/storage/InternalFileFormat.h"
-#include "qdr/storage/TableLocksFile.h"
+#include "qdr/file/FreeSpaceManager.h"
+#include "qdr/multiuser/InternalFileFormat.h"
+#include "qdr/multiuser/TableLocksFile.h"
 #include "support/TempDir.h"
 
 using namespace traxel;

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "qdr/errors/QdrException.h"
-#include "qdr/storage/ActiveSessionsFile.h"
-#include "qdr/storage/DiskPageManager.h"
-#include "qdr/storage/InternalDBTransactedAccessFile.h"
-#include "qdr/storage/LockRetry.h"
+#include "qdr/multiuser/ActiveSessionsFile.h"
+#include "qdr/file/DiskPageManager.h"
+#include "qdr/multiuser/InternalDBTransactedAccessFile.h"
+#include "qdr/file/LockRetry.h"
 
 namespace traxel::qdrtest {
 

@@ -10,8 +10,8 @@
 #include "multiuser_ChildProcess.h"
 #include "platform/ByteIO.h"
 #include "qdr/errors/StorageErrors.h"
-#include "qdr/storage/FreeSpaceManager.h"
-#include "qdr/storage/TableLockManager.h"
+#include "qdr/file/FreeSpaceManager.h"
+#include "qdr/multiuser/TableLockManager.h"
 #include "support/TempDir.h"
 
 using namespace traxel;

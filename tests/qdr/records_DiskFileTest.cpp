@@ -5,12 +5,12 @@
 #include <cstring>
 #include <set>
 
-#include "qdr/storage/BTreeCheck.h"
-#include "qdr/storage/BTreeRecordIndex.h"
-#include "qdr/storage/BlobManager.h"
-#include "qdr/storage/DiskPageManager.h"
-#include "qdr/storage/FreeSpaceManager.h"
-#include "qdr/storage/RecordManager.h"
+#include "qdr/btree/BTreeCheck.h"
+#include "qdr/btree/BTreeRecordIndex.h"
+#include "qdr/blobs/BlobManager.h"
+#include "qdr/file/DiskPageManager.h"
+#include "qdr/file/FreeSpaceManager.h"
+#include "qdr/records/RecordManager.h"
 #include "support/TempDir.h"
 
 using namespace traxel;

@@ -8,10 +8,10 @@
 #include <random>
 
 #include "btree_MemoryPageManager.h"
-#include "qdr/storage/BTreeCheck.h"
-#include "qdr/storage/RecordErrors.h"
-#include "qdr/storage/RecordManager.h"
-#include "qdr/storage/SmallRecordPage.h"
+#include "qdr/btree/BTreeCheck.h"
+#include "qdr/records/RecordErrors.h"
+#include "qdr/records/RecordManager.h"
+#include "qdr/records/SmallRecordPage.h"
 
 using namespace traxel;
 using traxel::testing::TMemoryPageManager;

@@ -20,7 +20,7 @@
 #include "qdr/dataset/QdrDatabase.h"
 #include "qdr/dataset/QdrQuery.h"
 #include "qdr/dataset/QdrTable.h"
-#include "qdr/storage/DiskDatabaseData.h"
+#include "qdr/catalog/DiskDatabaseData.h"
 #include "sql_MemoryTarget.h"
 
 namespace traxel {

@@ -10,9 +10,9 @@
 
 #include "qdr/dataset/QdrDatabase.h"
 #include "qdr/dataset/QdrTable.h"
-#include "qdr/storage/BTreeCheck.h"
-#include "qdr/storage/DiskDatabaseData.h"
-#include "qdr/storage/DiskTableData.h"
+#include "qdr/btree/BTreeCheck.h"
+#include "qdr/catalog/DiskDatabaseData.h"
+#include "qdr/catalog/DiskTableData.h"
 #include "platform/DateTime.h"
 #include "support/QdrFixtures.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "qdr/storage/DiskDatabaseData.h"
-#include "qdr/storage/DiskTableData.h"
+#include "qdr/catalog/DiskDatabaseData.h"
+#include "qdr/catalog/DiskTableData.h"
 #include "qdr/schema/DefConversions.h"
 
 namespace qdrtest {

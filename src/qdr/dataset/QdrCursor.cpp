@@ -13,9 +13,9 @@
 #include "qdr/dataset/QdrFieldValues.h"
 #include "qdr/errors/QdrException.h"
 #include "qdr/schema/DefaultExpression.h"
-#include "qdr/storage/BlobManager.h"
-#include "qdr/storage/DiskDatabaseData.h"
-#include "qdr/storage/DiskTableData.h"
+#include "qdr/blobs/BlobManager.h"
+#include "qdr/catalog/DiskDatabaseData.h"
+#include "qdr/catalog/DiskTableData.h"
 
 namespace traxel {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "qdr/storage/RecordImage.h"
-#include "qdr/storage/RecordManager.h"
+#include "qdr/records/RecordImage.h"
+#include "qdr/records/RecordManager.h"
 
 namespace traxel {
 

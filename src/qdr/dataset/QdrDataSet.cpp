@@ -8,7 +8,7 @@
 #include "qdr/dataset/QdrFieldValues.h"
 #include "qdr/errors/QdrException.h"
 #include "qdr/schema/DefConversions.h"
-#include "qdr/storage/DiskTableData.h"
+#include "qdr/catalog/DiskTableData.h"
 
 namespace traxel {
 

@@ -9,7 +9,7 @@
 #include "qdr/dataset/QdrDataSet.h"
 #include "qdr/dataset/QdrSession.h"
 #include "qdr/errors/QdrException.h"
-#include "qdr/storage/DiskDatabaseData.h"
+#include "qdr/catalog/DiskDatabaseData.h"
 
 namespace traxel {
 

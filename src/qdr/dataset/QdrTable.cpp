@@ -6,7 +6,7 @@
 #include "qdr/errors/QdrException.h"
 #include "qdr/schema/DefConversions.h"
 #include "qdr/sql/SqlCatalogTarget.h"
-#include "qdr/storage/DiskDatabaseData.h"
+#include "qdr/catalog/DiskDatabaseData.h"
 
 namespace traxel {
 

@@ -8,10 +8,10 @@
 #include "qdr/schema/DefaultExpression.h"
 #include "qdr/sql/SqlEngineDefinitions.h"
 #include "qdr/sql/SqlErrors.h"
-#include "qdr/storage/DiskDatabaseData.h"
-#include "qdr/storage/BlobManager.h"
-#include "qdr/storage/DiskTableData.h"
-#include "qdr/storage/RecordImage.h"
+#include "qdr/catalog/DiskDatabaseData.h"
+#include "qdr/blobs/BlobManager.h"
+#include "qdr/catalog/DiskTableData.h"
+#include "qdr/records/RecordImage.h"
 
 namespace traxel {
 
