@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
-#include "qdr/btree/BTreeRecordIndex.h"
-#include "qdr/file/DiskPageManager.h"
-#include "qdr/records/RecordManager.h"
+#include "qdr/btree/TQdrBTreeRecordIndex.h"
+#include "qdr/file/TQdrDiskPageManager.h"
+#include "qdr/records/TQdrDiskRecordManager.h"
 
 using namespace traxel;
 

@@ -6,10 +6,10 @@
 #include <random>
 
 #include "btree_MemoryPageManager.h"
-#include "qdr/blobs/BlobCompression.h"
-#include "qdr/blobs/BlobManager.h"
+#include "qdr/blobs/QdrBlobCompression.h"
+#include "qdr/blobs/TQdrDiskBlobManager.h"
 #include "qdr/records/RecordErrors.h"
-#include "qdr/records/RecordManager.h"
+#include "qdr/records/TQdrDiskRecordManager.h"
 
 using namespace traxel;
 using traxel::testing::TMemoryPageManager;

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "btree_MemoryPageManager.h"
-#include "qdr/btree/BTreeCheck.h"
-#include "qdr/btree/BTreePageIndex.h"
+#include "qdr/btree/QdrBTreeCheck.h"
+#include "qdr/btree/TQdrBTreePageIndex.h"
 #include "qdr/records/RecordErrors.h"
 
 using namespace traxel;

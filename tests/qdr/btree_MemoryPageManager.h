@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "platform/ByteIO.h"
-#include "qdr/file/PageManager.h"
+#include "qdr/file/TQdrPageManager.h"
 
 namespace traxel::testing {
 

@@ -8,11 +8,11 @@
 #include <random>
 
 #include "btree_MemoryPageManager.h"
-#include "qdr/btree/BTreeCheck.h"
-#include "qdr/btree/BTreeRecordIndex.h"
-#include "qdr/btree/Collation.h"
+#include "qdr/btree/QdrBTreeCheck.h"
+#include "qdr/btree/TQdrBTreeRecordIndex.h"
+#include "qdr/btree/TQdrCollation.h"
 #include "qdr/records/RecordErrors.h"
-#include "qdr/records/RecordManager.h"
+#include "qdr/records/TQdrDiskRecordManager.h"
 
 using namespace traxel;
 using traxel::testing::TMemoryPageManager;

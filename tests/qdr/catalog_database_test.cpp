@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "platform/OsFile.h"
-#include "qdr/errors/QdrException.h"
-#include "qdr/catalog/DiskDatabaseData.h"
-#include "qdr/multiuser/InternalFileFormat.h"
-#include "qdr/file/PageFormat.h"
+#include "qdr/errors/EQdrException.h"
+#include "qdr/catalog/TQdrDiskDatabaseData.h"
+#include "qdr/multiuser/QdrInternalFileFormat.h"
+#include "qdr/file/QdrPageFormat.h"
 #include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 

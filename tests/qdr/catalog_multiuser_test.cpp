@@ -2,10 +2,10 @@
 // open, drop and commit, and catalogue changes seen by the other side.
 #include <gtest/gtest.h>
 
-#include "qdr/errors/QdrException.h"
-#include "qdr/catalog/DiskDatabaseData.h"
-#include "qdr/catalog/DiskTableData.h"
-#include "qdr/file/LockRetry.h"
+#include "qdr/errors/EQdrException.h"
+#include "qdr/catalog/TQdrDiskDatabaseData.h"
+#include "qdr/catalog/TQdrDiskTableData.h"
+#include "qdr/file/QdrLockRetry.h"
 #include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 

@@ -5,12 +5,12 @@
 #include <set>
 
 #include "platform/OsFile.h"
-#include "qdr/errors/QdrException.h"
-#include "qdr/catalog/DiskDatabaseData.h"
-#include "qdr/catalog/DiskTableData.h"
-#include "qdr/multiuser/InternalDBTransactedAccessFile.h"
-#include "qdr/multiuser/InternalFileFormat.h"
-#include "qdr/file/PageFormat.h"
+#include "qdr/errors/EQdrException.h"
+#include "qdr/catalog/TQdrDiskDatabaseData.h"
+#include "qdr/catalog/TQdrDiskTableData.h"
+#include "qdr/multiuser/TQdrInternalDBTransactedAccessFile.h"
+#include "qdr/multiuser/QdrInternalFileFormat.h"
+#include "qdr/file/QdrPageFormat.h"
 #include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 

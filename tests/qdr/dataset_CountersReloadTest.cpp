@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "multiuser_ChildProcess.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrEngineError.h"
-#include "qdr/dataset/QdrQuery.h"
-#include "qdr/dataset/QdrTable.h"
-#include "qdr/catalog/DiskDatabaseData.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/errors/EQdrEngineError.h"
+#include "qdr/dataset/TQdrQuery.h"
+#include "qdr/dataset/TQdrTable.h"
+#include "qdr/catalog/TQdrDiskDatabaseData.h"
 #include "support/TempDir.h"
 
 namespace traxel {

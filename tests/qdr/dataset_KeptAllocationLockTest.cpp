@@ -7,10 +7,10 @@
 
 #include "file_QdrTestDb.h"
 #include "platform/OsFile.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrQuery.h"
-#include "qdr/dataset/QdrTable.h"
-#include "qdr/catalog/DiskDatabaseData.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrQuery.h"
+#include "qdr/dataset/TQdrTable.h"
+#include "qdr/catalog/TQdrDiskDatabaseData.h"
 #include "support/TempDir.h"
 
 namespace traxel {

@@ -8,14 +8,14 @@
 
 #include "platform/DateTime.h"
 #include "platform/OsFile.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrEngineError.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/errors/EQdrEngineError.h"
 #include "qdr/dataset/QdrFieldValues.h"
-#include "qdr/dataset/QdrQuery.h"
-#include "qdr/dataset/QdrTable.h"
-#include "qdr/errors/QdrException.h"
-#include "qdr/schema/FieldDef.h"
-#include "qdr/records/RecordImage.h"
+#include "qdr/dataset/TQdrQuery.h"
+#include "qdr/dataset/TQdrTable.h"
+#include "qdr/errors/EQdrException.h"
+#include "qdr/schema/TQdrFieldDef.h"
+#include "qdr/records/QdrRecordImage.h"
 #include "support/TempDir.h"
 
 namespace traxel {

@@ -12,14 +12,14 @@
 #include <random>
 #include <string>
 
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrQuery.h"
-#include "qdr/dataset/QdrTable.h"
-#include "qdr/errors/QdrException.h"
-#include "qdr/btree/BTreeCheck.h"
-#include "qdr/blobs/BlobManager.h"
-#include "qdr/catalog/DiskDatabaseData.h"
-#include "qdr/catalog/DiskTableData.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrQuery.h"
+#include "qdr/dataset/TQdrTable.h"
+#include "qdr/errors/EQdrException.h"
+#include "qdr/btree/QdrBTreeCheck.h"
+#include "qdr/blobs/TQdrDiskBlobManager.h"
+#include "qdr/catalog/TQdrDiskDatabaseData.h"
+#include "qdr/catalog/TQdrDiskTableData.h"
 #include "support/TempDir.h"
 
 namespace traxel {

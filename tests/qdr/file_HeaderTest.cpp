@@ -8,11 +8,11 @@
 #include "file_QdrTestDb.h"
 #include "platform/ByteIO.h"
 #include "platform/OsFile.h"
-#include "qdr/errors/QdrException.h"
+#include "qdr/errors/EQdrException.h"
 #include "qdr/errors/StorageErrors.h"
-#include "qdr/file/EngineCRC32.h"
-#include "qdr/file/FreeSpaceManager.h"
-#include "qdr/multiuser/InternalFileFormat.h"
+#include "qdr/file/QdrEngineCRC32.h"
+#include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
+#include "qdr/multiuser/QdrInternalFileFormat.h"
 #include "support/TempDir.h"
 
 using namespace traxel;

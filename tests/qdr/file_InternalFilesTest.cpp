@@ -8,9 +8,9 @@
 #include "file_QdrTestDb.h"
 #include "platform/ByteIO.h"
 #include "qdr/errors/StorageErrors.h"
-#include "qdr/file/FreeSpaceManager.h"
-#include "qdr/multiuser/InternalFileFormat.h"
-#include "qdr/multiuser/TableLocksFile.h"
+#include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
+#include "qdr/multiuser/QdrInternalFileFormat.h"
+#include "qdr/multiuser/TQdrTableLocksFile.h"
 #include "support/TempDir.h"
 
 using namespace traxel;

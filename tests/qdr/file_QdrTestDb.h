@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "qdr/errors/QdrException.h"
-#include "qdr/multiuser/ActiveSessionsFile.h"
-#include "qdr/file/DiskPageManager.h"
-#include "qdr/multiuser/InternalDBTransactedAccessFile.h"
-#include "qdr/file/LockRetry.h"
+#include "qdr/errors/EQdrException.h"
+#include "qdr/multiuser/TQdrActiveSessionsFile.h"
+#include "qdr/file/TQdrDiskPageManager.h"
+#include "qdr/multiuser/TQdrInternalDBTransactedAccessFile.h"
+#include "qdr/file/QdrLockRetry.h"
 
 namespace traxel::qdrtest {
 

@@ -9,7 +9,7 @@
 
 #include "file_QdrTestDb.h"
 #include "multiuser_ChildProcess.h"
-#include "qdr/multiuser/TableLockManager.h"
+#include "qdr/multiuser/TQdrDatabaseTableLockManager.h"
 #include "support/TempDir.h"
 
 using namespace traxel;

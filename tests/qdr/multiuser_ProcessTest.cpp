@@ -10,8 +10,8 @@
 #include "multiuser_ChildProcess.h"
 #include "platform/ByteIO.h"
 #include "qdr/errors/StorageErrors.h"
-#include "qdr/file/FreeSpaceManager.h"
-#include "qdr/multiuser/TableLockManager.h"
+#include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
+#include "qdr/multiuser/TQdrDatabaseTableLockManager.h"
 #include "support/TempDir.h"
 
 using namespace traxel;

@@ -8,7 +8,7 @@
 #include "file_QdrTestDb.h"
 #include "platform/ByteIO.h"
 #include "qdr/errors/StorageErrors.h"
-#include "qdr/file/FreeSpaceManager.h"
+#include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
 #include "support/TempDir.h"
 
 using namespace traxel;

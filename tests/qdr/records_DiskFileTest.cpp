@@ -5,12 +5,12 @@
 #include <cstring>
 #include <set>
 
-#include "qdr/btree/BTreeCheck.h"
-#include "qdr/btree/BTreeRecordIndex.h"
-#include "qdr/blobs/BlobManager.h"
-#include "qdr/file/DiskPageManager.h"
-#include "qdr/file/FreeSpaceManager.h"
-#include "qdr/records/RecordManager.h"
+#include "qdr/btree/QdrBTreeCheck.h"
+#include "qdr/btree/TQdrBTreeRecordIndex.h"
+#include "qdr/blobs/TQdrDiskBlobManager.h"
+#include "qdr/file/TQdrDiskPageManager.h"
+#include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
+#include "qdr/records/TQdrDiskRecordManager.h"
 #include "support/TempDir.h"
 
 using namespace traxel;

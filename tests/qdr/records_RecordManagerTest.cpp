@@ -8,10 +8,10 @@
 #include <random>
 
 #include "btree_MemoryPageManager.h"
-#include "qdr/btree/BTreeCheck.h"
+#include "qdr/btree/QdrBTreeCheck.h"
 #include "qdr/records/RecordErrors.h"
-#include "qdr/records/RecordManager.h"
-#include "qdr/records/SmallRecordPage.h"
+#include "qdr/records/TQdrDiskRecordManager.h"
+#include "qdr/records/TQdrSmallRecordPage.h"
 
 using namespace traxel;
 using traxel::testing::TMemoryPageManager;

@@ -2,9 +2,9 @@
 // preparation and checks before a table is created.
 #include <gtest/gtest.h>
 
-#include "qdr/errors/QdrException.h"
-#include "qdr/schema/DefConversions.h"
-#include "qdr/schema/DefaultExpression.h"
+#include "qdr/errors/EQdrException.h"
+#include "qdr/schema/QdrDefConversions.h"
+#include "qdr/schema/TQdrDefaultExpression.h"
 
 using namespace traxel;
 using CT = TQdrColumnType;

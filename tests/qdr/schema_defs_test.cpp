@@ -1,10 +1,10 @@
 // Engine definitions: their lists, layout and stream forms.
 #include <gtest/gtest.h>
 
-#include "qdr/errors/QdrException.h"
-#include "qdr/schema/ConstraintDef.h"
-#include "qdr/schema/FieldDef.h"
-#include "qdr/schema/IndexDef.h"
+#include "qdr/errors/EQdrException.h"
+#include "qdr/schema/TQdrConstraintDef.h"
+#include "qdr/schema/TQdrFieldDef.h"
+#include "qdr/schema/TQdrIndexDef.h"
 
 using namespace traxel;
 using CT = TQdrColumnType;

@@ -1,9 +1,9 @@
 // Type catalogue and typed values of the engine.
 #include <gtest/gtest.h>
 
-#include "qdr/errors/QdrException.h"
+#include "qdr/errors/EQdrException.h"
 #include "qdr/schema/QdrTypes.h"
-#include "qdr/schema/QdrVariant.h"
+#include "qdr/schema/TQdrVariant.h"
 
 using namespace traxel;
 using CT = TQdrColumnType;

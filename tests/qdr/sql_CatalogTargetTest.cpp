@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/ByteIO.h"
-#include "qdr/errors/QdrException.h"
-#include "qdr/sql/QdrSQLProcessor.h"
-#include "qdr/sql/SqlCatalogTarget.h"
+#include "qdr/errors/EQdrException.h"
+#include "qdr/sql/TQdrSQLProcessor.h"
+#include "qdr/sql/TQdrCatalogSQLTarget.h"
 #include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "qdr/errors/QdrException.h"
-#include "qdr/sql/QdrLexer.h"
+#include "qdr/errors/EQdrException.h"
+#include "qdr/sql/TQdrLexer.h"
 
 namespace traxel {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
-#include "qdr/errors/QdrException.h"
-#include "qdr/schema/DefConversions.h"
-#include "qdr/schema/DefaultExpression.h"
+#include "qdr/errors/EQdrException.h"
+#include "qdr/schema/QdrDefConversions.h"
+#include "qdr/schema/TQdrDefaultExpression.h"
 #include "qdr/sql/SqlErrors.h"
 
 namespace traxel::test {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "qdr/sql/QdrSQLTarget.h"
-#include "qdr/sql/SqlEngineDefinitions.h"
+#include "qdr/sql/TQdrSQLTarget.h"
+#include "qdr/sql/TQdrEngineTableDefs.h"
 
 namespace traxel::test {
 

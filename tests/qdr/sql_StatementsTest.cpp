@@ -6,10 +6,10 @@
 #include <string>
 
 #include "platform/DateTime.h"
-#include "qdr/errors/QdrException.h"
-#include "qdr/schema/DefConversions.h"
-#include "qdr/sql/DDLCreateTable.h"
-#include "qdr/sql/QdrSQLProcessor.h"
+#include "qdr/errors/EQdrException.h"
+#include "qdr/schema/QdrDefConversions.h"
+#include "qdr/sql/TQdrDDLCreateTable.h"
+#include "qdr/sql/TQdrSQLProcessor.h"
 #include "sql_MemoryTarget.h"
 
 namespace traxel {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/CodePage.h"
-#include "qdr/blobs/BlobManager.h"
-#include "qdr/records/RecordImage.h"
+#include "qdr/blobs/TQdrDiskBlobManager.h"
+#include "qdr/records/QdrRecordImage.h"
 
 namespace traxel {
 

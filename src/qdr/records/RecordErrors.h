@@ -2,7 +2,7 @@
 // Message texts shared by several raise sites of the record, BLOB and index
 // layers. Each raise site still passes its own native error number to
 // EQdrException, so a log line names the exact place that failed.
-#include "qdr/errors/QdrException.h"
+#include "qdr/errors/EQdrException.h"
 
 namespace traxel::qdrmsg {
 

@@ -1,7 +1,7 @@
 #include "qdr/schema/QdrTypes.h"
 
 #include "platform/CodePage.h"
-#include "qdr/errors/QdrException.h"
+#include "qdr/errors/EQdrException.h"
 
 namespace traxel {
 

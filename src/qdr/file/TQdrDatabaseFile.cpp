@@ -1,0 +1,178 @@
+#include "qdr/file/TQdrDatabaseFile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "qdr/errors/EQdrException.h"
+#include "qdr/errors/StorageErrors.h"
+
+namespace traxel {
+
+using namespace qdrerr;
+
+TQdrDatabaseFile::~TQdrDatabaseFile() { file_.Close(); }
+
+void TQdrDatabaseFile::CheckOpen(const char* operation) const {
+    if (!file_.IsOpen()) throw EQdrException(kClosedFileText, {operation}, kFileClosed);
+}
+
+void TQdrDatabaseFile::CheckClosed(const char* operation) const {
+    if (file_.IsOpen()) throw EQdrException(kOpenedFileText, {operation}, kFileOpened);
+}
+
+void TQdrDatabaseFile::CreateFile(const std::string& fileName) {
+    CheckClosed("CreateFile");
+    if (fileName.empty()) throw EQdrException(kBlankFileNameText, kFileBlankName);
+    struct stat st;
+    if (::stat(fileName.c_str(), &st) == 0) {
+        // A read-only file is made writable first so it can be replaced.
+        ::chmod(fileName.c_str(), st.st_mode | S_IWUSR);
+        int err = 0;
+        if (!RemoveFile(fileName, &err))
+            throw EQdrException(kCannotCreateFileText, {fileName, err, SystemErrorText(err)}, kFileCreate);
+    }
+    int err = 0;
+    if (!file_.TryOpen(fileName, OpenMode::CreateNew, &err, ShareMode::Exclusive))
+        throw EQdrException(kCannotCreateFileText, {fileName, err, SystemErrorText(err)}, kFileCreate);
+    fileName_ = fileName;
+    accessMode_ = amReadWrite;
+    shareMode_ = smExclusive;
+}
+
+void TQdrDatabaseFile::OpenFile(const std::string& fileName, int accessMode, int shareMode) {
+    CheckClosed("OpenFile");
+    if (accessMode != amRead && accessMode != amReadWrite)
+        throw EQdrException(kUnknownAccessModeText, {accessMode}, kFileUnknownMode);
+    if (shareMode < smExclusive || shareMode > smShareRead)
+        throw EQdrException(kUnknownShareModeText, {shareMode}, kFileUnknownMode);
+    int err = 0;
+    OpenMode mode = accessMode == amRead ? OpenMode::ReadOnly : OpenMode::ReadWrite;
+    ShareMode share = shareMode == smExclusive ? ShareMode::Exclusive : ShareMode::DenyNone;
+    if (!file_.TryOpen(fileName, mode, &err, share))
+        throw EQdrException(kCannotOpenFileText, {fileName, err, SystemErrorText(err)}, kFileOpen);
+    fileName_ = fileName;
+    accessMode_ = accessMode;
+    shareMode_ = shareMode;
+}
+
+void TQdrDatabaseFile::CloseFile() {
+    CheckOpen("CloseFile");
+    file_.Close();
+    std::lock_guard<std::mutex> g(lockMutex_);
+    ownLocks_.clear();  // closing the handle releases its locks
+}
+
+[[noreturn]] void TQdrDatabaseFile::RaiseIo(const char* format, uint64_t offset, uint32_t count, int error) {
+    uint64_t size = 0;
+    try {
+        size = file_.Size();
+    } catch (const Exception&) {
+    }
+    throw EQdrException(format, {fileName_, offset, count, offset, size, error, SystemErrorText(error)}, kFileIo);
+}
+
+uint64_t TQdrDatabaseFile::GetSize() {
+    CheckOpen("GetSize");
+    try {
+        return file_.Size();
+    } catch (const EInOutError& e) {
+        throw EQdrException(kCannotGetSizeText, {fileName_, e.ErrorCode, SystemErrorText(e.ErrorCode)}, kFileIo);
+    }
+}
+
+void TQdrDatabaseFile::SetSize(uint64_t size) {
+    CheckOpen("SetSize");
+    try {
+        file_.Truncate(size);
+    } catch (const EInOutError& e) {
+        throw EQdrException(kCannotTruncateText, {fileName_, size, e.ErrorCode, SystemErrorText(e.ErrorCode)},
+                            kFileIo);
+    }
+}
+
+bool TQdrDatabaseFile::ReadBuffer(void* buffer, uint64_t offset, uint32_t count) {
+    CheckOpen("ReadBuffer");
+    try {
+        return file_.ReadAt(offset, buffer, count) == count;
+    } catch (const EInOutError& e) {
+        RaiseIo(kCannotReadText, offset, count, e.ErrorCode);
+    }
+}
+
+void TQdrDatabaseFile::WriteBuffer(const void* buffer, uint64_t offset, uint32_t count) {
+    CheckOpen("WriteBuffer");
+    try {
+        file_.WriteAt(offset, buffer, count);
+    } catch (const EInOutError& e) {
+        RaiseIo(kCannotWriteText, offset, count, e.ErrorCode);
+    }
+}
+
+void TQdrDatabaseFile::FlushFileBuffers() {
+    CheckOpen("FlushFileBuffers");
+    try {
+        file_.Sync();
+    } catch (const EInOutError& e) {
+        throw EQdrException(kCannotFlushText, {fileName_, e.ErrorCode, SystemErrorText(e.ErrorCode)}, kFileIo);
+    }
+}
+
+bool TQdrDatabaseFile::OwnOverlaps(uint64_t offset, uint64_t count) const {
+    auto it = ownLocks_.upper_bound(offset);
+    if (it != ownLocks_.begin()) {
+        auto prev = std::prev(it);
+        if (prev->first + prev->second > offset) return true;
+    }
+    return it != ownLocks_.end() && it->first < offset + count;
+}
+
+bool TQdrDatabaseFile::LockByte(uint32_t count, uint64_t offset) {
+    CheckOpen("LockByte");
+    if (count == 0) return false;
+    std::lock_guard<std::mutex> g(lockMutex_);
+    if (OwnOverlaps(offset, count)) return false;
+    if (!file_.LockRange(offset, count)) return false;
+    ownLocks_[offset] = count;
+    return true;
+}
+
+bool TQdrDatabaseFile::UnlockByte(uint32_t count, uint64_t offset) {
+    CheckOpen("UnlockByte");
+    std::lock_guard<std::mutex> g(lockMutex_);
+    auto it = ownLocks_.find(offset);
+    if (it == ownLocks_.end() || it->second != count) return false;
+    ownLocks_.erase(it);
+    return file_.UnlockRange(offset, count);
+}
+
+bool TQdrDatabaseFile::IsRegionLocked(uint32_t count, uint64_t offset) {
+    CheckOpen("IsRegionLocked");
+    if (count == 0) return false;
+    {
+        std::lock_guard<std::mutex> g(lockMutex_);
+        if (OwnOverlaps(offset, count)) return true;
+    }
+    return file_.IsRangeLocked(offset, count);
+}
+
+bool TQdrDatabaseFile::IsRegionLockedExcept(uint32_t count, uint64_t offset, const std::vector<uint64_t>& ownBytes) {
+    CheckOpen("IsRegionLocked");
+    if (count == 0) return false;
+    {
+        std::lock_guard<std::mutex> g(lockMutex_);
+        // Ranges this handle holds that reach into the region.
+        auto it = ownLocks_.upper_bound(offset);
+        if (it != ownLocks_.begin()) --it;
+        for (; it != ownLocks_.end() && it->first < offset + count; ++it) {
+            if (it->first + it->second <= offset) continue;
+            bool excepted = it->second == 1 && std::binary_search(ownBytes.begin(), ownBytes.end(), it->first);
+            if (!excepted) return true;
+        }
+    }
+    // The operating system's test never reports this handle's own locks.
+    return file_.IsRangeLocked(offset, count);
+}
+
+}  // namespace traxel
