@@ -8,7 +8,7 @@
 #include "btree_MemoryPageManager.h"
 #include "qdr/blobs/QdrBlobCompression.h"
 #include "qdr/blobs/TQdrDiskBlobManager.h"
-#include "qdr/records/RecordErrors.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/records/TQdrDiskRecordManager.h"
 
 using namespace traxel;

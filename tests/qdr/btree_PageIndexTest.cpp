@@ -8,7 +8,7 @@
 #include "btree_MemoryPageManager.h"
 #include "qdr/btree/QdrBTreeCheck.h"
 #include "qdr/btree/TQdrBTreePageIndex.h"
-#include "qdr/records/RecordErrors.h"
+#include "qdr/errors/QdrErrors.h"
 
 using namespace traxel;
 using traxel::testing::TMemoryPageManager;

@@ -11,7 +11,7 @@
 #include "qdr/btree/QdrBTreeCheck.h"
 #include "qdr/btree/TQdrBTreeRecordIndex.h"
 #include "qdr/btree/TQdrCollation.h"
-#include "qdr/records/RecordErrors.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/records/TQdrDiskRecordManager.h"
 
 using namespace traxel;

@@ -50,7 +50,7 @@ TEST(KeptAllocationLockTest, LockIsFreeAfterEveryPostAndHeaderMatchesTheFile) {
         t.Append();
         t.FieldByName("Txt").SetValue(std::string(1400, char('a' + i % 26)) + std::to_string(i));
         t.Post();
-        ASSERT_NO_THROW(other->LockAllocation(0)) << "after post " << i;
+        ASSERT_NO_THROW(other->LockAllocation(qdrerr::kDatabaseLockedAllocate)) << "after post " << i;
         other->UnlockAllocation();
     }
     TQdrDiskPageManager& pm = db.DiskData().PageManager();

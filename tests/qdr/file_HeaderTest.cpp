@@ -9,7 +9,7 @@
 #include "platform/ByteIO.h"
 #include "platform/OsFile.h"
 #include "qdr/errors/EQdrException.h"
-#include "qdr/errors/StorageErrors.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/file/QdrEngineCRC32.h"
 #include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
 #include "qdr/multiuser/QdrInternalFileFormat.h"
@@ -42,24 +42,26 @@ TEST(EngineChecksum, DiffersFromZlibValue) {
 }
 
 TEST(EngineError, TextAndNumberFormats) {
+    // Entries made up for the test: the message format, not the table, is checked.
+    using E = qdrerr::TQdrError;
     struct Case {
         std::string expected;
         EQdrException error;
     };
     const Case cases[] = {
-        {"Invalid page number - Native error: 20064", EQdrException("Invalid page number", 20064)},
-        {"Some text - Native error: 00042", EQdrException("Some text", 42)},
-        {"Invalid PageNo = -1 - Native error: 10471", EQdrException("Invalid PageNo = %d", {-1}, 10471)},
-        {"Page: 7 x - Native error:    42", EQdrException("Page: %d x", {7}, 42)},
-        {"File 'a' b - Native error: 10461", EQdrException("File '%s' b", {"a"}, 10461)},
+        {"Invalid page number - Native error: 20064", EQdrException(E{20064, "Invalid page number"})},
+        {"Some text - Native error: 00042", EQdrException(E{42, "Some text"})},
+        {"Invalid PageNo = -1 - Native error: 10471", EQdrException(E{10471, "Invalid PageNo = %d"}, {-1})},
+        {"Page: 7 x - Native error:    42", EQdrException(E{42, "Page: %d x"}, {7})},
+        {"File 'a' b - Native error: 10461", EQdrException(E{10461, "File '%s' b"}, {"a"})},
         // A directive that does not fit its argument, or a broken directive.
-        {"Page %d Arguments are invalid! - Native error: 30425", EQdrException("Page %d", {"x"}, 30425)},
+        {"Page %d Arguments are invalid! - Native error: 30425", EQdrException(E{30425, "Page %d"}, {"x"})},
         {"Cannot Read % bytes. FileSize=%d Arguments are invalid! - Native error: 30388",
-         EQdrException("Cannot Read % bytes. FileSize=%d", {1}, 30388)},
+         EQdrException(E{30388, "Cannot Read % bytes. FileSize=%d"}, {1})},
     };
     for (const Case& c : cases) EXPECT_EQ(c.error.Message(), c.expected);
-    EXPECT_EQ(EQdrException("x", 20090).NativeError, 20090);
-    EXPECT_EQ(EQdrException("x", 1).ClassName(), "EQdrException");
+    EXPECT_EQ(EQdrException(E{20090, "x"}).NativeError, 20090);
+    EXPECT_EQ(EQdrException(E{1, "x"}).ClassName(), "EQdrException");
 }
 
 TEST(DatabaseFile, NewDatabaseHasTheFixedLayout) {
@@ -149,16 +151,16 @@ TEST(DatabaseFile, DamagedFilesAreRefusedWithAnEngineError) {
         int32_t nativeError;
     };
     const Case cases[] = {
-        {"no signature", [](Bytes& b) { b[0] = 'X'; }, qdrerr::kInvalidSignature},
-        {"empty file", [](Bytes& b) { b.clear(); }, qdrerr::kInvalidSignature},
-        {"only part of the header", [](Bytes& b) { b.resize(50); }, qdrerr::kInvalidDatabaseFormat},
+        {"no signature", [](Bytes& b) { b[0] = 'X'; }, qdrerr::kInvalidSignature.Number},
+        {"empty file", [](Bytes& b) { b.clear(); }, qdrerr::kInvalidSignature.Number},
+        {"only part of the header", [](Bytes& b) { b.resize(50); }, qdrerr::kInvalidDatabaseFormat.Number},
         {"password header of another size", [](Bytes& b) { le::put16(b.data() + 76, 300); },
-         qdrerr::kInvalidDatabaseFormat},
-        {"encrypted", [](Bytes& b) { b[43] = 0xFF; }, qdrerr::kEncryptedNotSupported},
-        {"page size too small", [](Bytes& b) { le::put16(b.data() + 26, 16); }, qdrerr::kInvalidDatabaseFormat},
+         qdrerr::kInvalidDatabaseFormat.Number},
+        {"encrypted", [](Bytes& b) { b[43] = 0xFF; }, qdrerr::kEncryptedNotSupported.Number},
+        {"page size too small", [](Bytes& b) { le::put16(b.data() + 26, 16); }, qdrerr::kInvalidDatabaseFormat.Number},
         {"last used page beyond the file", [](Bytes& b) { le::put32(b.data() + 34, 99); },
-         qdrerr::kInvalidDatabaseFormat},
-        {"lock header size zero", [](Bytes& b) { le::put16(b.data() + 356, 0); }, qdrerr::kInvalidDatabaseFormat},
+         qdrerr::kInvalidDatabaseFormat.Number},
+        {"lock header size zero", [](Bytes& b) { le::put16(b.data() + 356, 0); }, qdrerr::kInvalidDatabaseFormat.Number},
     };
     for (const Case& c : cases) {
         Bytes bytes = original;
@@ -193,7 +195,7 @@ TEST(DatabaseFile, EncryptedCreationIsRefused) {
     TQdrDiskPageManager pm;
     TQdrPasswordRecord pw{"secret", 0};
     EXPECT_EQ(NativeErrorOf([&] { pm.CreateDatabaseFile(dir.File("e.qdr"), pw); }),
-              qdrerr::kCreateEncryptedNotSupported);
+              qdrerr::kCreateEncryptedNotSupported.Number);
     EXPECT_FALSE(FileExists(dir.File("e.qdr")));
 }
 
@@ -307,8 +309,8 @@ TEST(DatabaseFile, ClosedAndOpenedFileOperationsAreRefused) {
     EXPECT_THROW(f.OpenFile(dir.File("f"), 3, 1), EQdrException);
     EXPECT_THROW(f.OpenFile(dir.File("f"), 1, 7), EQdrException);
     TQdrDiskPageManager pm;
-    EXPECT_EQ(NativeErrorOf([&] { pm.GetNextObjectID(); }), qdrerr::kFileNotOpenedObjectID);
-    EXPECT_EQ(NativeErrorOf([&] { pm.GetPage(0, 2); }), qdrerr::kFileNotOpenedGetPage);
+    EXPECT_EQ(NativeErrorOf([&] { pm.GetNextObjectID(); }), qdrerr::kFileNotOpenedObjectID.Number);
+    EXPECT_EQ(NativeErrorOf([&] { pm.GetPage(0, 2); }), qdrerr::kFileNotOpenedGetPage.Number);
 }
 
 TEST(DatabaseFile, ByteLocksOfOneHandleExcludeEachOther) {

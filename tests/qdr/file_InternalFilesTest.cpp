@@ -7,7 +7,7 @@
 
 #include "file_QdrTestDb.h"
 #include "platform/ByteIO.h"
-#include "qdr/errors/StorageErrors.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
 #include "qdr/multiuser/QdrInternalFileFormat.h"
 #include "qdr/multiuser/TQdrTableLocksFile.h"
@@ -93,7 +93,7 @@ TEST_F(InternalFileTest, CompressedContentRoundTrips) {
     f.ReadFile(0, prefix.data(), 5);
     EXPECT_EQ(std::string(prefix.begin(), prefix.end()), "defin");
     Bytes tooMuch(20001);
-    EXPECT_EQ(NativeErrorOf([&] { f.ReadFile(0, tooMuch.data(), 20001); }), qdrerr::kCannotReadInternalFile);
+    EXPECT_EQ(NativeErrorOf([&] { f.ReadFile(0, tooMuch.data(), 20001); }), qdrerr::kCannotReadInternalFile.Number);
 }
 
 TEST_F(InternalFileTest, DamagedContentEndsInEngineErrors) {
@@ -141,18 +141,18 @@ TEST_F(InternalFileTest, DamagedContentEndsInEngineErrors) {
     };
     const Case cases[] = {
         {"link back to the start", chain[3], qdrpage::kOffNextPageNo, int32Bytes(start), start, ptTableMetaData,
-         qdrerr::kBrokenPageChain},
+         qdrerr::kBrokenPageChain.Number},
         {"link out of the file", chain[1], qdrpage::kOffNextPageNo, int32Bytes(99999), start, ptTableMetaData,
-         qdrerr::kInvalidPageNumber},
+         qdrerr::kInvalidPageNumber.Number},
         {"chain ends early", chain[1], qdrpage::kOffNextPageNo, int32Bytes(-1), start, ptTableMetaData,
-         qdrerr::kShortInternalFile},
+         qdrerr::kShortInternalFile.Number},
         {"size beyond the file", start, qdrpage::kHeaderSize + 1, int32Bytes(0x7FFFFFF0), start, ptTableMetaData,
-         qdrerr::kShortInternalFile},
+         qdrerr::kShortInternalFile.Number},
         {"negative size", start, qdrpage::kHeaderSize + 1, int32Bytes(-5), start, ptTableMetaData,
-         qdrerr::kCannotReadInternalFile},
+         qdrerr::kCannotReadInternalFile.Number},
         {"does not inflate", zipped, qdrpage::kHeaderSize + 12, Bytes{0xFF, 0xFF, 0xFF}, zipped, ptTableMetaData,
-         qdrerr::kDecompressionError},
-        {"wrong page type", zipped, 0, Bytes{'Q'}, zipped, ptTableList, qdrerr::kInvalidPageType},
+         qdrerr::kDecompressionError.Number},
+        {"wrong page type", zipped, 0, Bytes{'Q'}, zipped, ptTableList, qdrerr::kInvalidPageType.Number},
     };
     for (const Case& c : cases) {
         patch(c.page, c.offset, c.bytes);
@@ -177,7 +177,7 @@ TEST_F(InternalFileTest, ClosedAndExistingFilesAreRefused) {
                                    " - Native error: 30383");
     }
     TQdrTableLocksFile locks(*pm);
-    EXPECT_EQ(NativeErrorOf([&] { locks.LockFile(); }), qdrerr::kClosedInternalFileDirect);
+    EXPECT_EQ(NativeErrorOf([&] { locks.LockFile(); }), qdrerr::kClosedInternalFileDirect.Number);
 }
 
 TEST_F(InternalFileTest, DeletingATransactedFileFreesItsChain) {
@@ -225,11 +225,11 @@ TEST_F(InternalFileTest, DirectAccessReadsAndWritesInPlaceWithinItsSize) {
     Bytes raw(1);
     pm->DirectReadPageData(raw.data(), f.PageNos()[1], 1, qdrpage::kHeaderSize);
     EXPECT_EQ(raw[0], data[4046 - 4000]);
-    EXPECT_EQ(NativeErrorOf([&] { f.DirectWriteBuffer(data.data(), 2, 5999); }), qdrerr::kWriteAfterEnd);
-    EXPECT_EQ(NativeErrorOf([&] { f.DirectReadBuffer(back.data(), 1, 6000); }), qdrerr::kSeekBeyondEnd);
-    EXPECT_EQ(NativeErrorOf([&] { f.LockByte(6000); }), qdrerr::kSeekBeyondEnd);
+    EXPECT_EQ(NativeErrorOf([&] { f.DirectWriteBuffer(data.data(), 2, 5999); }), qdrerr::kWriteAfterEnd.Number);
+    EXPECT_EQ(NativeErrorOf([&] { f.DirectReadBuffer(back.data(), 1, 6000); }), qdrerr::kSeekBeyondEnd.Number);
+    EXPECT_EQ(NativeErrorOf([&] { f.LockByte(6000); }), qdrerr::kSeekBeyondEnd.Number);
     // Page offsets are checked against the page size.
-    EXPECT_EQ(NativeErrorOf([&] { pm->DirectReadPageData(raw.data(), 2, 2, 4095); }), qdrerr::kInvalidPageOffsetRead);
+    EXPECT_EQ(NativeErrorOf([&] { pm->DirectReadPageData(raw.data(), 2, 2, 4095); }), qdrerr::kInvalidPageOffsetRead.Number);
 }
 
 TEST_F(InternalFileTest, DirectAccessFileOfTheWrongTypeIsRefused) {

@@ -9,7 +9,7 @@
 #include "file_QdrTestDb.h"
 #include "multiuser_ChildProcess.h"
 #include "platform/ByteIO.h"
-#include "qdr/errors/StorageErrors.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
 #include "qdr/multiuser/TQdrDatabaseTableLockManager.h"
 #include "support/TempDir.h"
@@ -79,7 +79,7 @@ TEST_F(MultiUserTest, ConnectionsBeyondMaxConnectionsFail) {
     // The child's end released its slot.
     EXPECT_EQ(sessions->ConnectSession(), 0);
     sessions->DisconnectSession(0);
-    EXPECT_EQ(NativeErrorOf([&] { sessions->DisconnectSession(0); }), qdrerr::kCannotDisconnect);
+    EXPECT_EQ(NativeErrorOf([&] { sessions->DisconnectSession(0); }), qdrerr::kCannotDisconnect.Number);
 }
 
 TEST_F(MultiUserTest, ConnectionsOfOneProcessGetTheirOwnSlots) {
@@ -90,7 +90,7 @@ TEST_F(MultiUserTest, ConnectionsOfOneProcessGetTheirOwnSlots) {
     EXPECT_EQ(sessions->ConnectSession(), 0);
     EXPECT_EQ(sessions->ConnectSession(), 1);
     EXPECT_EQ(sessions->ConnectSession(), 2);
-    EXPECT_EQ(NativeErrorOf([&] { sessions->ConnectSession(); }), qdrerr::kMaxConnections);
+    EXPECT_EQ(NativeErrorOf([&] { sessions->ConnectSession(); }), qdrerr::kMaxConnections.Number);
     sessions->DisconnectSession(1);
     EXPECT_EQ(sessions->ConnectSession(), 1);
 }
@@ -110,7 +110,7 @@ TEST_F(MultiUserTest, SingleUserHolderLeavesNoSessionFree) {
     ASSERT_EQ(child.Receive(), 'y');
     auto pm = OpenDatabase(path);
     auto sessions = Sessions(*pm);
-    EXPECT_EQ(NativeErrorOf([&] { sessions->ConnectSession(); }), qdrerr::kMaxConnections);
+    EXPECT_EQ(NativeErrorOf([&] { sessions->ConnectSession(); }), qdrerr::kMaxConnections.Number);
     EXPECT_FALSE(sessions->LockAllSessions());
     child.Send('u');
     EXPECT_EQ(child.Receive(), 'u');
@@ -170,16 +170,16 @@ TEST_F(MultiUserTest, TableLockCountsAndErrors) {
     EXPECT_EQ(locks.LockCount(0, locksStart, tlShared), 2);
     EXPECT_TRUE(locks.LockTable(0, locksStart, tlRecord, kSingleAttempt));
     EXPECT_EQ(NativeErrorOf([&] { locks.LockTable(0, locksStart, tlRecord, kSingleAttempt); }),
-              qdrerr::kCannotSetTableLock);
+              qdrerr::kCannotSetTableLock.Number);
     EXPECT_EQ(NativeErrorOf([&] { locks.LockTable(3, locksStart, tlShared, kSingleAttempt); }),
-              qdrerr::kTableLockSessionRange);
-    EXPECT_EQ(NativeErrorOf([&] { locks.UnlockTable(0, locksStart, tlWrite); }), qdrerr::kTableLockNotFound);
+              qdrerr::kTableLockSessionRange.Number);
+    EXPECT_EQ(NativeErrorOf([&] { locks.UnlockTable(0, locksStart, tlWrite); }), qdrerr::kTableLockNotFound.Number);
     // The session that holds the table exclusively may take other types.
     locks.UnlockAllTables(0);
     EXPECT_TRUE(locks.LockTable(0, locksStart, tlExclusive, kSingleAttempt));
     EXPECT_TRUE(locks.LockTable(0, locksStart, tlWrite, kSingleAttempt));
     EXPECT_FALSE(locks.LockTable(1, locksStart, tlShared, kSingleAttempt));
-    EXPECT_EQ(NativeErrorOf([&] { locks.FreeAllLocks(); }), qdrerr::kTableLocksRemain);
+    EXPECT_EQ(NativeErrorOf([&] { locks.FreeAllLocks(); }), qdrerr::kTableLocksRemain.Number);
     EXPECT_TRUE(locks.LockTable(1, locksStart, tlShared, kSingleAttempt));
     locks.UnlockAllTables(1);
     // An exclusively opened database grants everything at once.
@@ -225,7 +225,7 @@ TEST_F(MultiUserTest, ExclusiveOpeningKeepsOthersOut) {
         OpenDatabase(path);
         FAIL() << "opened while another process has it exclusively";
     } catch (const EQdrException& e) {
-        EXPECT_EQ(e.NativeError, qdrerr::kFileInUseOpen);
+        EXPECT_EQ(e.NativeError, qdrerr::kFileInUseOpen.Number);
         EXPECT_EQ(e.Message(), "Error - database file " + path + " is in use. - Native error: 10462");
     }
     child.Send('q');
@@ -235,7 +235,7 @@ TEST_F(MultiUserTest, ExclusiveOpeningKeepsOthersOut) {
         try {
             OpenDatabase(path, true, true);
         } catch (const EQdrException& e) {
-            return e.NativeError == qdrerr::kFileInUseOpen ? 0 : 2;
+            return e.NativeError == qdrerr::kFileInUseOpen.Number ? 0 : 2;
         }
         return 1;
     });
@@ -282,11 +282,11 @@ TEST_F(MultiUserTest, HeldLocksOfAnotherProcessEndInLockedErrors) {
         return 0;
     });
     ASSERT_EQ(child.Receive(), 'y');
-    EXPECT_EQ(NativeErrorOf([&] { pm->GetNextObjectID(); }), qdrerr::kObjectIDLocked);
+    EXPECT_EQ(NativeErrorOf([&] { pm->GetNextObjectID(); }), qdrerr::kObjectIDLocked.Number);
     EXPECT_FALSE(pm->TryLockDatabaseTables());
-    EXPECT_EQ(NativeErrorOf([&] { pm->GetTotalPageCount(); }), qdrerr::kDatabaseLockedTotalPages);
-    EXPECT_EQ(NativeErrorOf([&] { pm->NewPage(0, ptTableRecord); }), qdrerr::kDatabaseLockedAllocate);
-    EXPECT_EQ(NativeErrorOf([&] { OpenDatabase(path); }), qdrerr::kDatabaseLockedOpen);
+    EXPECT_EQ(NativeErrorOf([&] { pm->GetTotalPageCount(); }), qdrerr::kDatabaseLockedTotalPages.Number);
+    EXPECT_EQ(NativeErrorOf([&] { pm->NewPage(0, ptTableRecord); }), qdrerr::kDatabaseLockedAllocate.Number);
+    EXPECT_EQ(NativeErrorOf([&] { OpenDatabase(path); }), qdrerr::kDatabaseLockedOpen.Number);
     child.Send('q');
     EXPECT_EQ(child.Wait(), 0);
     EXPECT_EQ(pm->GetNextObjectID(), 1);

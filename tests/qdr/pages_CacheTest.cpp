@@ -8,7 +8,7 @@
 
 #include "file_QdrTestDb.h"
 #include "platform/ByteIO.h"
-#include "qdr/errors/StorageErrors.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
 #include "support/TempDir.h"
 
@@ -106,11 +106,11 @@ TEST_F(CacheTest, HeldPagesStopTheCommitBeforeAnythingIsWritten) {
         held->MarkDirty();
         TQdrPageHolder other(pm->NewPage(0, ptTableRecord));
         other.Reset();
-        EXPECT_EQ(NativeErrorOf([&] { pm->Commit(0); }), qdrerr::kPagesNotReleased);
+        EXPECT_EQ(NativeErrorOf([&] { pm->Commit(0); }), qdrerr::kPagesNotReleased.Number);
     }
     {
         TQdrPageHolder held(pm->NewPage(0, ptTableRecord));
-        EXPECT_EQ(NativeErrorOf([&] { pm->Commit(0); }), qdrerr::kCannotWriteUsedPage);
+        EXPECT_EQ(NativeErrorOf([&] { pm->Commit(0); }), qdrerr::kCannotWriteUsedPage.Number);
     }
     // The refused commits wrote nothing (the map pages of the allocations
     // are written through at once, so compare the pages that existed).
@@ -150,12 +150,12 @@ TEST_F(CacheTest, InvalidRequestsAreRefused) {
         int32_t nativeError;
     };
     const Case cases[] = {
-        {"wrong type", [&] { pm->GetPage(0, 2, true, ptTableRecord); }, qdrerr::kInvalidPageType},
-        {"beyond the file", [&] { pm->GetPage(0, 6); }, qdrerr::kInvalidPageNumber},
-        {"far beyond", [&] { pm->GetPage(0, 1 << 30); }, qdrerr::kInvalidPageNumber},
-        {"no page", [&] { pm->GetPage(0, -1); }, qdrerr::kInvalidPageNo},
-        {"invalid session", [&] { pm->GetPage(-1, 2); }, qdrerr::kInvalidSession},
-        {"system page", [&] { pm->GetPage(0, 0); }, qdrerr::kDeleteSystemPage},
+        {"wrong type", [&] { pm->GetPage(0, 2, true, ptTableRecord); }, qdrerr::kInvalidPageType.Number},
+        {"beyond the file", [&] { pm->GetPage(0, 6); }, qdrerr::kInvalidPageNumber.Number},
+        {"far beyond", [&] { pm->GetPage(0, 1 << 30); }, qdrerr::kInvalidPageNumber.Number},
+        {"no page", [&] { pm->GetPage(0, -1); }, qdrerr::kInvalidPageNo.Number},
+        {"invalid session", [&] { pm->GetPage(-1, 2); }, qdrerr::kInvalidSession.Number},
+        {"system page", [&] { pm->GetPage(0, 0); }, qdrerr::kDeleteSystemPage.Number},
     };
     for (const Case& c : cases) EXPECT_EQ(NativeErrorOf(c.call), c.nativeError) << c.name;
     try {
@@ -165,7 +165,7 @@ TEST_F(CacheTest, InvalidRequestsAreRefused) {
                   "Invalid page type. Possibly data is corrupted. Expected type 10, but found 4 - Native error: 20153");
     }
     TQdrPageHolder held(pm->GetPage(0, 4));
-    EXPECT_EQ(NativeErrorOf([&] { pm->GetPage(1, 4); }), qdrerr::kPageUsedByOtherSession);
+    EXPECT_EQ(NativeErrorOf([&] { pm->GetPage(1, 4); }), qdrerr::kPageUsedByOtherSession.Number);
     // The same session may hold it twice.
     TQdrPageHolder again(pm->GetPage(0, 4));
     EXPECT_EQ(again.Get(), held.Get());
@@ -180,7 +180,7 @@ TEST_F(CacheTest, PageWithoutSignatureIsNotTakenForItsType) {
         f.WriteAt(380 + uint64_t(no) * 4096, "XXXX", 4);
     }
     pm = OpenDatabase(path, false);
-    EXPECT_EQ(NativeErrorOf([&] { pm->GetPage(0, no, true, ptTableRecord); }), qdrerr::kInvalidPageType);
+    EXPECT_EQ(NativeErrorOf([&] { pm->GetPage(0, no, true, ptTableRecord); }), qdrerr::kInvalidPageType.Number);
 }
 
 TEST_F(CacheTest, CleanCacheStaysWithinItsCapacity) {
@@ -245,7 +245,7 @@ TEST_F(CacheTest, UncommittedPagesAreReportedWhenFreed) {
     auto pm = OpenDatabase(path, false);
     TQdrPageHolder page(pm->NewPage(0, ptTableRecord));
     page.Reset();
-    EXPECT_EQ(NativeErrorOf([&] { pm->FreeAllPages(); }), qdrerr::kNotCommitedPages);
+    EXPECT_EQ(NativeErrorOf([&] { pm->FreeAllPages(); }), qdrerr::kNotCommitedPages.Number);
     EXPECT_EQ(pm->DirtyPageCount(0), 0u);
 }
 

@@ -7,7 +7,7 @@
 
 #include "file_QdrTestDb.h"
 #include "platform/ByteIO.h"
-#include "qdr/errors/StorageErrors.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
 #include "support/TempDir.h"
 
@@ -79,8 +79,8 @@ TEST(FreeSpace, FreeSpacePagesAreNeverHandedOut) {
     EXPECT_LT(highest, pm->MainHeader().TotalPageCount);
     for (int32_t sys : {704, 1408, 2112, 2816, 2817}) {
         EXPECT_TRUE(pm->FreeSpaceManager()->IsPageUsed(sys)) << sys;
-        EXPECT_EQ(NativeErrorOf([&] { pm->DeletePage(0, sys); }), qdrerr::kDeleteSystemPage) << sys;
-        EXPECT_EQ(NativeErrorOf([&] { pm->GetPage(0, sys); }), qdrerr::kDeleteSystemPage) << sys;
+        EXPECT_EQ(NativeErrorOf([&] { pm->DeletePage(0, sys); }), qdrerr::kDeleteSystemPage.Number) << sys;
+        EXPECT_EQ(NativeErrorOf([&] { pm->GetPage(0, sys); }), qdrerr::kDeleteSystemPage.Number) << sys;
     }
     ExpectSizeMatchesHeader(*pm);
     EXPECT_EQ(pm->MainHeader().LastUsedPageNo, highest);
@@ -128,10 +128,10 @@ TEST(FreeSpace, FreeingTwiceOrOutsideTheFileFails) {
         pm->FreePageNo(a);
         FAIL();
     } catch (const EQdrException& e) {
-        EXPECT_EQ(e.NativeError, qdrerr::kPageAlreadyFree);
+        EXPECT_EQ(e.NativeError, qdrerr::kPageAlreadyFree.Number);
         EXPECT_EQ(e.Message(), "Page: 2 already free - Native error: 30427");
     }
-    EXPECT_EQ(NativeErrorOf([&] { pm->FreePageNo(5000); }), qdrerr::kPageNotAddressableFree);
+    EXPECT_EQ(NativeErrorOf([&] { pm->FreePageNo(5000); }), qdrerr::kPageNotAddressableFree.Number);
 }
 
 TEST(FreeSpace, DamagedMapPageEndsInAnEngineError) {

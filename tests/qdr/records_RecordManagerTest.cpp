@@ -9,7 +9,7 @@
 
 #include "btree_MemoryPageManager.h"
 #include "qdr/btree/QdrBTreeCheck.h"
-#include "qdr/records/RecordErrors.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/records/TQdrDiskRecordManager.h"
 #include "qdr/records/TQdrSmallRecordPage.h"
 

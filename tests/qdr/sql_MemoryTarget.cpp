@@ -5,7 +5,7 @@
 #include "qdr/errors/EQdrException.h"
 #include "qdr/schema/QdrDefConversions.h"
 #include "qdr/schema/TQdrDefaultExpression.h"
-#include "qdr/sql/SqlErrors.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel::test {
 
@@ -46,7 +46,7 @@ public:
     }
 
     void SetFieldValue(int i, const TQdrVariant& value) override {
-        if (!inserting_) throw EQdrException("Dataset not in edit or insert mode", 10007);
+        if (!inserting_) throw EQdrException(qdrerr::kCatalogNotInserting);
         const TQdrFieldDef& f = t_.Engine.Fields.at(i);
         TQdrVariant v = value;
         // An empty text is stored as null.
@@ -94,7 +94,7 @@ private:
             int64_t next = counter + (f.AutoincIncrement == 0 ? 1 : f.AutoincIncrement);
             if (next > f.AutoincMaxValue) {
                 if (!f.AutoincCycled)
-                    throw EQdrException("Autoinc max value exceeded for field '%s'", {f.Name}, 20160);
+                    throw EQdrException(qdrerr::kAutoincMaxValueExceeded, {f.Name});
                 next = f.AutoincMinValue;
             }
             counter = next;
@@ -119,8 +119,8 @@ private:
                 }
                 if (!same) continue;
                 if (c.Kind() == TQdrConstraintKind::ckPrimary)
-                    throw EQdrException("Primary Key constraint '%s' violated. Duplicate found.", {c.Name}, 30319);
-                throw EQdrException("Constraint unique '%s' violated. Duplicate found.", {c.Name}, 30320);
+                    throw EQdrException(qdrerr::kPrimaryDuplicate, {c.Name});
+                throw EQdrException(qdrerr::kUniqueDuplicate, {c.Name});
             }
         }
     }
@@ -172,18 +172,18 @@ std::vector<std::string> MemorySQLTarget::TableNames() const {
 
 void MemorySQLTarget::RefuseExternal(const TQdrSQLTableRef& table) const {
     if (!table.DatabaseFileName.empty())
-        throw EQdrException(sqlerr::kExternalDatabaseText, {table.DatabaseFileName}, sqlerr::kExternalDatabase);
+        throw EQdrException(qdrerr::kExternalDatabase, {table.DatabaseFileName});
 }
 
-void MemorySQLTarget::RefuseInTransaction(const char* operation, int32_t code) const {
+void MemorySQLTarget::RefuseInTransaction(const char* operation, const qdrerr::TQdrError& inTransaction) const {
     if (inTransaction_)
-        throw EQdrException("Cannot perform '%s' operation on a database in transaction", {operation}, code);
+        throw EQdrException(inTransaction, {operation});
 }
 
 MemTable& MemorySQLTarget::Existing(const TQdrSQLTableRef& table) {
     RefuseExternal(table);
     MemTable* t = Table(table.TableName);
-    if (!t) throw EQdrException("Table '%s' not found", {table.TableName}, 20132);
+    if (!t) throw EQdrException(qdrerr::kDropTableNotFound, {table.TableName});
     return *t;
 }
 
@@ -194,8 +194,8 @@ bool MemorySQLTarget::TableExists(const TQdrSQLTableRef& table) {
 void MemorySQLTarget::CreateTable(const TQdrSQLTableRef& table, TQdrAdvFieldDefs& fields,
                                   TQdrAdvIndexDefs& indexes) {
     RefuseExternal(table);
-    RefuseInTransaction("CreateTable", 20182);
-    if (fields.Empty()) throw EQdrException("Error creating table - no fields were specified", 20128);
+    RefuseInTransaction("CreateTable", qdrerr::kCreateTableInTransaction);
+    if (fields.Empty()) throw EQdrException(qdrerr::kNoFields);
     auto t = std::make_unique<MemTable>();
     t->Name = table.TableName;
     BuildEngineDefinitions(table.TableName, fields, indexes, t->Engine);
@@ -215,7 +215,7 @@ void MemorySQLTarget::CreateTable(const TQdrSQLTableRef& table, TQdrAdvFieldDefs
 
 void MemorySQLTarget::DeleteTable(const TQdrSQLTableRef& table) {
     Existing(table);
-    RefuseInTransaction("DeleteTable", 20183);
+    RefuseInTransaction("DeleteTable", qdrerr::kDeleteTableInTransaction);
     for (auto it = tables_.begin(); it != tables_.end(); ++it)
         if (SameName((*it)->Name, table.TableName)) {
             tables_.erase(it);
@@ -234,9 +234,9 @@ void MemorySQLTarget::EmptyTable(const TQdrSQLTableRef& table) {
 
 void MemorySQLTarget::RenameTable(const TQdrSQLTableRef& table, const std::string& newName) {
     MemTable& t = Existing(table);
-    RefuseInTransaction("RenameTable", 20181);
+    RefuseInTransaction("RenameTable", qdrerr::kRenameTableInTransaction);
     if (Table(newName) && !SameName(newName, table.TableName))
-        throw EQdrException("Cannot create table. Table '%s' already exists", {newName}, 30395);
+        throw EQdrException(qdrerr::kTableListNameExists, {newName});
     t.Name = newName;
     Log.push_back("rename " + table.TableName + " " + newName);
 }
@@ -250,7 +250,7 @@ void MemorySQLTarget::ReadTableDefs(const TQdrSQLTableRef& table, TQdrAdvFieldDe
 
 void MemorySQLTarget::AddIndex(const TQdrSQLTableRef& table, const TQdrAdvIndexDef& index) {
     MemTable& t = Existing(table);
-    RefuseInTransaction("AddIndex", 20175);
+    RefuseInTransaction("AddIndex", qdrerr::kAddIndexInTransaction);
     TQdrAdvIndexDefs indexes = t.AdvIndexes;
     indexes.Add(index);
     TQdrAdvFieldDefs fields = t.AdvFields;
@@ -264,9 +264,9 @@ void MemorySQLTarget::AddIndex(const TQdrSQLTableRef& table, const TQdrAdvIndexD
 
 void MemorySQLTarget::DeleteIndex(const TQdrSQLTableRef& table, const std::string& indexName) {
     MemTable& t = Existing(table);
-    RefuseInTransaction("DeleteIndex", 20177);
+    RefuseInTransaction("DeleteIndex", qdrerr::kDeleteIndexInTransaction);
     int i = t.AdvIndexes.IndexOf(indexName);
-    if (i < 0) throw EQdrException("Index '%s' not found", {indexName}, 20051);
+    if (i < 0) throw EQdrException(qdrerr::kTableIndexNotFound, {indexName});
     t.AdvIndexes.Delete(i);
     TQdrAdvFieldDefs fields = t.AdvFields;
     TQdrAdvIndexDefs indexes = t.AdvIndexes;

@@ -11,24 +11,16 @@ namespace traxel {
 
 namespace {
 
-constexpr int32_t kCompressFailed = 10085;
-constexpr int32_t kDecompressFailed = 10087;
-constexpr const char* kCompressFailedText =
-    "Compress buffer failed. CompAlg = %d, CompMode = %d, InSize = %d, OutSize = %d";
-constexpr const char* kDecompressFailedText = "Decompress buffer failed. CompAlg = %d, InSize = %d, OutSize = %d";
-constexpr const char* kPpmRefusedText = "Compression algorithm PPM (%d) is not supported by this engine";
-constexpr int32_t kPpmRefused = 10084;
-
 // zlib's first output buffer: the input plus a tenth, rounded up to 256, plus
 // 256; it grows in 256-byte steps while the compressor needs more.
 size_t InitialZlibCapacity(size_t n) { return ((n + n / 10 + 255) / 256) * 256 + 256; }
 
 [[noreturn]] void CompressFailed(uint8_t alg, uint8_t mode, size_t in, size_t out) {
-    throw EQdrException(kCompressFailedText, {int(alg), int(mode), (long long)in, (long long)out}, kCompressFailed);
+    throw EQdrException(qdrerr::kCompressFailed, {int(alg), int(mode), (long long)in, (long long)out});
 }
 
 [[noreturn]] void DecompressFailed(uint8_t alg, size_t in, size_t out) {
-    throw EQdrException(kDecompressFailedText, {int(alg), (long long)in, (long long)out}, kDecompressFailed);
+    throw EQdrException(qdrerr::kDecompressFailed, {int(alg), (long long)in, (long long)out});
 }
 
 Bytes ZlibCompress(uint8_t mode, const uint8_t* input, size_t size) {
@@ -104,7 +96,7 @@ Bytes CompressBuffer(uint8_t algorithm, uint8_t mode, const uint8_t* input, size
     switch (algorithm) {
         case caZLib: return ZlibCompress(mode, input, size);
         case caBZip: return BzipCompress(mode, input, size);
-        case caPPM: throw EQdrException(kPpmRefusedText, {int(algorithm)}, kPpmRefused);
+        case caPPM: throw EQdrException(qdrerr::kPpmRefused, {int(algorithm)});
         default: CompressFailed(algorithm, mode, size, 0);
     }
 }
@@ -114,7 +106,7 @@ Bytes DecompressBuffer(uint8_t algorithm, const uint8_t* input, size_t size, siz
     switch (algorithm) {
         case caZLib: return ZlibDecompress(input, size, expectedSize);
         case caBZip: return BzipDecompress(input, size, expectedSize);
-        case caPPM: throw EQdrException(kPpmRefusedText, {int(algorithm)}, kPpmRefused);
+        case caPPM: throw EQdrException(qdrerr::kPpmRefused, {int(algorithm)});
         default: DecompressFailed(algorithm, size, 0);
     }
 }

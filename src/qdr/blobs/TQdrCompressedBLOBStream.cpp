@@ -11,9 +11,6 @@ namespace traxel {
 
 namespace {
 
-constexpr const char* kSeekText = "Cannot set stream position to %d. Position = %d, Size = %d";
-constexpr const char* kTooSmallText = "Stream size = %d too small. Should be at least = %d";
-
 // Block header fields.
 constexpr int kOffCompressed = 0;
 constexpr int kOffUncompressed = 4;
@@ -38,7 +35,7 @@ TQdrCompressedBLOBStream::TQdrCompressedBLOBStream(uint8_t algorithm, uint8_t mo
 TQdrCompressedBLOBStream TQdrCompressedBLOBStream::Open(Bytes stored, int64_t blockCount, int64_t uncompressedSize,
                                                         uint8_t algorithm, uint8_t mode, int32_t blockSize) {
     TQdrCompressedBLOBStream s(algorithm, mode, blockSize);
-    if (uncompressedSize < 0 || blockCount < 0) throw EQdrException("Invalid blob field size", 20248);
+    if (uncompressedSize < 0 || blockCount < 0) throw EQdrException(qdrerr::kInvalidBlobFieldSize);
     if (algorithm == 0) {
         s.value_ = std::move(stored);
         return s;
@@ -57,21 +54,21 @@ void TQdrCompressedBLOBStream::ReadBlockHeaders(int64_t blockCount) {
     const int64_t size = int64_t(stored_.size());
     int64_t pos = 0, valueOffset = 0;
     for (int64_t i = 0; i < blockCount; ++i) {
-        if (pos + kBlockHeaderSize > size) throw EQdrException(kTooSmallText, {(long long)size, (long long)(pos + kBlockHeaderSize)}, 10081);
+        if (pos + kBlockHeaderSize > size) throw EQdrException(qdrerr::kBlobStreamTooSmallForHeader, {(long long)size, (long long)(pos + kBlockHeaderSize)});
         const uint8_t* h = stored_.data() + pos;
         Block b{pos, le::getI32(h + kOffCompressed), le::getI32(h + kOffUncompressed), le::get32(h + kOffCrc),
                 valueOffset};
         if (b.CompressedSize < 0 || b.UncompressedSize < 0 || b.UncompressedSize > desc_.UncompressedSize ||
             pos + kBlockHeaderSize + b.CompressedSize > size)
-            throw EQdrException(kTooSmallText, {(long long)size, (long long)(pos + kBlockHeaderSize + std::max(0, b.CompressedSize))}, 10082);
+            throw EQdrException(qdrerr::kBlobStreamTooSmallForBlock, {(long long)size, (long long)(pos + kBlockHeaderSize + std::max(0, b.CompressedSize))});
         int64_t next = le::getI64(h + kOffNext);
         if (i + 1 < blockCount && (next <= pos || next > size))
-            throw EQdrException(kSeekText, {(long long)next, (long long)pos, (long long)size}, 10083);
+            throw EQdrException(qdrerr::kBlobStreamBlockLink, {(long long)next, (long long)pos, (long long)size});
         blocks_.push_back(b);
         valueOffset += b.UncompressedSize;
         pos = next;
     }
-    if (valueOffset != desc_.UncompressedSize) throw EQdrException("Invalid blob field size", 20248);
+    if (valueOffset != desc_.UncompressedSize) throw EQdrException(qdrerr::kInvalidBlobFieldSize);
 }
 
 const Bytes& TQdrCompressedBLOBStream::DecodedBlock(size_t index) {
@@ -80,12 +77,10 @@ const Bytes& TQdrCompressedBLOBStream::DecodedBlock(size_t index) {
     const uint8_t* data = stored_.data() + b.Position + kBlockHeaderSize;
     Bytes plain = DecompressBuffer(desc_.Algorithm, data, size_t(b.CompressedSize), size_t(b.UncompressedSize));
     if (plain.size() != size_t(b.UncompressedSize))
-        throw EQdrException("Decompress buffer failed. UncompSize = %d, Header.UncompSize = %d",
-                            {(long long)plain.size(), b.UncompressedSize}, 10088);
+        throw EQdrException(qdrerr::kBlobBlockSizeMismatch, {(long long)plain.size(), b.UncompressedSize});
     uint32_t crc = EngineCRC32(plain.data(), plain.size());
     if (crc != b.Crc)
-        throw EQdrException("Decompress buffer failed. CheckSum = %d, Header.Crc32 = %d",
-                            {(long long)int32_t(crc), (long long)int32_t(b.Crc)}, 10089);
+        throw EQdrException(qdrerr::kBlobBlockChecksum, {(long long)int32_t(crc), (long long)int32_t(b.Crc)});
     cache_ = std::move(plain);
     cachedBlock_ = index;
     return cache_;
@@ -95,7 +90,7 @@ int64_t TQdrCompressedBLOBStream::Size() const { return plain_ ? int64_t(value_.
 
 void TQdrCompressedBLOBStream::Seek(int64_t position) {
     if (position < 0 || position > Size())
-        throw EQdrException(kSeekText, {(long long)position, (long long)position_, (long long)Size()}, 10079);
+        throw EQdrException(qdrerr::kBlobStreamSeek, {(long long)position, (long long)position_, (long long)Size()});
     position_ = position;
 }
 
@@ -126,7 +121,7 @@ size_t TQdrCompressedBLOBStream::Read(void* buffer, size_t count) {
 Bytes TQdrCompressedBLOBStream::ReadAll() {
     Bytes all(static_cast<size_t>(Size()));
     Seek(0);
-    if (Read(all.data(), all.size()) != all.size()) throw EQdrException("Cannot read BLOB field value", 10086);
+    if (Read(all.data(), all.size()) != all.size()) throw EQdrException(qdrerr::kCannotReadBlobValue);
     return all;
 }
 
@@ -151,7 +146,7 @@ void TQdrCompressedBLOBStream::Write(const void* buffer, size_t count) {
 }
 
 void TQdrCompressedBLOBStream::SetSize(int64_t size) {
-    if (size < 0) throw EQdrException(kSeekText, {(long long)size, (long long)position_, (long long)Size()}, 10094);
+    if (size < 0) throw EQdrException(qdrerr::kBlobStreamSetSize, {(long long)size, (long long)position_, (long long)Size()});
     Materialise();
     value_.resize(size_t(size));
     position_ = std::min(position_, size);
@@ -159,7 +154,7 @@ void TQdrCompressedBLOBStream::SetSize(int64_t size) {
 }
 
 void TQdrCompressedBLOBStream::Encode() {
-    if (desc_.BlockSize <= 0) throw EQdrException("Stream block size = 0 is not allowed", 20149);
+    if (desc_.BlockSize <= 0) throw EQdrException(qdrerr::kBlobStreamBlockSizeZero);
     ByteWriter w(value_.size() / 2 + 64);
     blocks_.clear();
     for (size_t off = 0; off < value_.size(); off += size_t(desc_.BlockSize)) {

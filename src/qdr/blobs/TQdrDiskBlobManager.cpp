@@ -4,7 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "qdr/records/RecordErrors.h"
+#include "qdr/errors/EQdrException.h"
 #include "qdr/records/TQdrDiskRecordManager.h"
 
 namespace traxel {
@@ -12,9 +12,7 @@ namespace traxel {
 namespace {
 
 constexpr int kPageNoSize = 4;
-constexpr const char* kInvalidSize = "Invalid blob field size";
-
-[[noreturn]] void InvalidSize(int32_t code) { throw EQdrException(kInvalidSize, code); }
+[[noreturn]] void InvalidSize(const qdrerr::TQdrError& error) { throw EQdrException(error); }
 
 // Writes a byte stream across BLOB pages: when the current page is full
 // the next page is made by `next` and becomes current.
@@ -44,7 +42,7 @@ TQdrDiskBlobManager::TQdrDiskBlobManager(TQdrPageManager& pageManager, int32_t t
 TQdrDiskBlobManager::~TQdrDiskBlobManager() = default;
 
 void TQdrDiskBlobManager::CheckReleased() const {
-    if (!handles_.empty()) throw EQdrException("Blob cache not released", 20150);
+    if (!handles_.empty()) throw EQdrException(qdrerr::kBlobCacheNotReleased);
 }
 
 void TQdrDiskBlobManager::SetFields(const TQdrFieldDefs& fields) {
@@ -59,7 +57,7 @@ void TQdrDiskBlobManager::SetFields(const TQdrFieldDefs& fields) {
 const TQdrDiskBlobManager::Field& TQdrDiskBlobManager::FieldOf(int fieldNo) const {
     for (const Field& f : fields_)
         if (f.FieldNo == fieldNo) return f;
-    throw EQdrException("Invalid field number - FieldNo = %d, FieldCount = %d", {fieldNo, int(fields_.size())}, 10006);
+    throw EQdrException(qdrerr::kInvalidFieldNumber, {fieldNo, int(fields_.size())});
 }
 
 TQdrPageHolder TQdrDiskBlobManager::NewBlobPage(int32_t session, int32_t owner) {
@@ -155,7 +153,7 @@ std::vector<int32_t> TQdrDiskBlobManager::ReadPageList(int32_t session, int32_t 
     int32_t pageNo = startPage;
     const size_t maxPages = bytes.size() / size_t(dataSize) + 2;
     for (size_t visited = 0; done < bytes.size(); ++visited) {
-        if (pageNo < 0 || visited >= maxPages) InvalidSize(20249);
+        if (pageNo < 0 || visited >= maxPages) InvalidSize(qdrerr::kBlobChainBroken);
         TQdrPageHolder h(pm_.GetPage(session, pageNo, true, ptTableBlob));
         if (listPages) listPages->push_back(pageNo);
         size_t k = std::min(bytes.size() - done, size_t(dataSize - offset));
@@ -166,7 +164,7 @@ std::vector<int32_t> TQdrDiskBlobManager::ReadPageList(int32_t session, int32_t 
     }
     std::vector<int32_t> pages(static_cast<size_t>(count));
     for (size_t i = 0; i < pages.size(); ++i) pages[i] = le::getI32(bytes.data() + i * kPageNoSize);
-    if (pages.empty() || pages[0] != firstPage) InvalidSize(20250);
+    if (pages.empty() || pages[0] != firstPage) InvalidSize(qdrerr::kBlobChainStart);
     return pages;
 }
 
@@ -184,11 +182,11 @@ TQdrStoredBlob TQdrDiskBlobManager::ReadLarge(int32_t session, int32_t firstPage
         count = le::getI32(loc + 6);
     }
     const int64_t s = out.Descriptor.StoredSize;
-    if (s < 0 || out.Descriptor.UncompressedSize < 0 || s + kSmallLimitExtra < dataSize) InvalidSize(20248);
+    if (s < 0 || out.Descriptor.UncompressedSize < 0 || s + kSmallLimitExtra < dataSize) InvalidSize(qdrerr::kInvalidBlobFieldSize);
     // The list must name exactly the pages the size needs, and no more
     // pages than the file has.
     const int64_t expected = 1 + (s - (dataSize - kFirstPageDataOffset) + dataSize - 1) / dataSize;
-    if (count != expected || expected > pm_.PageCountLimit() || listOffset >= dataSize) InvalidSize(20251);
+    if (count != expected || expected > pm_.PageCountLimit() || listOffset >= dataSize) InvalidSize(qdrerr::kBlobPageListSize);
     std::vector<int32_t> pages = ReadPageList(session, firstPage, listStart, listOffset, count, listPages);
     out.Stored.resize(size_t(s));
     size_t pos = 0;
@@ -213,7 +211,7 @@ TQdrStoredBlob TQdrDiskBlobManager::ReadBlob(int32_t session, const TQdrBlobRef&
         } catch (const EQdrException&) {
         }
     }
-    if (!ReadSmall(session, ref, out)) throw EQdrException("Cannot find blob field", 20171);
+    if (!ReadSmall(session, ref, out)) throw EQdrException(qdrerr::kCannotFindBlobField);
     return out;
 }
 

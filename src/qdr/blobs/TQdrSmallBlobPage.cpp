@@ -35,11 +35,11 @@ void TQdrSmallBlobPage::Scan() {
     int n = le::get16(d_);
     int64_t off = kCountSize;
     for (int i = 0; i < n; ++i) {
-        if (off + TQdrBlobDescriptor::kSize > dataSize_) throw EQdrException("Invalid blob field size", 20248);
+        if (off + TQdrBlobDescriptor::kSize > dataSize_) throw EQdrException(qdrerr::kInvalidBlobFieldSize);
         TQdrBlobDescriptor desc = TQdrBlobDescriptor::Read(d_ + off);
         if (desc.StoredSize < 0 || desc.UncompressedSize < 0 ||
             off + TQdrBlobDescriptor::kSize + desc.StoredSize > dataSize_)
-            throw EQdrException("Invalid blob field size", 20248);
+            throw EQdrException(qdrerr::kInvalidBlobFieldSize);
         entries_.push_back({desc, int(off)});
         off += TQdrBlobDescriptor::kSize + desc.StoredSize;
     }
@@ -67,15 +67,12 @@ int16_t TQdrSmallBlobPage::NewBlobNumber() const {
         if (candidate != -1 && IndexOf(candidate) < 0) return candidate;
         candidate = candidate == -2 ? int16_t(0) : int16_t(uint16_t(candidate) + 1);
     }
-    throw EQdrException("Invalid blob field ID", 20172);
+    throw EQdrException(qdrerr::kInvalidBlobFieldID);
 }
 
 int16_t TQdrSmallBlobPage::AddEntry(TQdrBlobDescriptor descriptor, const uint8_t* stored) {
     if (!HasRoom(descriptor.StoredSize))
-        throw EQdrException(
-            "Cannot add blob. Page is full: BlobCount=%d, BlobOffset=%d, BlobSize=%d, PageDataSize=%d, "
-            "SizeInBlobPageIndex=%d",
-            {Count(), used_ + kCountSize, (long long)descriptor.StoredSize, dataSize_, used_}, 20290);
+        throw EQdrException(qdrerr::kBlobPageFull, {Count(), used_ + kCountSize, (long long)descriptor.StoredSize, dataSize_, used_});
     descriptor.BlobNo = NewBlobNumber();
     uint8_t* at = d_ + kCountSize + used_;
     descriptor.Write(at);
@@ -97,7 +94,7 @@ bool TQdrSmallBlobPage::ReadEntry(int16_t blobNo, TQdrBlobDescriptor& descriptor
 
 TQdrBlobDescriptor TQdrSmallBlobPage::RemoveEntry(int16_t blobNo) {
     int i = IndexOf(blobNo);
-    if (i < 0) throw EQdrException("Cannot find blob field", 20171);
+    if (i < 0) throw EQdrException(qdrerr::kCannotFindBlobField);
     const Entry e = entries_[size_t(i)];
     const int size = TQdrBlobDescriptor::kSize + int(e.Descriptor.StoredSize);
     const int end = kCountSize + used_;

@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "qdr/records/RecordErrors.h"
+#include "qdr/errors/EQdrException.h"
 
 namespace traxel {
 
@@ -12,10 +12,8 @@ using namespace qdrbtree;
 
 namespace {
 
-constexpr int32_t kCheckFailed = 20119;
-
 [[noreturn]] void Fail(const char* what, int32_t pageNo) {
-    throw EQdrException("Index check failed: %s. PageNo=%d", {what, pageNo}, kCheckFailed);
+    throw EQdrException(qdrerr::kIndexCheckFailed, {what, pageNo});
 }
 
 class TreeWalk {
@@ -104,7 +102,7 @@ private:
 }  // namespace
 
 TQdrBTreeCheckResult CheckBTree(int32_t session, const TQdrBTree& tree) {
-    if (tree.Root() < 0) throw EQdrException("Index not found", 20018);
+    if (tree.Root() < 0) throw EQdrException(qdrerr::kIndexRootMissing);
     return TreeWalk(session, tree).Run();
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "qdr/records/RecordErrors.h"
+#include "qdr/errors/EQdrException.h"
 
 namespace traxel {
 
@@ -24,11 +24,11 @@ TQdrBTree::TQdrBTree(TQdrPageManager& pageManager, const TQdrBTreeKeyRef& keys, 
     : pm_(pageManager), keys_(keys), root_(root) {}
 
 void TQdrBTree::CheckRoot() const {
-    if (root_ < 0) throw EQdrException("Index not found", 20018);
+    if (root_ < 0) throw EQdrException(qdrerr::kIndexRootMissing);
 }
 
 TQdrPageHolder TQdrBTree::Fetch(int32_t session, int32_t pageNo) const {
-    if (pageNo < 0) throw EQdrException(qdrmsg::kIndexInvalidPageNo, 20100);
+    if (pageNo < 0) throw EQdrException(qdrerr::kIndexInvalidPageFetch);
     TQdrPageHolder h(pm_.GetPage(session, pageNo, true, ptTableIndex));
     TQdrBTreePage(h.Get()).Validate(keys_.KeySize(), keys_.LeafValueSize());
     return h;
@@ -58,7 +58,7 @@ std::optional<Bytes> TQdrBTree::LowestEntry(int32_t session, int32_t pageNo) con
         }
         pageNo = ChildAt(p, 0);
     }
-    throw EQdrException(qdrmsg::kIndexInvalidPageNo, 20102);
+    throw EQdrException(qdrerr::kIndexInvalidPageLowest);
 }
 
 // At a node the search goes to the child of the last entry whose key is not
@@ -103,17 +103,17 @@ void TQdrBTree::Descend(int32_t session, const TQdrSearchKey& s, Descent kind, T
             if (leaf) *leaf = std::move(h);
             return;
         }
-        if (p.EntryCount() == 0) throw EQdrException(qdrmsg::kIndexPageEmpty, 20025);
+        if (p.EntryCount() == 0) throw EQdrException(qdrerr::kIndexPageEmptyDescend);
         int i = ChooseChild(session, p, s, kind);
         path.Items.push_back({pageNo, i, p.EntryCount()});
         pageNo = ChildAt(p, i);
     }
-    throw EQdrException(qdrmsg::kIndexInvalidPageNo, 20115);
+    throw EQdrException(qdrerr::kIndexInvalidPageDescend);
 }
 
 bool TQdrBTree::DescendEdge(int32_t session, int32_t pageNo, bool last, TQdrKeyPath& path) const {
     while (true) {
-        if (path.Items.size() >= size_t(kMaxDepth)) throw EQdrException(qdrmsg::kIndexInvalidPageNo, 20116);
+        if (path.Items.size() >= size_t(kMaxDepth)) throw EQdrException(qdrerr::kIndexInvalidPageEdge);
         TQdrPageHolder h = Fetch(session, pageNo);
         TQdrBTreePage p(h.Get());
         int n = p.EntryCount();
@@ -121,7 +121,7 @@ bool TQdrBTree::DescendEdge(int32_t session, int32_t pageNo, bool last, TQdrKeyP
             path.Items.push_back({pageNo, last ? n - 1 : (n ? 0 : -1), n});
             return n > 0;
         }
-        if (n == 0) throw EQdrException(qdrmsg::kIndexPageEmpty, 20112);
+        if (n == 0) throw EQdrException(qdrerr::kIndexPageEmptyEdge);
         int i = last ? n - 1 : 0;
         path.Items.push_back({pageNo, i, n});
         pageNo = ChildAt(p, i);
@@ -173,7 +173,7 @@ void TQdrBTree::InsertIntoPage(int32_t session, const TQdrKeyPath& path, size_t 
     const int es = entrySize;
     const int n = p.EntryCount();
     if (p.EntrySize(keys_.LeafValueSize()) != es || pos < 0 || pos > n)
-        throw EQdrException(qdrmsg::kIndexInvalidPosition, 20101);
+        throw EQdrException(qdrerr::kIndexInvalidPositionInsert);
     uint8_t* base = p.Entries();
     if (n < TQdrBTreePage::Capacity(p.DataSize(), es, p.ExtraHeaderSize())) {
         std::memmove(base + size_t(pos + 1) * es, base + size_t(pos) * es, size_t(n - pos) * es);
@@ -295,7 +295,7 @@ void TQdrBTree::RemoveFromPage(int32_t session, const TQdrKeyPath& path, size_t 
     TQdrPageHolder h = Fetch(session, path.Items[level].PageNo);
     TQdrBTreePage p(h.Get());
     const int n = p.EntryCount();
-    if (pos < 0 || pos >= n) throw EQdrException(qdrmsg::kIndexInvalidPosition, 20103);
+    if (pos < 0 || pos >= n) throw EQdrException(qdrerr::kIndexInvalidPositionRemove);
     const int es = p.EntrySize(keys_.LeafValueSize());
     uint8_t* base = p.Entries();
     std::memmove(base + size_t(pos) * es, base + size_t(pos + 1) * es, size_t(n - pos - 1) * es);
@@ -330,7 +330,7 @@ bool TQdrBTree::TryMerge(int32_t session, const TQdrKeyPath& path, size_t level,
     const int pn = parent.EntryCount();
     const int nes = NodeEntrySize();
     if (parent.IsLeaf() || ppos < 0 || ppos >= pn || ChildAt(parent, ppos) != p.PageNo())
-        throw EQdrException(qdrmsg::kInternalIndexError, 20020);
+        throw EQdrException(qdrerr::kInternalIndexError);
     auto fits = [&](const TQdrBTreePage& s) {
         return s.IsLeaf() == p.IsLeaf() && (n + s.EntryCount()) * es + kHeaderSize + s.ExtraHeaderSize() < s.DataSize();
     };
@@ -421,7 +421,7 @@ bool TQdrBTree::Next(int32_t session, TQdrKeyPath& path) const {
             TQdrKeyPathItem& leaf = p.Items.back();
             TQdrPageHolder h = Fetch(session, leaf.PageNo);
             TQdrBTreePage page(h.Get());
-            if (!page.IsLeaf()) throw EQdrException(qdrmsg::kIndexInvalidPosition, 20107);
+            if (!page.IsLeaf()) throw EQdrException(qdrerr::kIndexInvalidPositionNext);
             leaf.Count = page.EntryCount();
             if (leaf.Position + 1 < leaf.Count) {
                 ++leaf.Position;
@@ -459,7 +459,7 @@ bool TQdrBTree::Prior(int32_t session, TQdrKeyPath& path) const {
             TQdrKeyPathItem& leaf = p.Items.back();
             TQdrPageHolder h = Fetch(session, leaf.PageNo);
             TQdrBTreePage page(h.Get());
-            if (!page.IsLeaf()) throw EQdrException(qdrmsg::kIndexInvalidPosition, 20108);
+            if (!page.IsLeaf()) throw EQdrException(qdrerr::kIndexInvalidPositionPrior);
             leaf.Count = page.EntryCount();
             if (leaf.Position > leaf.Count) leaf.Position = leaf.Count;
             if (leaf.Position - 1 >= 0) {
@@ -518,21 +518,21 @@ bool TQdrBTree::Find(int32_t session, const TQdrSearchKey& s, TQdrSearchMode mod
 }
 
 Bytes TQdrBTree::ReadEntry(int32_t session, const TQdrKeyPath& path) const {
-    if (path.IsEmpty()) throw EQdrException(qdrmsg::kIndexInvalidPosition, 20099);
+    if (path.IsEmpty()) throw EQdrException(qdrerr::kIndexInvalidPositionRead);
     TQdrPageHolder h = Fetch(session, path.Leaf().PageNo);
     TQdrBTreePage p(h.Get());
     int pos = path.Leaf().Position;
-    if (!p.IsLeaf() || pos < 0 || pos >= p.EntryCount()) throw EQdrException(qdrmsg::kIndexInvalidPosition, 20099);
+    if (!p.IsLeaf() || pos < 0 || pos >= p.EntryCount()) throw EQdrException(qdrerr::kIndexInvalidPositionRead);
     const uint8_t* e = EntryAt(p, pos, LeafEntrySize());
     return Bytes(e, e + LeafEntrySize());
 }
 
 void TQdrBTree::WriteValue(int32_t session, const TQdrKeyPath& path, const uint8_t* value) {
-    if (path.IsEmpty()) throw EQdrException(qdrmsg::kIndexInvalidPosition, 20101);
+    if (path.IsEmpty()) throw EQdrException(qdrerr::kIndexInvalidPositionInsert);
     TQdrPageHolder h = Fetch(session, path.Leaf().PageNo);
     TQdrBTreePage p(h.Get());
     int pos = path.Leaf().Position;
-    if (!p.IsLeaf() || pos < 0 || pos >= p.EntryCount()) throw EQdrException(qdrmsg::kIndexInvalidPosition, 20101);
+    if (!p.IsLeaf() || pos < 0 || pos >= p.EntryCount()) throw EQdrException(qdrerr::kIndexInvalidPositionInsert);
     std::memcpy(p.Entries() + size_t(pos) * LeafEntrySize() + keys_.KeySize(), value, size_t(keys_.LeafValueSize()));
     h->MarkDirty();
 }
@@ -547,7 +547,7 @@ void TQdrBTree::CollectPages(int32_t session, std::vector<int32_t>& pages) const
     while (!stack.empty()) {
         auto [pageNo, depth] = stack.back();
         stack.pop_back();
-        if (depth >= kMaxDepth) throw EQdrException(qdrmsg::kIndexInvalidPageNo, 20117);
+        if (depth >= kMaxDepth) throw EQdrException(qdrerr::kIndexInvalidPageCollect);
         TQdrPageHolder h = Fetch(session, pageNo);
         TQdrBTreePage p(h.Get());
         if (p.IsLeaf()) continue;

@@ -14,7 +14,7 @@
 #include "qdr/btree/TQdrBTreeKeyRef.h"
 #include "qdr/btree/TQdrBTreePage.h"
 #include "qdr/file/TQdrPageManager.h"
-#include "qdr/records/RecordErrors.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -35,7 +35,7 @@ public:
     bool empty() const { return size_ == 0; }
     void clear() { size_ = 0; }
     void push_back(const TQdrKeyPathItem& item) {
-        if (size_ >= items_.size()) throw EQdrException(qdrmsg::kIndexInvalidPageNo, 20115);
+        if (size_ >= items_.size()) throw EQdrException(qdrerr::kIndexInvalidPageDescend);
         items_[size_++] = item;
     }
     void pop_back() {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/ByteIO.h"
-#include "qdr/records/RecordErrors.h"
+#include "qdr/errors/EQdrException.h"
 
 namespace traxel {
 
@@ -40,7 +40,7 @@ void TQdrBTreePage::Validate(int keySize, int leafValueSize) const {
         int entrySize = EntrySize(leafValueSize);
         sane = EntryCount() <= Capacity(DataSize(), entrySize, extra);
     }
-    if (!sane) throw EQdrException(qdrmsg::kIndexInvalidPosition, 20099);
+    if (!sane) throw EQdrException(qdrerr::kIndexInvalidPositionRead);
 }
 
 }  // namespace traxel

@@ -1,6 +1,6 @@
 #include "qdr/btree/TQdrBTreePageIndex.h"
 
-#include "qdr/records/RecordErrors.h"
+#include "qdr/errors/EQdrException.h"
 
 namespace traxel {
 
@@ -44,18 +44,18 @@ void TQdrBTreePageIndex::AddOrIncrease(int32_t session, int32_t pageNo, int amou
     TQdrKeyPath path;
     if (Find(session, pageNo, path)) {
         int value = GetValue(session, path);
-        if (!HasRoom(value, amount) || value + amount > 0xFFFF) throw EQdrException(qdrmsg::kPageFull, 20106);
+        if (!HasRoom(value, amount) || value + amount > 0xFFFF) throw EQdrException(qdrerr::kPageIndexPageFull);
         SetValue(session, path, uint16_t(value + amount));
         return;
     }
-    if (amount <= 0 || !HasRoom(0, amount) || amount > 0xFFFF) throw EQdrException(qdrmsg::kPageFull, 20106);
+    if (amount <= 0 || !HasRoom(0, amount) || amount > 0xFFFF) throw EQdrException(qdrerr::kPageIndexPageFull);
     PageEntry e(pageNo, uint16_t(amount));
     tree_.Insert(session, e.Search());
 }
 
 int TQdrBTreePageIndex::DecreaseOrSet(int32_t session, int32_t pageNo, int amountOrValue, bool set) {
     TQdrKeyPath path;
-    if (!Find(session, pageNo, path)) throw EQdrException(qdrmsg::kInvalidPageNumber, 20104);
+    if (!Find(session, pageNo, path)) throw EQdrException(qdrerr::kPageIndexPageMissing);
     int value = set ? amountOrValue : GetValue(session, path) - amountOrValue;
     if (value > 0) {
         SetValue(session, path, uint16_t(value));
@@ -80,7 +80,7 @@ int32_t TQdrBTreePageIndex::ScanForRoom(int32_t session, TQdrKeyPath& path, bool
             TQdrBTreePage page(h.Get());
             const int n = page.EntryCount();
             int pos = path.Leaf().Position;
-            if (pos < 0 || pos >= n) throw EQdrException(qdrmsg::kIndexInvalidPosition, 20099);
+            if (pos < 0 || pos >= n) throw EQdrException(qdrerr::kIndexInvalidPositionRead);
             while (true) {
                 const uint8_t* e = page.Entries() + size_t(pos) * size_t(entrySize);
                 if (HasRoom(le::get16(e + TQdrPageKeyRef::kKeySize), needed)) return le::getI32(e);

@@ -64,7 +64,7 @@ UCollator* OpenCollator(const std::string& locale, bool caseInsensitive) {
         status = U_ZERO_ERROR;
         c = ucol_open("de", &status);
     }
-    if (U_FAILURE(status) || !c) throw EQdrException("Unknown return code: %d", {int(status)}, 30045);
+    if (U_FAILURE(status) || !c) throw EQdrException(qdrerr::kCollatorUnavailable, {int(status)});
     // String-sort mode: punctuation and spaces take part in the order.
     ucol_setAttribute(c, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
     ucol_setStrength(c, caseInsensitive ? UCOL_SECONDARY : UCOL_TERTIARY);

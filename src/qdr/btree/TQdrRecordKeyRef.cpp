@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "qdr/btree/TQdrCollation.h"
-#include "qdr/records/RecordErrors.h"
+#include "qdr/errors/EQdrException.h"
 
 namespace traxel {
 
@@ -58,13 +58,10 @@ std::vector<TQdrKeyColumn> TQdrRecordKeyRef::ColumnsOf(const TQdrIndexDef& index
     std::vector<TQdrKeyColumn> out;
     for (const TQdrIndexColumn& ic : index.Columns) {
         int no = fields.FindByName(ic.Name);
-        if (no < 0) throw EQdrException("Cannot find index field '%s'", {ic.Name}, 20043);
+        if (no < 0) throw EQdrException(qdrerr::kIndexFieldMissingInKey, {ic.Name});
         const TQdrFieldDef& f = fields[no];
         if (IsBlobStorageType(f.StorageType))
-            throw EQdrException(
-                "Cannot index BLOB field '%s'. Direct indexing of BLOB fields is not supported yet, please use "
-                "CAST(blob_field, string) function to convert BLOB field to a string expression before indexing.",
-                {f.Name}, 20295);
+            throw EQdrException(qdrerr::kIndexOnBlobField, {f.Name});
         out.push_back({no, f.StorageType, f.MemorySlotOffset, f.MemorySlotSize, ic.Descending, ic.CaseInsensitive,
                        ic.MaxIndexedLength});
     }
@@ -117,7 +114,7 @@ int TQdrRecordKeyRef::CompareValues(const Part& part, const uint8_t* a, const ui
         }
         case ST::stLogical: return Cmp(le::getI16(a) != 0, le::getI16(b) != 0);
         default:
-            throw EQdrException("Unknown DataType: '%s'", {StorageTypeName(c.StorageType)}, 30047);
+            throw EQdrException(qdrerr::kKeyUnknownDataType, {StorageTypeName(c.StorageType)});
     }
 }
 
@@ -149,7 +146,7 @@ int TQdrRecordKeyRef::CompareKeys(const uint8_t* a, const uint8_t* b, bool full,
 Bytes TQdrRecordKeyRef::FullKeyOfRecord(int32_t session, const uint8_t* recordID) const {
     Bytes image;
     if (!reader_ || !reader_(session, GetRecordID(recordID), image))
-        throw EQdrException("Cannot retreive record for index", 20170);
+        throw EQdrException(qdrerr::kIndexRecordMissing);
     return BuildKey(image.data(), true);
 }
 

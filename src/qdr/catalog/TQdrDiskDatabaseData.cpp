@@ -11,17 +11,6 @@
 
 namespace traxel {
 
-namespace {
-
-constexpr int32_t kErrDatabaseTablesLocked = 20210;
-constexpr int32_t kErrCannotUnlockDatabaseTables = 20211;
-constexpr int32_t kErrCommitLocksFailed = 20233;
-constexpr int32_t kErrMixedUserModes = 20235;
-constexpr int32_t kErrInvalidFormat = 20237;
-constexpr int32_t kErrNotOpen = 30399;
-
-}  // namespace
-
 TQdrDiskDatabaseData::TQdrDiskDatabaseData() = default;
 
 TQdrDiskDatabaseData::~TQdrDiskDatabaseData() {
@@ -61,12 +50,12 @@ void TQdrDiskDatabaseData::DropObjects() {
 }
 
 void TQdrDiskDatabaseData::CheckOpen() const {
-    if (!pages_ || !pages_->IsOpen()) throw EQdrException("Error - database file is not opened.", kErrNotOpen);
+    if (!pages_ || !pages_->IsOpen()) throw EQdrException(qdrerr::kFileNotOpenedObjectID);
 }
 
 void TQdrDiskDatabaseData::CreateDatabase(const TQdrDatabaseCreateParams& params) {
     CriticalSectionGuard guard(lock_);
-    if (IsOpen()) throw EQdrException("Error - database file %s is in use.", {params.FileName}, 10461);
+    if (IsOpen()) throw EQdrException(qdrerr::kFileInUseCreate, {params.FileName});
     MakeObjects();
     try {
         pages_->CreateDatabaseFile(params.FileName, params.Password, params.ExtentPageCount, params.PageSize);
@@ -93,7 +82,7 @@ void TQdrDiskDatabaseData::CreateDatabase(const TQdrDatabaseCreateParams& params
 
 void TQdrDiskDatabaseData::OpenDatabase(const TQdrDatabaseOpenParams& params) {
     CriticalSectionGuard guard(lock_);
-    if (IsOpen()) throw EQdrException("Error - database file %s is in use.", {params.FileName}, 10462);
+    if (IsOpen()) throw EQdrException(qdrerr::kFileInUseOpen, {params.FileName});
     MakeObjects();
     try {
         bool multiUser = params.MultiUser, readOnly = params.ReadOnly, needsRepair = false;
@@ -102,7 +91,7 @@ void TQdrDiskDatabaseData::OpenDatabase(const TQdrDatabaseOpenParams& params) {
         directory_->LoadDirectory();
         int32_t sessionsStart = directory_->FindEntry(TQdrDirectoryEntryKind::ActiveSessions);
         int32_t tableListStart = directory_->FindEntry(TQdrDirectoryEntryKind::TableList);
-        if (sessionsStart < 0 || tableListStart < 0) throw EQdrException("Invalid database format", kErrInvalidFormat);
+        if (sessionsStart < 0 || tableListStart < 0) throw EQdrException(qdrerr::kInvalidDatabaseFormat);
         sessions_->Open(sessionsStart);
         tableList_->OpenTableList(tableListStart);
         tableList_->LoadTableList();
@@ -193,13 +182,13 @@ void TQdrDiskDatabaseData::LockDatabaseTables() {
     CriticalSectionGuard guard(lock_);
     CheckOpen();
     if (!RetryLock(kDatabaseTablesLockRetry, [&] { return pages_->TryLockDatabaseTables(); }))
-        throw EQdrException("Database tables are locked", kErrDatabaseTablesLocked);
+        throw EQdrException(qdrerr::kDatabaseTablesLocked);
 }
 
 void TQdrDiskDatabaseData::UnlockDatabaseTables() {
     CriticalSectionGuard guard(lock_);
     CheckOpen();
-    if (!pages_->UnlockDatabaseTables()) throw EQdrException("Cannot unlock database tables", kErrCannotUnlockDatabaseTables);
+    if (!pages_->UnlockDatabaseTables()) throw EQdrException(qdrerr::kCannotUnlockDatabaseTables);
 }
 
 void TQdrDiskDatabaseData::MarkTableChanged(int32_t session, int32_t locksPage) {
@@ -218,7 +207,7 @@ void TQdrDiskDatabaseData::CommitSession(int32_t session, bool flush) {
         for (int32_t page : changedTables_[session]) {
             if (!lockManager_->LockTable(session, page, tlWrite, kCommitWriteLockRetry)) {
                 releaseLocks();
-                throw EQdrException("Cannot commit changes. Locks of modified tables failed", kErrCommitLocksFailed);
+                throw EQdrException(qdrerr::kCommitLocksFailed);
             }
             locked.push_back(page);
         }
@@ -250,7 +239,7 @@ void TQdrDiskDatabaseData::FlushDatabase() {
 void TQdrDiskDatabaseData::TruncateFreeTail() {
     CriticalSectionGuard guard(lock_);
     CheckOpen();
-    pages_->LockAllocation(20213);
+    pages_->LockAllocation(qdrerr::kDatabaseLockedOpen);
     try {
         pages_->FreeSpaceManager()->TruncateFreeTail();
     } catch (...) {
@@ -328,8 +317,7 @@ std::shared_ptr<TQdrDiskDatabaseData> AcquireDiskDatabase(const TQdrDatabaseOpen
     auto& slot = Registry()[key];
     if (auto db = slot.lock(); db && db->IsOpen()) {
         if (db->RequestedMultiUser() != params.MultiUser)
-            throw EQdrException("Cannot open database in multi-user and signle-user mode at the same time",
-                                kErrMixedUserModes);
+            throw EQdrException(qdrerr::kMixedUserModes);
         return db;
     }
     auto db = std::make_shared<TQdrDiskDatabaseData>();

@@ -17,18 +17,6 @@ namespace traxel {
 
 namespace {
 
-constexpr int32_t kErrNoFields = 10131;
-constexpr int32_t kErrBlobBlockSize = 10421;
-constexpr int32_t kErrRepairLargeRecords = 10512;
-constexpr int32_t kErrTableOpenByOthers = 20017;
-constexpr int32_t kErrTooLargeRecord = 20174;
-constexpr int32_t kErrExclusiveByCursors = 20208;
-constexpr int32_t kErrExclusiveByUser = 20209;
-constexpr int32_t kErrTableLocked = 20242;
-constexpr int32_t kErrIndexNotFound = 30056;
-constexpr int32_t kErrFieldNotFound = 30057;
-constexpr int32_t kErrConstraintKind = 30058;
-
 // Definition files are compressed with ZLIB at level 1.
 constexpr uint8_t kDefinitionAlgorithm = 1;
 constexpr int32_t kDefinitionLevel = 1;
@@ -83,18 +71,18 @@ void TQdrDiskTableData::ResolveObjectIDs(TQdrFieldDefs& fields, TQdrIndexDefs& i
     for (int i = 0; i < indexes.Count(); ++i) indexes[i].ObjectID = db_.GetNextObjectID();
     auto fieldID = [&](const std::string& name) {
         int at = fields.FindByName(name);
-        if (at < 0) throw EQdrException("Field '%s' not found", {name}, kErrFieldNotFound);
+        if (at < 0) throw EQdrException(qdrerr::kTableFieldNotFound, {name});
         return fields[at].ObjectID;
     };
     for (int i = 0; i < constraints.Count(); ++i) {
         TQdrConstraintDef& c = constraints[i];
-        if (!IsSupportedConstraintKind(uint8_t(c.Kind()))) throw EQdrException("Not implemented yet", kErrConstraintKind);
+        if (!IsSupportedConstraintKind(uint8_t(c.Kind()))) throw EQdrException(qdrerr::kTableConstraintKind);
         c.ObjectID = db_.GetNextObjectID();
         c.TableName = name_;
         c.TableObjectID = 0;
         if (auto* u = dynamic_cast<TQdrConstraintDefUnique*>(&c)) {
             int at = indexes.FindByName(c.TargetName);
-            if (at < 0) throw EQdrException("Index '%s' not found", {c.TargetName}, kErrIndexNotFound);
+            if (at < 0) throw EQdrException(qdrerr::kTableIndexNotFound, {c.TargetName});
             c.TargetObjectID = indexes[at].ObjectID;
             for (TQdrConstraintColumn& col : u->Columns) col.FieldObjectID = fieldID(col.Name);
         } else {
@@ -121,7 +109,7 @@ void TQdrDiskTableData::CreateStorageRoots(int32_t session) {
     for (int i = 0; i < fields_.Count(); ++i) {
         if (!IsBlobStorageType(fields_[i].StorageType)) continue;
         if (fields_[i].BlobBlockSize <= 0)
-            throw EQdrException("BLOB block size should be > 0 for field %s", {fields_[i].Name}, kErrBlobBlockSize);
+            throw EQdrException(qdrerr::kBlobBlockSize, {fields_[i].Name});
         hasBlob = true;
     }
     if (hasBlob) blobIndexRoot_ = TQdrBTreeBlobPageIndex(pm).CreateRoot(session);
@@ -135,8 +123,8 @@ void TQdrDiskTableData::CreateStorageRoots(int32_t session) {
 void TQdrDiskTableData::CreateTable(TQdrFieldDefs& fields, TQdrIndexDefs& indexes, TQdrConstraintDefs& constraints) {
     CriticalSectionGuard dbGuard(db_.Lock());
     CriticalSectionGuard guard(lock_);
-    if (fields.Count() == 0) throw EQdrException("Error creating table - no fields were specified", kErrNoFields);
-    if (loaded_) throw EQdrException("Cannot create table. Table '%s' already exists", {name_}, 30395);
+    if (fields.Count() == 0) throw EQdrException(qdrerr::kNoFields);
+    if (loaded_) throw EQdrException(qdrerr::kTableListNameExists, {name_});
     TQdrDiskPageManager& pm = db_.PageManager();
     int32_t tableID = db_.GetNextObjectID();
     WithDatabaseTablesLock(db_, [&] {
@@ -144,7 +132,7 @@ void TQdrDiskTableData::CreateTable(TQdrFieldDefs& fields, TQdrIndexDefs& indexe
             TQdrTableListFile& list = db_.TableList();
             list.LoadTableList();
             if (list.TableExists(name_))
-                throw EQdrException("Cannot create table. Table '%s' already exists", {name_}, 30395);
+                throw EQdrException(qdrerr::kTableListNameExists, {name_});
             TQdrTableLocksFile locks(pm);
             entry_ = TQdrTableListEntry{};
             entry_.TableID = tableID;
@@ -202,9 +190,9 @@ void TQdrDiskTableData::LoadDefinitions(int32_t session) {
     fields_.LoadFromStream(r);
     indexes_.LoadFromStream(r);
     constraints_.LoadFromStream(r);
-    int32_t recordRoot = GuardStreamRead(defstream::kRecordIndexRoot, [&] { return r.I32(); });
-    blobIndexRoot_ = GuardStreamRead(defstream::kBlobIndexRoot, [&] { return r.I32(); });
-    if (fields_.Count() == 0) throw EQdrException("Invalid table header data", 20164);
+    int32_t recordRoot = GuardStreamRead(qdrerr::kRecordIndexRootUnreadable, [&] { return r.I32(); });
+    blobIndexRoot_ = GuardStreamRead(qdrerr::kBlobIndexRootUnreadable, [&] { return r.I32(); });
+    if (fields_.Count() == 0) throw EQdrException(qdrerr::kInvalidTableHeader);
     records_ = std::make_unique<TQdrDiskRecordManager>(db_.PageManager(), entry_.TableID, recordRoot);
 }
 
@@ -263,10 +251,8 @@ void TQdrDiskTableData::Load(int32_t session, bool repair) {
         try {
             records_->InitLayout(TQdrRecordLayout(fields_));
         } catch (const EQdrException& e) {
-            if (repair && e.NativeError == kErrTooLargeRecord)
-                throw EQdrException("Cannot repair table pages index for larg records table. Table name: \"" + name_ +
-                                        "\"",
-                                    kErrRepairLargeRecords);
+            if (repair && e.NativeError == qdrerr::kRecordTooLarge.Number)
+                throw EQdrException(qdrerr::kRepairLargeRecords, {name_});
             throw;
         }
         MakeBlobManager();
@@ -355,9 +341,8 @@ void TQdrDiskTableData::TakeTableLock(int32_t session, bool exclusive) {
     int type = exclusive ? tlExclusive : tlShared;
     if (db_.LockManager().LockTable(session, entry_.LocksPage, type, kTableOpenLockRetry)) return;
     if (exclusive)
-        throw EQdrException("Cannot access table '%s' in exclusive mode. Probably the table is open by another user",
-                            {name_}, kErrExclusiveByUser);
-    throw EQdrException("Cannot open table '%s'. Table is locked", {name_}, kErrTableLocked);
+        throw EQdrException(qdrerr::kExclusiveByUser, {name_});
+    throw EQdrException(qdrerr::kTableLocked, {name_});
 }
 
 void TQdrDiskTableData::ReleaseTableLock(int32_t session, bool exclusive) {
@@ -371,8 +356,7 @@ void TQdrDiskTableData::OpenTable(int32_t session, bool exclusive, bool repair) 
     bool heldExclusively = false;
     for (const TCursorLock& c : cursors_) heldExclusively = heldExclusively || c.Exclusive;
     if ((exclusive && !cursors_.empty()) || heldExclusively)
-        throw EQdrException("Cannot access table '%s' in exclusive mode. Probably the table is open by another cursors",
-                            {name_}, kErrExclusiveByCursors);
+        throw EQdrException(qdrerr::kExclusiveByCursors, {name_});
     if (!loaded_) Load(session, repair);
     try {
         TakeTableLock(session, exclusive);
@@ -509,7 +493,7 @@ void TQdrDiskTableData::DropTable(int32_t session) {
     CriticalSectionGuard dbGuard(db_.Lock());
     CriticalSectionGuard guard(lock_);
     if (!cursors_.empty())
-        throw EQdrException("Cannot delete table '%s'. Table is open by another dataset", {name_}, kErrTableOpenByOthers);
+        throw EQdrException(qdrerr::kTableOpenByOthers, {name_});
     WithDatabaseTablesLock(db_, [&] {
         Load(kSystemSession, false);
         try {
@@ -553,8 +537,7 @@ void TQdrDiskTableData::RenameTable(const std::string& newName, int32_t session)
     CriticalSectionGuard dbGuard(db_.Lock());
     CriticalSectionGuard guard(lock_);
     if (!cursors_.empty())
-        throw EQdrException("Cannot access table '%s' in exclusive mode. Probably the table is open by another cursors",
-                            {name_}, kErrExclusiveByCursors);
+        throw EQdrException(qdrerr::kExclusiveByCursors, {name_});
     WithDatabaseTablesLock(db_, [&] {
         TQdrTableListFile& list = db_.TableList();
         list.LoadTableList();

@@ -12,15 +12,6 @@ namespace traxel {
 
 namespace {
 
-constexpr int32_t kErrExclusiveForIndex = 20228;
-constexpr int32_t kErrIndexExists = 20052;
-constexpr int32_t kErrIndexNotFound = 30056;
-constexpr int32_t kErrFieldNotFound = 30057;
-constexpr int32_t kErrTableNotOpen = 20007;
-constexpr int32_t kErrPrimaryNull = 30330;
-constexpr int32_t kErrPrimaryDuplicate = 30319;
-constexpr int32_t kErrUniqueDuplicate = 30320;
-
 // Releases the exclusive table lock taken for index maintenance.
 class ExclusiveLockRelease {
 public:
@@ -52,8 +43,7 @@ std::string JoinedColumns(const TQdrConstraintDefUnique& c) {
 void TQdrDiskTableData::TakeIndexMaintenanceLock(int32_t session) {
     if (!db_.MultiUser()) return;
     if (!db_.LockManager().LockTable(session, entry_.LocksPage, tlExclusive, kTableOpenLockRetry))
-        throw EQdrException("Cannot access table '%s' in exclusive mode. Probably the table is open by another user",
-                            {name_}, kErrExclusiveForIndex);
+        throw EQdrException(qdrerr::kExclusiveForIndex, {name_});
 }
 
 // The primary or unique constraint an index carries (none for a plain
@@ -89,15 +79,14 @@ void TQdrDiskTableData::CheckKey(int32_t session, const TQdrConstraintDefUnique&
             allNull = allNull && (f < 0 || TQdrRecordLayout::IsNull(image, f));
         }
         if (allNull)
-            throw EQdrException("Constraint '%s' violated. Value in field '%s' cannot be null",
-                                {c.Name, JoinedColumns(c)}, kErrPrimaryNull);
+            throw EQdrException(qdrerr::kPrimaryNull, {c.Name, JoinedColumns(c)});
     }
     TQdrKeyPath path;
     if (!index.Find(session, image, TQdrSearchMode::smExact, path)) return;
     if (editing && index.RecordIDAt(session, path) == *editing) return;
     if (primary)
-        throw EQdrException("Primary Key constraint '%s' violated. Duplicate found.", {c.Name}, kErrPrimaryDuplicate);
-    throw EQdrException("Constraint unique '%s' violated. Duplicate found.", {c.Name}, kErrUniqueDuplicate);
+        throw EQdrException(qdrerr::kPrimaryDuplicate, {c.Name});
+    throw EQdrException(qdrerr::kUniqueDuplicate, {c.Name});
 }
 
 void TQdrDiskTableData::CheckKeyConstraint(int32_t session, const TQdrConstraintDefUnique& c,
@@ -146,13 +135,13 @@ void TQdrDiskTableData::CommitDefinitionChange(int32_t session, const TQdrIndexD
 void TQdrDiskTableData::AddIndex(int32_t session, const TQdrIndexDef& def) {
     CriticalSectionGuard dbGuard(db_.Lock());
     CriticalSectionGuard guard(lock_);
-    if (!loaded_) throw EQdrException("Table '%s' is not open", {name_}, kErrTableNotOpen);
+    if (!loaded_) throw EQdrException(qdrerr::kTableNotOpen, {name_});
     if (indexes_.FindByName(def.Name) >= 0)
-        throw EQdrException("Index '%s' already exists", {def.Name}, kErrIndexExists);
-    if (def.Columns.empty()) throw EQdrException("Cannot find index field '%s'", {std::string()}, 20047);
+        throw EQdrException(qdrerr::kIndexExists, {def.Name});
+    if (def.Columns.empty()) throw EQdrException(qdrerr::kAddIndexFieldMissing, {std::string()});
     for (const TQdrIndexColumn& col : def.Columns)
         if (fields_.FindByName(col.Name) < 0)
-            throw EQdrException("Field '%s' not found", {col.Name}, kErrFieldNotFound);
+            throw EQdrException(qdrerr::kTableFieldNotFound, {col.Name});
     TakeIndexMaintenanceLock(session);
     ExclusiveLockRelease release(db_, session, entry_.LocksPage);
     TQdrIndexDefs oldIndexes;
@@ -187,10 +176,10 @@ void TQdrDiskTableData::AddIndex(int32_t session, const TQdrIndexDef& def) {
 void TQdrDiskTableData::DeleteIndex(int32_t session, const std::string& indexName) {
     CriticalSectionGuard dbGuard(db_.Lock());
     CriticalSectionGuard guard(lock_);
-    if (!loaded_) throw EQdrException("Table '%s' is not open", {name_}, kErrTableNotOpen);
+    if (!loaded_) throw EQdrException(qdrerr::kTableNotOpen, {name_});
     int at = indexes_.FindByName(indexName);
     if (at < 0 || indexes_[at].Temporary)
-        throw EQdrException("Index '%s' not found", {indexName}, kErrIndexNotFound);
+        throw EQdrException(qdrerr::kTableIndexNotFound, {indexName});
     TakeIndexMaintenanceLock(session);
     ExclusiveLockRelease release(db_, session, entry_.LocksPage);
     TQdrIndexDefs oldIndexes;

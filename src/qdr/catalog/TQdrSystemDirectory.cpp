@@ -11,8 +11,7 @@ TQdrSystemDirectory::TQdrSystemDirectory(TQdrPageManager& pages) : file_(pages, 
 void TQdrSystemDirectory::CreateDirectory() {
     int32_t start = file_.Create(kSystemSession);
     if (start != kSystemDirectoryPageNo)
-        throw EQdrException("Error Creating SystemDirectory. SystemDirectoryPageNo=%d. Real PageNo=%d.",
-                            {kSystemDirectoryPageNo, start}, 30392);
+        throw EQdrException(qdrerr::kSystemDirectoryPage, {kSystemDirectoryPageNo, start});
     entries_.clear();
 }
 

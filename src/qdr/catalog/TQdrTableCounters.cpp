@@ -6,8 +6,6 @@ namespace traxel {
 
 namespace {
 
-constexpr int32_t kErrInvalidTableHeader = 20164;
-
 size_t EncodedSize(size_t fields) { return 4 + 8 * fields + 4 + 4; }
 
 }  // namespace
@@ -25,7 +23,7 @@ void TQdrTableCounters::Decode(const Bytes& content, int fieldCount) {
     ByteReader r(content);
     int32_t n = content.size() >= 4 ? r.I32() : -1;
     if (n != fieldCount || content.size() != EncodedSize(size_t(n)))
-        throw EQdrException("Invalid table header data", kErrInvalidTableHeader);
+        throw EQdrException(qdrerr::kInvalidTableHeader);
     AutoincValues.resize(size_t(n));
     for (int64_t& v : AutoincValues) v = r.I64();
     ChangeCounter = r.I32();

@@ -43,7 +43,7 @@ int32_t TQdrTableListFile::CreateTableList() {
 }
 
 void TQdrTableListFile::OpenTableList(int32_t startPage) {
-    if (file_.IsOpen()) throw EQdrException("Table list file already opened.", 30393);
+    if (file_.IsOpen()) throw EQdrException(qdrerr::kTableListAlreadyOpen);
     file_.Open(startPage);
 }
 
@@ -84,16 +84,16 @@ int TQdrTableListFile::IndexOf(const std::string& name) const {
     return -1;
 }
 
-int TQdrTableListFile::IndexOrRaise(const std::string& name, int32_t nativeError) const {
+int TQdrTableListFile::IndexOrRaise(const std::string& name, const qdrerr::TQdrError& missing) const {
     int i = IndexOf(name);
-    if (i < 0) throw EQdrException("Table '%s' not exists.", {name}, nativeError);
+    if (i < 0) throw EQdrException(missing, {name});
     return i;
 }
 
 void TQdrTableListFile::AddTable(const std::string& name, int32_t tableID, int32_t definitionPage,
                                  int32_t countersPage, int32_t locksPage) {
     if (IndexOf(name) >= 0)
-        throw EQdrException("Cannot create table. Table '%s' already exists", {name}, 30395);
+        throw EQdrException(qdrerr::kTableListNameExists, {name});
     TQdrTableListEntry entry;
     PutName(entry.NameField, name);
     entry.Name = NameOf(entry.NameField);
@@ -105,18 +105,18 @@ void TQdrTableListFile::AddTable(const std::string& name, int32_t tableID, int32
 }
 
 TQdrTableListEntry TQdrTableListFile::FindTable(const std::string& name) const {
-    return entries_[size_t(IndexOrRaise(name, 30396))];
+    return entries_[size_t(IndexOrRaise(name, qdrerr::kTableListFindMissing))];
 }
 
 void TQdrTableListFile::RemoveTable(const std::string& name) {
-    entries_.erase(entries_.begin() + IndexOrRaise(name, 30397));
+    entries_.erase(entries_.begin() + IndexOrRaise(name, qdrerr::kTableListRemoveMissing));
 }
 
 void TQdrTableListFile::RenameTable(const std::string& oldName, const std::string& newName) {
-    int i = IndexOrRaise(oldName, 30405);
+    int i = IndexOrRaise(oldName, qdrerr::kTableListRenameMissing);
     int other = IndexOf(newName);
     if (other >= 0 && other != i)
-        throw EQdrException("Cannot create table. Table '%s' already exists", {newName}, 30395);
+        throw EQdrException(qdrerr::kTableListNameExists, {newName});
     TQdrTableListEntry& entry = entries_[size_t(i)];
     PutName(entry.NameField, newName);
     entry.Name = NameOf(entry.NameField);

@@ -10,6 +10,7 @@
 
 #include "platform/ByteIO.h"
 #include "qdr/multiuser/TQdrInternalDBTransactedAccessFile.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -53,7 +54,7 @@ public:
 
 private:
     int IndexOf(const std::string& name) const;
-    int IndexOrRaise(const std::string& name, int32_t nativeError) const;
+    int IndexOrRaise(const std::string& name, const qdrerr::TQdrError& missing) const;
     TQdrInternalDBTransactedAccessFile file_;
     std::vector<TQdrTableListEntry> entries_;
 };

@@ -13,11 +13,6 @@ namespace traxel {
 
 namespace {
 
-constexpr int32_t kErrReadOnlyDataSet = 10107;
-constexpr int32_t kErrNotEditing = 10111;
-constexpr int32_t kErrWriteReadOnly = 10115;
-constexpr int32_t kErrSizeReadOnly = 10116;
-constexpr int32_t kErrNotBlobField = 10112;
 // A value larger than this cannot be a BLOB of any file the engine writes.
 constexpr int64_t kMaxBlobSize = int64_t(1) << 31;
 
@@ -27,12 +22,12 @@ TQdrBLOBStream::TQdrBLOBStream(TQdrDataSet& dataSet, int fieldIndex, TBlobStream
     : dataSet_(dataSet), fieldIndex_(fieldIndex), mode_(mode) {
     const TQdrFieldDef& f = dataSet_.EngineField(fieldIndex_);
     if (!IsBlobStorageType(f.StorageType))
-        throw EQdrException("Field '%s' is not a BLOB field", {f.Name}, kErrNotBlobField);
+        throw EQdrException(qdrerr::kBlobStreamNotBlobField, {f.Name});
     if (mode_ != TBlobStreamMode::bmRead) {
-        if (!dataSet_.CanModify()) throw EQdrException("Dataset is in read only mode", kErrReadOnlyDataSet);
+        if (!dataSet_.CanModify()) throw EQdrException(qdrerr::kBlobStreamReadOnlyDataSet);
         TDataSetState s = dataSet_.State();
         if (s != TDataSetState::dsInsert && s != TDataSetState::dsEdit)
-            throw EQdrException("Dataset not in edit or insert mode", kErrNotEditing);
+            throw EQdrException(qdrerr::kBlobStreamNotEditing);
     }
     if (mode_ == TBlobStreamMode::bmWrite) {
         written_ = true;  // the old contents are discarded even when nothing follows
@@ -54,9 +49,9 @@ TQdrBLOBStream::~TQdrBLOBStream() {
     }
 }
 
-void TQdrBLOBStream::CheckWritable(int32_t code) const {
+void TQdrBLOBStream::CheckWritable(const qdrerr::TQdrError& readOnly) const {
     if (mode_ == TBlobStreamMode::bmRead || closed_)
-        throw EQdrException("Cannot write to read only stream", code);
+        throw EQdrException(readOnly);
 }
 
 int64_t TQdrBLOBStream::Read(void* buffer, int64_t count) {
@@ -68,9 +63,9 @@ int64_t TQdrBLOBStream::Read(void* buffer, int64_t count) {
 }
 
 int64_t TQdrBLOBStream::Write(const void* buffer, int64_t count) {
-    CheckWritable(kErrWriteReadOnly);
+    CheckWritable(qdrerr::kBlobStreamWriteReadOnly);
     if (count <= 0) return 0;
-    if (position_ + count > kMaxBlobSize) throw EQdrException("BLOB value too large", kErrWriteReadOnly);
+    if (position_ + count > kMaxBlobSize) throw EQdrException(qdrerr::kBlobStreamTooLarge);
     if (position_ + count > Size()) data_.resize(size_t(position_ + count), 0);
     std::memcpy(data_.data() + position_, buffer, size_t(count));
     position_ += count;
@@ -85,7 +80,7 @@ int64_t TQdrBLOBStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TQdrBLOBStream::SetSize(int64_t size) {
-    CheckWritable(kErrSizeReadOnly);
+    CheckWritable(qdrerr::kBlobStreamSizeReadOnly);
     data_.resize(size_t(std::clamp<int64_t>(size, 0, kMaxBlobSize)), 0);
     position_ = std::min(position_, Size());
     written_ = true;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/ByteIO.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -48,7 +49,7 @@ public:
     void Close();
 
 private:
-    void CheckWritable(int32_t code) const;
+    void CheckWritable(const qdrerr::TQdrError& readOnly) const;
 
     TQdrDataSet& dataSet_;
     int fieldIndex_;

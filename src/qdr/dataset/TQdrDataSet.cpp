@@ -92,7 +92,7 @@ void TQdrDataSet::InternalOpen() {
     SetDBFlag(TQdrDBFlag::dbfOpened, true);
     try {
         cursor_ = CreateCursor();
-        if (!cursor_) throw EQdrException("Error creating table handle", 20001);
+        if (!cursor_) throw EQdrException(qdrerr::kCursorNotCreated);
         cursor_->Open();
         ReadFieldDefs();
     } catch (...) {
@@ -191,10 +191,10 @@ void TQdrDataSet::CheckRequired() {
 }
 
 void TQdrDataSet::InternalPost() {
-    if (!Active() || !cursor_) throw EQdrException("Dataset is not opened", 10029);
+    if (!Active() || !cursor_) throw EQdrException(qdrerr::kDataSetNotOpenPost);
     if (State() != TDataSetState::dsInsert && State() != TDataSetState::dsEdit)
-        throw EQdrException("Dataset is not in insert or edit mode", 10030);
-    if (!CanModify()) throw EQdrException("Dataset is in read only mode", 10032);
+        throw EQdrException(qdrerr::kDataSetNotEditingPost);
+    if (!CanModify()) throw EQdrException(qdrerr::kDataSetReadOnlyPost);
     CopyBufferToRecord();
     CheckRequired();
     bool insert = IsInserting();
@@ -209,8 +209,8 @@ void TQdrDataSet::InternalCancel() {
 }
 
 void TQdrDataSet::InternalDelete() {
-    if (!Active() || !cursor_) throw EQdrException("Dataset is not opened", 10068);
-    if (!CanModify()) throw EQdrException("Dataset is in read only mode", 10069);
+    if (!Active() || !cursor_) throw EQdrException(qdrerr::kDataSetNotOpenDelete);
+    if (!CanModify()) throw EQdrException(qdrerr::kDataSetReadOnlyDelete);
     int32_t code = cursor_->Delete();
     if (code != qdrcode::kOk) RaiseCursorError(code);
     // The cursor stays at the deleted record's place; the next read moves on.
@@ -231,7 +231,7 @@ bool TQdrDataSet::InternalGotoBookmark(const std::string& bookmark) {
 }
 
 const TQdrFieldDef& TQdrDataSet::EngineField(int fieldIndex) const {
-    if (!cursor_) throw EQdrException("Dataset is not opened", 10029);
+    if (!cursor_) throw EQdrException(qdrerr::kDataSetNotOpenPost);
     return cursor_->Fields().at(fieldIndex);
 }
 

@@ -15,7 +15,6 @@ namespace traxel {
 
 namespace {
 
-constexpr int32_t kAlreadyOpen = 20092;
 constexpr char kClosedText[] = "Cannot perform this operation on a closed database";
 constexpr char kOpenText[] = "Cannot perform this operation on an open database";
 constexpr char kNameMissing[] = "Database name missing";
@@ -96,7 +95,7 @@ void TQdrDatabase::CreateDatabase() {
     CheckClosed();
     CriticalSectionGuard guard(s.Lock());
     if (FindDiskDatabase(fileName_))
-        throw EQdrException("Cannot create database. Database is already open", kAlreadyOpen);
+        throw EQdrException(qdrerr::kDatabaseAlreadyOpen);
     TQdrDatabaseCreateParams params;
     params.FileName = fileName_;
     params.Password.Password = Password;

@@ -201,7 +201,7 @@ void TQdrLocalCursor::AssignAutoinc() {
         }
         int64_t next = counter + (f.AutoincIncrement == 0 ? 1 : f.AutoincIncrement);
         if (next > f.AutoincMaxValue) {
-            if (!f.AutoincCycled) throw EQdrException("Autoinc max value exceeded for field '%s'", {f.Name}, 20160);
+            if (!f.AutoincCycled) throw EQdrException(qdrerr::kAutoincMaxValueExceeded, {f.Name});
             next = f.AutoincMinValue;
         }
         counter = next;
@@ -222,27 +222,24 @@ void TQdrLocalCursor::CheckConstraints(bool insert) {
                 break;
             case TQdrConstraintKind::ckNotNull: {
                 int fi = fields.FindByName(c.TargetName);
-                if (fi < 0) throw EQdrException("Field #%d not found", {c.TargetObjectID}, 30024);
+                if (fi < 0) throw EQdrException(qdrerr::kConstraintFieldMissing, {c.TargetObjectID});
                 if (TQdrRecordLayout::IsNull(image_.data(), fi))
-                    throw EQdrException("Constraint '%s' violated. Value in field '%s' cannot be null",
-                                        {c.Name, fields[fi].Name}, 30026);
+                    throw EQdrException(qdrerr::kConstraintNotNull, {c.Name, fields[fi].Name});
                 break;
             }
             case TQdrConstraintKind::ckCheck: {
                 const auto& check = static_cast<const TQdrConstraintDefCheck&>(c);
                 int fi = fields.FindByName(c.TargetName);
-                if (fi < 0) throw EQdrException("Field #%d not found", {c.TargetObjectID}, 30024);
+                if (fi < 0) throw EQdrException(qdrerr::kConstraintFieldMissing, {c.TargetObjectID});
                 if (TQdrRecordLayout::IsNull(image_.data(), fi)) break;
                 double value = ComparableValue(EngineValueOf(fields[fi], fi, image_.data()));
                 if (!check.MinValue.IsNull() && value < ComparableValue(check.MinValue))
-                    throw EQdrException("Constraint '%s' violated. Value in field '%s' cannot be lower than '%s'",
-                                        {c.Name, fields[fi].Name, check.MinValue.AsText()}, 30029);
+                    throw EQdrException(qdrerr::kConstraintBelowMin, {c.Name, fields[fi].Name, check.MinValue.AsText()});
                 if (!check.MaxValue.IsNull() && value > ComparableValue(check.MaxValue))
-                    throw EQdrException("Constraint '%s' violated. Value in field '%s' cannot be greater than '%s'",
-                                        {c.Name, fields[fi].Name, check.MaxValue.AsText()}, 30030);
+                    throw EQdrException(qdrerr::kConstraintAboveMax, {c.Name, fields[fi].Name, check.MaxValue.AsText()});
                 break;
             }
-            default: throw EQdrException("Not implemented yet", 30036);
+            default: throw EQdrException(qdrerr::kConstraintKindUnchecked);
         }
     }
 }

@@ -10,9 +10,6 @@
 namespace traxel {
 
 namespace {
-constexpr int32_t kNoStatement = 20034;
-constexpr int32_t kNoStatementText = 30142;
-constexpr int32_t kPrepareOpen = 30141;
 constexpr size_t kMinimumTextLength = 2;
 }  // namespace
 
@@ -51,10 +48,10 @@ void TQdrQuery::SetSQLText(const std::string& text) {
 
 void TQdrQuery::Prepare() {
     if (processor_) return;
-    if (Active()) throw EQdrException("Cannot perform this operation on an open dataset", kPrepareOpen);
+    if (Active()) throw EQdrException(qdrerr::kQueryPrepareOpen);
     rowsAffected_ = -1;
     std::string text = Text();
-    if (text.size() < kMinimumTextLength) throw EQdrException("No SQL statement available", kNoStatementText);
+    if (text.size() < kMinimumTextLength) throw EQdrException(qdrerr::kQueryStatementTooShort);
     TQdrDatabase* db = Database();
     if (!db) throw EDatabaseError("Cannot perform this operation on a closed database");
     target_ = std::make_unique<TQdrCatalogSQLTarget>(db->DiskData(), db->SessionID());
@@ -73,7 +70,7 @@ void TQdrQuery::Unprepare() {
 void TQdrQuery::Execute() {
     CheckInactive();
     DBUse use(*this, TQdrDBFlag::dbfExecSQL);
-    if (sql_.empty()) throw EQdrException("No SQL statement available", kNoStatement);
+    if (sql_.empty()) throw EQdrException(qdrerr::kQueryNoStatement);
     // The processor works on the connection of this run: it is made anew
     // for each execution, so it never outlives the database session.
     Unprepare();
@@ -91,7 +88,7 @@ int64_t TQdrQuery::RowsAffected() const { return processor_ ? processor_->RowsAf
 
 std::unique_ptr<TQdrLocalCursor> TQdrQuery::CreateCursor() {
     // No statement of this engine yields a result set.
-    throw EQdrException("No SQL statement available", kNoStatement);
+    throw EQdrException(qdrerr::kQueryNoStatement);
 }
 
 }  // namespace traxel

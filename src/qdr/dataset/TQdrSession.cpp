@@ -13,7 +13,6 @@ namespace traxel {
 namespace {
 
 constexpr char kDefaultSessionName[] = "Default";
-constexpr int32_t kInvalidSessionName = 20002;
 
 // The process-wide list; the first session in it is the default one.
 struct SessionList {
@@ -57,7 +56,7 @@ TQdrSession& QdrSessionByName(const std::string& name) {
     if (name.empty()) return *list.sessions.front();
     for (auto& s : list.sessions)
         if (SameText(s->SessionName, name)) return *s;
-    throw EQdrException("Invalid session name '%s'", {name}, kInvalidSessionName);
+    throw EQdrException(qdrerr::kInvalidSessionName, {name});
 }
 
 TQdrSession& AddQdrSession(const std::string& name) {

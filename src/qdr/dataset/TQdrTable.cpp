@@ -62,7 +62,7 @@ void TQdrTable::CreateTable() {
     }
     TQdrDatabase& db = *Database();
     if (db.InTransaction())
-        throw EQdrException("Cannot perform '%s' operation on a database in transaction", {"CreateTable"}, 20182);
+        throw EQdrException(qdrerr::kCreateTableInTransaction, {"CreateTable"});
     TQdrCatalogSQLTarget target(db.DiskData(), db.SessionID());
     target.CreateTable(RefOf(tableName_), AdvFieldDefs, AdvIndexDefs);
 }
@@ -73,7 +73,7 @@ void TQdrTable::DeleteTable() {
     DBUse use(*this, TQdrDBFlag::dbfTable);
     TQdrDatabase& db = *Database();
     if (db.InTransaction())
-        throw EQdrException("Cannot perform '%s' operation on a database in transaction", {"DeleteTable"}, 20183);
+        throw EQdrException(qdrerr::kDeleteTableInTransaction, {"DeleteTable"});
     TQdrCatalogSQLTarget(db.DiskData(), db.SessionID()).DeleteTable(RefOf(tableName_));
 }
 
@@ -91,7 +91,7 @@ void TQdrTable::RenameTable(const std::string& newName) {
     DBUse use(*this, TQdrDBFlag::dbfTable);
     TQdrDatabase& db = *Database();
     if (db.InTransaction())
-        throw EQdrException("Cannot perform '%s' operation on a database in transaction", {"RenameTable"}, 20181);
+        throw EQdrException(qdrerr::kRenameTableInTransaction, {"RenameTable"});
     TQdrCatalogSQLTarget(db.DiskData(), db.SessionID()).RenameTable(RefOf(tableName_), newName);
     tableName_ = newName;
 }
@@ -101,12 +101,12 @@ void TQdrTable::AddIndex(const std::string& name, const std::string& fields, con
     if (Active()) CheckBrowseMode();
     CheckTableName();
     // The name and field checks come before the transaction check.
-    if (name.empty()) throw EQdrException("Invalid index name '%s'", {name}, 20046);
-    if (SplitFieldList(fields).empty()) throw EQdrException("Cannot find index field '%s'", {fields}, 20047);
+    if (name.empty()) throw EQdrException(qdrerr::kInvalidIndexName, {name});
+    if (SplitFieldList(fields).empty()) throw EQdrException(qdrerr::kAddIndexFieldMissing, {fields});
     DBUse use(*this, TQdrDBFlag::dbfIndexList);
     TQdrDatabase& db = *Database();
     if (db.InTransaction())
-        throw EQdrException("Cannot perform '%s' operation on a database in transaction", {"AddIndex"}, 20175);
+        throw EQdrException(qdrerr::kAddIndexInTransaction, {"AddIndex"});
     TQdrAdvIndexDef def;
     def.Name = name;
     def.Fields = fields;
@@ -119,11 +119,11 @@ void TQdrTable::AddIndex(const std::string& name, const std::string& fields, con
 void TQdrTable::DeleteIndex(const std::string& name) {
     if (Active()) CheckBrowseMode();
     CheckTableName();
-    if (name.empty()) throw EQdrException("Invalid index name '%s'", {name}, 20046);
+    if (name.empty()) throw EQdrException(qdrerr::kInvalidIndexName, {name});
     DBUse use(*this, TQdrDBFlag::dbfIndexList);
     TQdrDatabase& db = *Database();
     if (db.InTransaction())
-        throw EQdrException("Cannot perform '%s' operation on a database in transaction", {"DeleteIndex"}, 20177);
+        throw EQdrException(qdrerr::kDeleteIndexInTransaction, {"DeleteIndex"});
     TQdrCatalogSQLTarget(db.DiskData(), db.SessionID()).DeleteIndex(RefOf(tableName_), name);
 }
 

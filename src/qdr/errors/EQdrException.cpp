@@ -1,7 +1,5 @@
 #include "qdr/errors/EQdrException.h"
 
-#include "qdr/errors/StorageErrors.h"
-
 #include <cstdio>
 
 namespace traxel {
@@ -72,8 +70,8 @@ bool QdrFormat(const std::string& format, std::initializer_list<TQdrFormatArg> a
     return true;
 }
 
-EQdrException::EQdrException(const std::string& text, int32_t nativeError)
-    : Exception(text + kNativeErrorSuffix + ZeroPadded(nativeError)), NativeError(nativeError) {}
+EQdrException::EQdrException(const qdrerr::TQdrError& error)
+    : Exception(error.Text + std::string(kNativeErrorSuffix) + ZeroPadded(error.Number)), NativeError(error.Number) {}
 
 static std::string FormatOrFallback(const std::string& format, std::initializer_list<TQdrFormatArg> args) {
     std::string out;
@@ -81,11 +79,10 @@ static std::string FormatOrFallback(const std::string& format, std::initializer_
     return out;
 }
 
-EQdrException::EQdrException(const std::string& format, std::initializer_list<TQdrFormatArg> args,
-                             int32_t nativeError)
-    : Exception(FormatOrFallback(format, args) + kNativeErrorSuffix + RightAligned(nativeError)),
-      NativeError(nativeError) {}
+EQdrException::EQdrException(const qdrerr::TQdrError& error, std::initializer_list<TQdrFormatArg> args)
+    : Exception(FormatOrFallback(error.Text, args) + kNativeErrorSuffix + RightAligned(error.Number)),
+      NativeError(error.Number) {}
 
-bool EQdrException::IsStorageFailure() const { return NativeError == qdrerr::kFileIo; }
+bool EQdrException::IsStorageFailure() const { return NativeError == qdrerr::kFileIoRead.Number; }
 
 }  // namespace traxel

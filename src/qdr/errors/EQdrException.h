@@ -1,6 +1,6 @@
 #pragma once
-// The native error of the Quader DB engine. Every raise site of the engine
-// carries its own native error number, so a message seen in a log names the
+// The native error of the Quader DB engine. Every raise site names its entry
+// of the error table (QdrErrors.h), so a message seen in a log names the
 // exact place that failed. The number is appended to the text as
 // " - Native error: " followed by the number.
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "platform/Exception.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -40,14 +41,14 @@ bool QdrFormat(const std::string& format, std::initializer_list<TQdrFormatArg> a
 
 class EQdrException : public Exception {
 public:
-    // Message = text + " - Native error: " + the number as at least five
-    // digits with leading zeros (42 becomes 00042).
-    EQdrException(const std::string& text, int32_t nativeError);
-    // Message = formatted text + " - Native error: " + the number
-    // right-aligned in five characters (42 becomes "   42"). When the
-    // arguments do not fit the format the text is the format followed by
+    // Message = the entry's text + " - Native error: " + the number as at
+    // least five digits with leading zeros (42 becomes 00042).
+    explicit EQdrException(const qdrerr::TQdrError& error);
+    // Message = the entry's text formatted with args + " - Native error: " +
+    // the number right-aligned in five characters (42 becomes "   42"). When
+    // the arguments do not fit the format the text is the format followed by
     // " Arguments are invalid!".
-    EQdrException(const std::string& format, std::initializer_list<TQdrFormatArg> args, int32_t nativeError);
+    EQdrException(const qdrerr::TQdrError& error, std::initializer_list<TQdrFormatArg> args);
 
     std::string ClassName() const override { return "EQdrException"; }
     // The database file could not be read, written, flushed or resized.

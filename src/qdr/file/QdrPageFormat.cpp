@@ -1,7 +1,7 @@
 #include "qdr/file/QdrPageFormat.h"
 
 #include "qdr/errors/EQdrException.h"
-#include "qdr/errors/StorageErrors.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -14,7 +14,7 @@ std::string PageTypeName(int pageType) {
         "TableIndex Page",
     };
     if (pageType < 0 || pageType > kMaxPageType)
-        throw EQdrException(qdrerr::kUnknownPageTypeText, {pageType}, qdrerr::kUnknownPageType);
+        throw EQdrException(qdrerr::kUnknownPageType, {pageType});
     return kNames[pageType];
 }
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "qdr/errors/EQdrException.h"
-#include "qdr/errors/StorageErrors.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -15,27 +15,27 @@ using namespace qdrerr;
 TQdrDatabaseFile::~TQdrDatabaseFile() { file_.Close(); }
 
 void TQdrDatabaseFile::CheckOpen(const char* operation) const {
-    if (!file_.IsOpen()) throw EQdrException(kClosedFileText, {operation}, kFileClosed);
+    if (!file_.IsOpen()) throw EQdrException(qdrerr::kFileClosed, {operation});
 }
 
 void TQdrDatabaseFile::CheckClosed(const char* operation) const {
-    if (file_.IsOpen()) throw EQdrException(kOpenedFileText, {operation}, kFileOpened);
+    if (file_.IsOpen()) throw EQdrException(qdrerr::kFileOpened, {operation});
 }
 
 void TQdrDatabaseFile::CreateFile(const std::string& fileName) {
     CheckClosed("CreateFile");
-    if (fileName.empty()) throw EQdrException(kBlankFileNameText, kFileBlankName);
+    if (fileName.empty()) throw EQdrException(qdrerr::kFileBlankName);
     struct stat st;
     if (::stat(fileName.c_str(), &st) == 0) {
         // A read-only file is made writable first so it can be replaced.
         ::chmod(fileName.c_str(), st.st_mode | S_IWUSR);
         int err = 0;
         if (!RemoveFile(fileName, &err))
-            throw EQdrException(kCannotCreateFileText, {fileName, err, SystemErrorText(err)}, kFileCreate);
+            throw EQdrException(qdrerr::kFileCreate, {fileName, err, SystemErrorText(err)});
     }
     int err = 0;
     if (!file_.TryOpen(fileName, OpenMode::CreateNew, &err, ShareMode::Exclusive))
-        throw EQdrException(kCannotCreateFileText, {fileName, err, SystemErrorText(err)}, kFileCreate);
+        throw EQdrException(qdrerr::kFileCreate, {fileName, err, SystemErrorText(err)});
     fileName_ = fileName;
     accessMode_ = amReadWrite;
     shareMode_ = smExclusive;
@@ -44,14 +44,14 @@ void TQdrDatabaseFile::CreateFile(const std::string& fileName) {
 void TQdrDatabaseFile::OpenFile(const std::string& fileName, int accessMode, int shareMode) {
     CheckClosed("OpenFile");
     if (accessMode != amRead && accessMode != amReadWrite)
-        throw EQdrException(kUnknownAccessModeText, {accessMode}, kFileUnknownMode);
+        throw EQdrException(qdrerr::kFileUnknownAccessMode, {accessMode});
     if (shareMode < smExclusive || shareMode > smShareRead)
-        throw EQdrException(kUnknownShareModeText, {shareMode}, kFileUnknownMode);
+        throw EQdrException(qdrerr::kFileUnknownShareMode, {shareMode});
     int err = 0;
     OpenMode mode = accessMode == amRead ? OpenMode::ReadOnly : OpenMode::ReadWrite;
     ShareMode share = shareMode == smExclusive ? ShareMode::Exclusive : ShareMode::DenyNone;
     if (!file_.TryOpen(fileName, mode, &err, share))
-        throw EQdrException(kCannotOpenFileText, {fileName, err, SystemErrorText(err)}, kFileOpen);
+        throw EQdrException(qdrerr::kFileOpen, {fileName, err, SystemErrorText(err)});
     fileName_ = fileName;
     accessMode_ = accessMode;
     shareMode_ = shareMode;
@@ -64,13 +64,13 @@ void TQdrDatabaseFile::CloseFile() {
     ownLocks_.clear();  // closing the handle releases its locks
 }
 
-[[noreturn]] void TQdrDatabaseFile::RaiseIo(const char* format, uint64_t offset, uint32_t count, int error) {
+[[noreturn]] void TQdrDatabaseFile::RaiseIo(const qdrerr::TQdrError& failure, uint64_t offset, uint32_t count, int error) {
     uint64_t size = 0;
     try {
         size = file_.Size();
     } catch (const Exception&) {
     }
-    throw EQdrException(format, {fileName_, offset, count, offset, size, error, SystemErrorText(error)}, kFileIo);
+    throw EQdrException(failure, {fileName_, offset, count, offset, size, error, SystemErrorText(error)});
 }
 
 uint64_t TQdrDatabaseFile::GetSize() {
@@ -78,7 +78,7 @@ uint64_t TQdrDatabaseFile::GetSize() {
     try {
         return file_.Size();
     } catch (const EInOutError& e) {
-        throw EQdrException(kCannotGetSizeText, {fileName_, e.ErrorCode, SystemErrorText(e.ErrorCode)}, kFileIo);
+        throw EQdrException(qdrerr::kFileIoSize, {fileName_, e.ErrorCode, SystemErrorText(e.ErrorCode)});
     }
 }
 
@@ -87,8 +87,7 @@ void TQdrDatabaseFile::SetSize(uint64_t size) {
     try {
         file_.Truncate(size);
     } catch (const EInOutError& e) {
-        throw EQdrException(kCannotTruncateText, {fileName_, size, e.ErrorCode, SystemErrorText(e.ErrorCode)},
-                            kFileIo);
+        throw EQdrException(qdrerr::kFileIoTruncate, {fileName_, size, e.ErrorCode, SystemErrorText(e.ErrorCode)});
     }
 }
 
@@ -97,7 +96,7 @@ bool TQdrDatabaseFile::ReadBuffer(void* buffer, uint64_t offset, uint32_t count)
     try {
         return file_.ReadAt(offset, buffer, count) == count;
     } catch (const EInOutError& e) {
-        RaiseIo(kCannotReadText, offset, count, e.ErrorCode);
+        RaiseIo(kFileIoRead, offset, count, e.ErrorCode);
     }
 }
 
@@ -106,7 +105,7 @@ void TQdrDatabaseFile::WriteBuffer(const void* buffer, uint64_t offset, uint32_t
     try {
         file_.WriteAt(offset, buffer, count);
     } catch (const EInOutError& e) {
-        RaiseIo(kCannotWriteText, offset, count, e.ErrorCode);
+        RaiseIo(kFileIoWrite, offset, count, e.ErrorCode);
     }
 }
 
@@ -115,7 +114,7 @@ void TQdrDatabaseFile::FlushFileBuffers() {
     try {
         file_.Sync();
     } catch (const EInOutError& e) {
-        throw EQdrException(kCannotFlushText, {fileName_, e.ErrorCode, SystemErrorText(e.ErrorCode)}, kFileIo);
+        throw EQdrException(qdrerr::kFileIoFlush, {fileName_, e.ErrorCode, SystemErrorText(e.ErrorCode)});
     }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/OsFile.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -64,7 +65,7 @@ public:
 private:
     void CheckOpen(const char* operation) const;
     void CheckClosed(const char* operation) const;
-    [[noreturn]] void RaiseIo(const char* format, uint64_t offset, uint32_t count, int error);
+    [[noreturn]] void RaiseIo(const qdrerr::TQdrError& failure, uint64_t offset, uint32_t count, int error);
     bool OwnOverlaps(uint64_t offset, uint64_t count) const;
 
     OsFile file_;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "qdr/errors/EQdrException.h"
-#include "qdr/errors/StorageErrors.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/file/TQdrDiskPageManager.h"
 #include "platform/ByteIO.h"
 
@@ -99,8 +99,8 @@ namespace {
 // thread must not slip in while this one works on the maps.
 class AllocationLock {
 public:
-    AllocationLock(TQdrDiskPageManager& pages, int32_t nativeError) : guard_(pages.Lock()), pages_(pages) {
-        pages_.LockAllocation(nativeError);
+    AllocationLock(TQdrDiskPageManager& pages, const qdrerr::TQdrError& locked) : guard_(pages.Lock()), pages_(pages) {
+        pages_.LockAllocation(locked);
     }
     ~AllocationLock() { pages_.UnlockAllocation(); }
 
@@ -139,7 +139,7 @@ void TQdrDatabaseFreeSpaceManager::ReloadCounters() {
     lastUsedPageNo_ = pages_.MainHeader().LastUsedPageNo;
     totalPageCount_ = pages_.MainHeader().TotalPageCount;
     if (totalPageCount_ < 0 || lastUsedPageNo_ < -1 || lastUsedPageNo_ >= std::max(totalPageCount_, 0))
-        throw EQdrException(kInvalidDatabaseFormatText, kInvalidDatabaseFormat);
+        throw EQdrException(qdrerr::kInvalidDatabaseFormat);
 }
 
 void TQdrDatabaseFreeSpaceManager::StoreCounters(int32_t oldLast, int32_t oldTotal) {
@@ -167,7 +167,7 @@ TQdrDatabaseFreeSpaceManager::TMapCopy& TQdrDatabaseFreeSpaceManager::SpareMapCo
     return mapCopies_.back();
 }
 
-TQdrPage& TQdrDatabaseFreeSpaceManager::LoadMapPage(int64_t pageNo, int16_t type, int32_t nativeError) {
+TQdrPage& TQdrDatabaseFreeSpaceManager::LoadMapPage(int64_t pageNo, int16_t type, const qdrerr::TQdrError& wrongType) {
     TMapCopy* copy = FindMapCopy(pageNo);
     if (!copy) {
         copy = &SpareMapCopy();
@@ -179,7 +179,7 @@ TQdrPage& TQdrDatabaseFreeSpaceManager::LoadMapPage(int64_t pageNo, int16_t type
         copy->Valid = false;
         std::string found = page.PageType() >= 0 && page.PageType() <= kMaxPageType ? PageTypeName(page.PageType())
                                                                                    : PageTypeName(ptUnknown);
-        throw EQdrException(kWrongPageTypeText, {found, PageTypeName(type)}, nativeError);
+        throw EQdrException(wrongType, {found, PageTypeName(type)});
     }
     copy->Valid = true;
     return page;
@@ -262,7 +262,7 @@ int32_t TQdrDatabaseFreeSpaceManager::ExtendForNewPage() {
     // The candidate must lie inside the grown file.
     if (candidate >= total + step) step = candidate - total + 1;
     while (geometry_.IsSystemPage(total + step - 1)) ++step;
-    if (total + step > INT32_MAX) throw EQdrException(kPageNotAddressableText, {candidate, total}, kPageNotAddressableUse);
+    if (total + step > INT32_MAX) throw EQdrException(qdrerr::kPageNotAddressableUse, {candidate, total});
     pages_.ExtendFile(int32_t(step));
     totalPageCount_ = int32_t(total + step);
     CreateMapPagesUpTo(total, total + step);
@@ -299,16 +299,16 @@ void TQdrDatabaseFreeSpaceManager::CreateMapPagesUpTo(int64_t oldTotal, int64_t 
 
 void TQdrDatabaseFreeSpaceManager::SetPageBit(int32_t pageNo, bool used) {
     if (pageNo < 0 || pageNo >= totalPageCount_)
-        throw EQdrException(kPageNotAddressableText, {pageNo, totalPageCount_},
-                            used ? kPageNotAddressableUse : kPageNotAddressableFree);
+        throw EQdrException(used ? qdrerr::kPageNotAddressableUse : qdrerr::kPageNotAddressableFree,
+                            {pageNo, totalPageCount_});
     TQdrPage& pfs = LoadMapPage(geometry_.PfsPageNo(geometry_.PfsIndexOfPage(pageNo)), ptPFS,
                                 used ? kWrongPageTypePfsRead : kWrongPageTypePfsFree);
     int64_t bit = pageNo % geometry_.P;
     uint8_t& b = pfs.Data()[bit / 8];
     uint8_t mask = uint8_t(1 << (bit % 8));
     bool isSet = (b & mask) != 0;
-    if (used && isSet) throw EQdrException(kPageAlreadyUsedText, {pageNo}, kPageAlreadyUsed);
-    if (!used && !isSet) throw EQdrException(kPageAlreadyFreeText, {pageNo}, kPageAlreadyFree);
+    if (used && isSet) throw EQdrException(qdrerr::kPageAlreadyUsed, {pageNo});
+    if (!used && !isSet) throw EQdrException(qdrerr::kPageAlreadyFree, {pageNo});
     b = used ? uint8_t(b | mask) : uint8_t(b & ~mask);
     StoreMapPage(pfs);
 }
@@ -347,7 +347,7 @@ void TQdrDatabaseFreeSpaceManager::FreePage(int32_t pageNo) {
     AllocationLock lock(pages_, kDatabaseLockedFree);
     TOperationScope scope(*this);
     ReloadCounters();
-    if (geometry_.IsSystemPage(pageNo)) throw EQdrException(kDeleteSystemPageText, {pageNo}, kDeleteSystemPage);
+    if (geometry_.IsSystemPage(pageNo)) throw EQdrException(qdrerr::kDeleteSystemPage, {pageNo});
     int32_t oldLast = lastUsedPageNo_, oldTotal = totalPageCount_;
     SetPageBit(pageNo, false);
     UpdateExtentEntry(geometry_.ExtentOfPage(pageNo));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qdr/file/TQdrPage.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -83,7 +84,7 @@ private:
     // since (one allocation looks at the same PFS page up to three times, a
     // post that allocates several pages at the same maps again). Callers
     // change the copy in place and store it at once with StoreMapPage.
-    TQdrPage& LoadMapPage(int64_t pageNo, int16_t type, int32_t nativeError);
+    TQdrPage& LoadMapPage(int64_t pageNo, int16_t type, const qdrerr::TQdrError& wrongType);
     // A copy for a map page that is being created (not read).
     TQdrPage& FreshMapPage(int64_t pageNo);
     void StoreMapPage(TQdrPage& page);

@@ -8,7 +8,7 @@
 
 #include "platform/ByteIO.h"
 #include "qdr/errors/EQdrException.h"
-#include "qdr/errors/StorageErrors.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
 #include "qdr/file/QdrLockRetry.h"
 
@@ -22,7 +22,7 @@ namespace {
 // The smallest page that still has room for a useful data area.
 constexpr uint32_t kMinPageSize = 128;
 
-[[noreturn]] void RaiseInvalidFormat() { throw EQdrException(kInvalidDatabaseFormatText, kInvalidDatabaseFormat); }
+[[noreturn]] void RaiseInvalidFormat() { throw EQdrException(qdrerr::kInvalidDatabaseFormat); }
 
 }  // namespace
 
@@ -35,22 +35,22 @@ TQdrDiskPageManager::~TQdrDiskPageManager() {
     }
 }
 
-void TQdrDiskPageManager::CheckOpen(int32_t nativeError) const {
-    if (!file_.IsOpen()) throw EQdrException(kFileNotOpenedText, nativeError);
+void TQdrDiskPageManager::CheckOpen(const qdrerr::TQdrError& notOpened) const {
+    if (!file_.IsOpen()) throw EQdrException(notOpened);
 }
 
 uint64_t TQdrDiskPageManager::PageOffset(int32_t pageNo) const {
-    if (pageNo < 0) throw EQdrException(kInvalidPageNoText, {pageNo}, kInvalidPageNo);
+    if (pageNo < 0) throw EQdrException(qdrerr::kInvalidPageNo, {pageNo});
     return page0Pos_ + uint64_t(pageNo) * pageSize_;
 }
 
 void TQdrDiskPageManager::CheckPageNo(int32_t pageNo) const {
-    if (pageNo < 0) throw EQdrException(kInvalidPageNoText, {pageNo}, kInvalidPageNo);
+    if (pageNo < 0) throw EQdrException(qdrerr::kInvalidPageNo, {pageNo});
 }
 
 void TQdrDiskPageManager::RefuseSystemPage(int32_t pageNo) const {
     if (freeSpace_ && freeSpace_->IsSystemPage(pageNo))
-        throw EQdrException(kDeleteSystemPageText, {pageNo}, kDeleteSystemPage);
+        throw EQdrException(qdrerr::kDeleteSystemPage, {pageNo});
 }
 
 // --- creating, opening, closing -------------------------------------------
@@ -58,9 +58,9 @@ void TQdrDiskPageManager::RefuseSystemPage(int32_t pageNo) const {
 void TQdrDiskPageManager::CreateDatabaseFile(const std::string& fileName, const TQdrPasswordRecord& password,
                                              uint16_t extentPageCount, uint16_t pageSize) {
     CriticalSectionGuard guard(lock_);
-    if (IsOpen()) throw EQdrException(kFileInUseText, {fileName}, kFileInUseCreate);
+    if (IsOpen()) throw EQdrException(qdrerr::kFileInUseCreate, {fileName});
     if (!password.Password.empty())
-        throw EQdrException(kCreateEncryptedNotSupportedText, kCreateEncryptedNotSupported);
+        throw EQdrException(qdrerr::kCreateEncryptedNotSupported);
     if (pageSize < kMinPageSize || extentPageCount < 1) RaiseInvalidFormat();
     SetPageSize(pageSize);
     file_.CreateFile(fileName);
@@ -111,7 +111,7 @@ bool TQdrDiskPageManager::ProbeReadOnly(const std::string& fileName) {
 void TQdrDiskPageManager::OpenDatabaseFile(const std::string& fileName, const TQdrPasswordRecord& password,
                                            bool& multiUser, bool exclusive, bool& needsRepair, bool& readOnly) {
     CriticalSectionGuard guard(lock_);
-    if (IsOpen()) throw EQdrException(kFileInUseText, {fileName}, kFileInUseOpen);
+    if (IsOpen()) throw EQdrException(qdrerr::kFileInUseOpen, {fileName});
     needsRepair = false;
     if (!readOnly && ProbeReadOnly(fileName)) {
         readOnly = true;
@@ -125,7 +125,7 @@ void TQdrDiskPageManager::OpenDatabaseFile(const std::string& fileName, const TQ
     try {
         file_.OpenFile(fileName, access, share);
     } catch (const EQdrException&) {
-        if (FileExists(fileName)) throw EQdrException(kFileInUseText, {fileName}, kFileInUseOpen);
+        if (FileExists(fileName)) throw EQdrException(qdrerr::kFileInUseOpen, {fileName});
         throw;
     }
     try {
@@ -177,9 +177,9 @@ void TQdrDiskPageManager::ReadFixedHeaders(const TQdrPasswordRecord& password, b
     if (mainHeader_.Signature != std::string(kSignature, kSignatureSize)) {
         std::string found;
         for (char c : mainHeader_.Signature) found += (c >= 32 && c < 127) ? c : '?';
-        throw EQdrException(kInvalidSignatureText, {found, kSignature}, kInvalidSignature);
+        throw EQdrException(qdrerr::kInvalidSignature, {found, kSignature});
     }
-    if (mainHeader_.EncryptionFlag != 0) throw EQdrException(kEncryptedNotSupportedText, kEncryptedNotSupported);
+    if (mainHeader_.EncryptionFlag != 0) throw EQdrException(qdrerr::kEncryptedNotSupported);
     if (mainHeader_.HeaderSize < int16_t(kOffMainReserved) || mainHeader_.PageSize < kMinPageSize ||
         mainHeader_.ExtentPageCount < 1 || mainHeader_.TotalPageCount < 0 || mainHeader_.LastUsedPageNo < -1 ||
         mainHeader_.LastUsedPageNo >= std::max(mainHeader_.TotalPageCount, 0))
@@ -278,7 +278,7 @@ int32_t TQdrDiskPageManager::GetNextObjectID() {
     CriticalSectionGuard guard(lock_);
     CheckOpen(kFileNotOpenedObjectID);
     if (!RetryLock(kObjectIDLockRetry, [&] { return file_.LockByte(1, counterPos_); }))
-        throw EQdrException(kObjectIDLockedText, kObjectIDLocked);
+        throw EQdrException(qdrerr::kObjectIDLocked);
     int32_t value = 0;
     try {
         uint8_t buf[4] = {};
@@ -313,7 +313,7 @@ bool TQdrDiskPageManager::UnlockDatabaseTables() {
     return file_.UnlockByte(1, lockHeaderPos_ + kOffLockDatabaseTables);
 }
 
-void TQdrDiskPageManager::LockAllocation(int32_t nativeError) {
+void TQdrDiskPageManager::LockAllocation(const qdrerr::TQdrError& locked) {
     CriticalSectionGuard guard(lock_);
     CheckOpen(kFileNotOpenedLock);
     if (allocationLockCount_ > 0) {
@@ -321,7 +321,7 @@ void TQdrDiskPageManager::LockAllocation(int32_t nativeError) {
         return;
     }
     if (!RetryLock(kAllocationLockRetry, [&] { return file_.LockByte(1, lockHeaderPos_ + kOffLockAllocation); }))
-        throw EQdrException(kDatabaseLockedText, nativeError);
+        throw EQdrException(locked);
     allocationLockCount_ = 1;
     // Whatever the maps held before this hold, another process may have
     // changed since.
@@ -430,15 +430,15 @@ int32_t TQdrDiskPageManager::ReadPageVersionFromDisk(int32_t pageNo) {
 void TQdrDiskPageManager::DirectReadPageData(void* buffer, int32_t pageNo, uint32_t count, uint32_t offset) {
     CheckOpen(kFileNotOpenedDirect);
     if (uint64_t(offset) + count > pageSize_)
-        throw EQdrException(kInvalidPageOffsetText, {offset, pageSize_}, kInvalidPageOffsetRead);
+        throw EQdrException(qdrerr::kInvalidPageOffsetRead, {offset, pageSize_});
     if (!file_.ReadBuffer(buffer, PageOffset(pageNo) + offset, count))
-        throw EQdrException(kInvalidPageNumberText, kInvalidPageNumber);
+        throw EQdrException(qdrerr::kInvalidPageNumber);
 }
 
 void TQdrDiskPageManager::DirectWritePageData(const void* buffer, int32_t pageNo, uint32_t count, uint32_t offset) {
     CheckOpen(kFileNotOpenedDirect);
     if (uint64_t(offset) + count > pageSize_)
-        throw EQdrException(kInvalidPageOffsetText, {offset, pageSize_}, kInvalidPageOffsetWrite);
+        throw EQdrException(qdrerr::kInvalidPageOffsetWrite, {offset, pageSize_});
     file_.WriteBuffer(buffer, PageOffset(pageNo) + offset, count);
 }
 
@@ -491,7 +491,7 @@ TQdrPage* TQdrDiskPageManager::GetPage(int32_t session, int32_t pageNo, bool che
     if (pageNo >= mainHeader_.TotalPageCount) {
         // Another process may have grown the file since the header was read.
         if (MultiUser) GetTotalPageCount();
-        if (pageNo >= mainHeader_.TotalPageCount) throw EQdrException(kInvalidPageNumberText, kInvalidPageNumber);
+        if (pageNo >= mainHeader_.TotalPageCount) throw EQdrException(qdrerr::kInvalidPageNumber);
     }
     return TQdrPageManager::GetPage(session, pageNo, checkStale, expectedType);
 }

@@ -13,6 +13,7 @@
 #include "qdr/file/TQdrDatabaseFile.h"
 #include "qdr/file/QdrDatabaseHeaders.h"
 #include "qdr/file/TQdrPageManager.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -74,7 +75,7 @@ public:
     // only the outermost take and release touch the file. LockAllocation
     // polls (4500 x 20 ms) and raises "Database is locked" with the given
     // native error number.
-    void LockAllocation(int32_t nativeError);
+    void LockAllocation(const qdrerr::TQdrError& locked);
     void UnlockAllocation();
     // A post that commits at its end holds the allocation lock from its
     // start until ReleaseAllocationLockOfPost (called once, whatever the
@@ -134,7 +135,7 @@ public:
     TQdrDatabaseFile& File() { return file_; }
 
 private:
-    void CheckOpen(int32_t nativeError) const;
+    void CheckOpen(const qdrerr::TQdrError& notOpened) const;
     void CheckPageNo(int32_t pageNo) const;
     bool ProbeReadOnly(const std::string& fileName);
     void LocateBase();

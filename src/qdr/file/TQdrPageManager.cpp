@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "qdr/errors/EQdrException.h"
-#include "qdr/errors/StorageErrors.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -54,12 +54,12 @@ void TQdrPageManager::FreeAllPages() {
     take(clean_);
     for (TQdrPage* p : pages) delete p;
     heldPages_ = 0;
-    if (uncommitted) throw EQdrException(qdrerr::kNotCommitedPagesText, qdrerr::kNotCommitedPages);
+    if (uncommitted) throw EQdrException(qdrerr::kNotCommitedPages);
 }
 
 void TQdrPageManager::CheckSession(int32_t session) {
     if (session == kInvalidSession || session < kSystemSession)
-        throw EQdrException(qdrerr::kInvalidSessionText, qdrerr::kInvalidSession);
+        throw EQdrException(qdrerr::kInvalidSession);
 }
 
 TQdrPageManager::TSessionEntry& TQdrPageManager::Session(int32_t session) { return sessions_[session]; }
@@ -147,7 +147,7 @@ TQdrPage* TQdrPageManager::GetPage(int32_t session, int32_t pageNo, bool checkSt
             if (expectedType != kAnyPageType && PageDataSize() > 0) {
                 int found = page->HasValidSignature() ? int(page->PageType()) : int(ptUnknown);
                 if (found != expectedType)
-                    throw EQdrException(qdrerr::kInvalidPageTypeText, {expectedType, found}, qdrerr::kInvalidPageType);
+                    throw EQdrException(qdrerr::kInvalidPageType, {expectedType, found});
             }
         } catch (...) {
             DisposePage(page);
@@ -160,10 +160,9 @@ TQdrPage* TQdrPageManager::GetPage(int32_t session, int32_t pageNo, bool checkSt
         RememberPageStamp(session, page);
     }
     if (expectedType != kAnyPageType && page->PageType() != expectedType)
-        throw EQdrException(qdrerr::kInvalidPageTypeText, {expectedType, int(page->PageType())},
-                            qdrerr::kInvalidPageType);
+        throw EQdrException(qdrerr::kInvalidPageType, {expectedType, int(page->PageType())});
     if (page->UseCount > 0 && page->SessionNo != session)
-        throw EQdrException(qdrerr::kPageUsedByOtherSessionText, qdrerr::kPageUsedByOtherSession);
+        throw EQdrException(qdrerr::kPageUsedByOtherSession);
     page->SessionNo = session;
     NoteHeld(page);
     return page;
@@ -235,12 +234,12 @@ void TQdrPageManager::CheckCommitable(int32_t session) {
     for (size_t i = 0; heldPages_ > 0 && i < clean_.Count(); ++i) {
         TQdrPage* p = clean_.At(i);
         if (p->SessionNo == session && p->UseCount > 0)
-            throw EQdrException(qdrerr::kPagesNotReleasedText, qdrerr::kPagesNotReleased);
+            throw EQdrException(qdrerr::kPagesNotReleased);
     }
     for (size_t i = 0; i < s->DirtyPages.Count(); ++i) {
         TQdrPage* p = s->DirtyPages.At(i);
-        if (!p->Dirty) throw EQdrException(qdrerr::kInvalidDirtyPageText, qdrerr::kInvalidDirtyPage);
-        if (p->UseCount > 0) throw EQdrException(qdrerr::kCannotWriteUsedPageText, qdrerr::kCannotWriteUsedPage);
+        if (!p->Dirty) throw EQdrException(qdrerr::kInvalidDirtyPage);
+        if (p->UseCount > 0) throw EQdrException(qdrerr::kCannotWriteUsedPage);
     }
 }
 
@@ -292,8 +291,8 @@ void TQdrPageManager::Rollback(int32_t session) {
     if (!s) return;
     for (size_t i = 0; i < s->DirtyPages.Count(); ++i) {
         TQdrPage* p = s->DirtyPages.At(i);
-        if (!p->Dirty) throw EQdrException(qdrerr::kInvalidIndexPageText, qdrerr::kInvalidIndexPage);
-        if (p->UseCount > 0) throw EQdrException(qdrerr::kCannotRemoveUsedPageText, qdrerr::kCannotRemoveUsedPage);
+        if (!p->Dirty) throw EQdrException(qdrerr::kInvalidIndexPage);
+        if (p->UseCount > 0) throw EQdrException(qdrerr::kCannotRemoveUsedPage);
     }
     std::vector<TQdrPage*> discarded;
     for (size_t i = 0; i < s->DirtyPages.Count(); ++i) discarded.push_back(s->DirtyPages.At(i));

@@ -1,7 +1,7 @@
 #include "qdr/multiuser/TQdrActiveSessionsFile.h"
 
 #include "qdr/errors/EQdrException.h"
-#include "qdr/errors/StorageErrors.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/file/QdrLockRetry.h"
 #include "qdr/file/QdrPageFormat.h"
 
@@ -12,18 +12,18 @@ using namespace qdrerr;
 TQdrActiveSessionsFile::TQdrActiveSessionsFile(TQdrDiskPageManager& pages)
     : TQdrInternalDBDirectAccessFile(pages, ptActiveSessionList) {}
 
-void TQdrActiveSessionsFile::TakeMutex(int32_t nativeError) {
+void TQdrActiveSessionsFile::TakeMutex(const qdrerr::TQdrError& locked) {
     CheckOpen("LockFile");
     if (!RetryLock(kSessionsMutexRetry, [&] { return LockFile(); }))
-        throw EQdrException(kDatabaseLockedText, nativeError);
+        throw EQdrException(locked);
 }
 
-void TQdrActiveSessionsFile::ReleaseMutex(int32_t nativeError) {
-    if (!UnlockFile()) throw EQdrException(kCannotUnlockSessionsText, nativeError);
+void TQdrActiveSessionsFile::ReleaseMutex(const qdrerr::TQdrError& notUnlocked) {
+    if (!UnlockFile()) throw EQdrException(notUnlocked);
 }
 
 int32_t TQdrActiveSessionsFile::ConnectSession() {
-    TakeMutex(kMaxConnections);
+    TakeMutex(kSessionsLockedConnect);
     int32_t session = -1;
     try {
         for (int32_t i = 0; i < GetSize(); ++i) {
@@ -37,12 +37,12 @@ int32_t TQdrActiveSessionsFile::ConnectSession() {
         throw;
     }
     ReleaseMutex(kCannotUnlockSessionsConnect);
-    if (session < 0) throw EQdrException(kMaxConnectionsText, kMaxConnections);
+    if (session < 0) throw EQdrException(qdrerr::kMaxConnections);
     return session;
 }
 
 void TQdrActiveSessionsFile::DisconnectSession(int32_t sessionNo) {
-    TakeMutex(kCannotDisconnect);
+    TakeMutex(kSessionsLockedDisconnect);
     bool ok = false;
     try {
         ok = sessionNo >= 0 && sessionNo < GetSize() && UnlockByte(sessionNo);
@@ -51,11 +51,11 @@ void TQdrActiveSessionsFile::DisconnectSession(int32_t sessionNo) {
         throw;
     }
     ReleaseMutex(kCannotUnlockSessionsDisconnect);
-    if (!ok) throw EQdrException(kCannotDisconnectText, kCannotDisconnect);
+    if (!ok) throw EQdrException(qdrerr::kCannotDisconnect);
 }
 
 bool TQdrActiveSessionsFile::LockAllSessions() {
-    TakeMutex(kCannotUnlockSessionsLockAll);
+    TakeMutex(kSessionsLockedLockAll);
     bool ok = false;
     try {
         ok = !IsRegionLocked(0, GetSize()) && LockRegion(0, GetSize());
@@ -70,7 +70,7 @@ bool TQdrActiveSessionsFile::LockAllSessions() {
 
 void TQdrActiveSessionsFile::UnlockAllSessions() {
     if (!allLocked_) return;
-    TakeMutex(kCannotUnlockSessionsUnlockAll);
+    TakeMutex(kSessionsLockedUnlockAll);
     try {
         UnlockRegion(0, GetSize());
     } catch (...) {

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "qdr/multiuser/TQdrInternalDBDirectAccessFile.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
-
 inline constexpr int32_t kDefaultMaxConnections = 500;
 
 class TQdrActiveSessionsFile : public TQdrInternalDBDirectAccessFile {
@@ -29,8 +29,8 @@ public:
     void UnlockAllSessions();
 
 private:
-    void TakeMutex(int32_t nativeError);
-    void ReleaseMutex(int32_t nativeError);
+    void TakeMutex(const qdrerr::TQdrError& locked);
+    void ReleaseMutex(const qdrerr::TQdrError& notUnlocked);
     bool allLocked_ = false;
 };
 

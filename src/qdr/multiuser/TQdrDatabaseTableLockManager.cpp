@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "qdr/errors/EQdrException.h"
-#include "qdr/errors/StorageErrors.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -32,12 +32,12 @@ void TQdrDatabaseTableLockManager::FreeAllLocks() {
             sessions_[size_t(s)].clear();
         }
     }
-    if (any) throw EQdrException(kTableLocksRemainText, kTableLocksRemain);
+    if (any) throw EQdrException(qdrerr::kTableLocksRemain);
 }
 
 void TQdrDatabaseTableLockManager::CheckSession(int32_t session) const {
     if (session < 0 || session >= sessionCount_)
-        throw EQdrException(kTableLockSessionRangeText, kTableLockSessionRange);
+        throw EQdrException(qdrerr::kTableLockSessionRange);
 }
 
 TQdrTableLocksFile& TQdrDatabaseTableLockManager::LocksFile(int32_t startPage) {
@@ -96,9 +96,9 @@ bool TQdrDatabaseTableLockManager::TryGrant(int32_t session, TQdrTableLocksFile&
 bool TQdrDatabaseTableLockManager::LockTable(int32_t session, int32_t startPage, int lockType, const TQdrRetry& retry) {
     CriticalSectionGuard guard(lock_);
     CheckSession(session);
-    if (lockType < 0 || lockType >= kTableLockTypeCount) throw EQdrException(kCannotSetTableLockText, kCannotSetTableLock);
+    if (lockType < 0 || lockType >= kTableLockTypeCount) throw EQdrException(qdrerr::kCannotSetTableLock);
     if (TQdrTableLock* held = FindLock(session, startPage, lockType)) {
-        if (lockType == tlRecord) throw EQdrException(kCannotSetTableLockText, kCannotSetTableLock);
+        if (lockType == tlRecord) throw EQdrException(qdrerr::kCannotSetTableLock);
         ++held->Count;
         return true;
     }
@@ -126,7 +126,7 @@ void TQdrDatabaseTableLockManager::UnlockTable(int32_t session, int32_t startPag
     CriticalSectionGuard guard(lock_);
     CheckSession(session);
     TQdrTableLock* held = FindLock(session, startPage, lockType);
-    if (!held) throw EQdrException(kTableLockNotFoundText, kTableLockNotFound);
+    if (!held) throw EQdrException(qdrerr::kTableLockNotFound);
     if (--held->Count > 0) return;
     TQdrTableLock copy = *held;
     auto& list = sessions_[size_t(session)];

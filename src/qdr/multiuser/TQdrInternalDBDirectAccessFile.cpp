@@ -6,7 +6,7 @@
 
 #include "platform/ByteIO.h"
 #include "qdr/errors/EQdrException.h"
-#include "qdr/errors/StorageErrors.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/file/TQdrDiskPageManager.h"
 #include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
 #include "qdr/multiuser/QdrInternalFileFormat.h"
@@ -19,12 +19,12 @@ TQdrInternalDBDirectAccessFile::TQdrInternalDBDirectAccessFile(TQdrDiskPageManag
     : pages_(pages), pageType_(pageType) {}
 
 void TQdrInternalDBDirectAccessFile::CheckOpen(const char* operation) const {
-    if (startPageNo_ < 0) throw EQdrException(kClosedInternalFileText, {operation}, kClosedInternalFileDirect);
+    if (startPageNo_ < 0) throw EQdrException(qdrerr::kClosedInternalFileDirect, {operation});
 }
 
 int32_t TQdrInternalDBDirectAccessFile::Create(int32_t size) {
-    if (startPageNo_ >= 0) throw EQdrException(kInternalFileExistsText, {startPageNo_}, kInternalFileExistsDirect);
-    if (size < 0) throw EQdrException(kWriteAfterEndText, {0, 0, size}, kWriteAfterEnd);
+    if (startPageNo_ >= 0) throw EQdrException(qdrerr::kInternalFileExistsDirect, {startPageNo_});
+    if (size < 0) throw EQdrException(qdrerr::kWriteAfterEnd, {0, 0, size});
     const int64_t count = qdrifile::PagesNeeded(size, pages_.PageDataSize());
     std::vector<int32_t> made;
     TQdrPageHolder previous;
@@ -48,15 +48,15 @@ int32_t TQdrInternalDBDirectAccessFile::Create(int32_t size) {
 }
 
 void TQdrInternalDBDirectAccessFile::Open(int32_t startPageNo) {
-    if (startPageNo < 0) throw EQdrException(kInvalidPageNoText, {startPageNo}, kInvalidPageNo);
+    if (startPageNo < 0) throw EQdrException(qdrerr::kInvalidPageNo, {startPageNo});
     const uint32_t headerBytes = qdrpage::kHeaderSize + qdrifile::kHeaderSize;
     const int64_t total = pages_.GetTotalPageCount();
     auto readHeader = [&](int32_t no, uint8_t* buf) {
         if (no < 0 || no >= total || pages_.FreeSpaceManager()->IsSystemPage(no))
-            throw EQdrException(kInvalidPageNumberText, kInvalidPageNumber);
+            throw EQdrException(qdrerr::kInvalidPageNumber);
         pages_.DirectReadPageData(buf, no, headerBytes, 0);
         int16_t type = le::getI16(buf + qdrpage::kOffPageType);
-        if (type != pageType_) throw EQdrException(kInvalidInternalPageTypeText, {type, pageType_}, kInvalidInternalPageType);
+        if (type != pageType_) throw EQdrException(qdrerr::kInvalidInternalPageType, {type, pageType_});
     };
     uint8_t buf[qdrpage::kHeaderSize + qdrifile::kHeaderSize];
     readHeader(startPageNo, buf);
@@ -64,13 +64,13 @@ void TQdrInternalDBDirectAccessFile::Open(int32_t startPageNo) {
     int32_t size = le::getI32(d + qdrifile::kOffStoredSize);
     int64_t count = qdrifile::PagesNeeded(size, pages_.PageDataSize());
     if (d[qdrifile::kOffHeaderSize] != qdrifile::kHeaderSize || size < 0 || count > total)
-        throw EQdrException(kInvalidDatabaseFormatText, kInvalidDatabaseFormat);
+        throw EQdrException(qdrerr::kInvalidDatabaseFormat);
     std::vector<int32_t> chain{startPageNo};
     std::set<int32_t> seen{startPageNo};
     int32_t next = le::getI32(buf + qdrpage::kOffNextPageNo);
     while (int64_t(chain.size()) < count) {
         if (next < 0 || !seen.insert(next).second)
-            throw EQdrException(kBrokenPageChainText, {chain.back(), next}, kBrokenPageChain);
+            throw EQdrException(qdrerr::kBrokenPageChain, {chain.back(), next});
         readHeader(next, buf);
         chain.push_back(next);
         next = le::getI32(buf + qdrpage::kOffNextPageNo);
@@ -100,14 +100,14 @@ void TQdrInternalDBDirectAccessFile::Locate(int32_t position, int32_t& pageNo, u
 }
 
 void TQdrInternalDBDirectAccessFile::CheckPosition(int32_t position) const {
-    if (position < 0 || position >= size_) throw EQdrException(kSeekBeyondEndText, {size_, position}, kSeekBeyondEnd);
+    if (position < 0 || position >= size_) throw EQdrException(qdrerr::kSeekBeyondEnd, {size_, position});
 }
 
 void TQdrInternalDBDirectAccessFile::DirectReadBuffer(void* buffer, int32_t count, int32_t position) {
     CheckOpen("DirectReadBuffer");
     if (count <= 0) return;
     if (position < 0 || int64_t(position) + count > size_)
-        throw EQdrException(kSeekBeyondEndText, {size_, position}, kSeekBeyondEnd);
+        throw EQdrException(qdrerr::kSeekBeyondEnd, {size_, position});
     auto* dst = static_cast<uint8_t*>(buffer);
     while (count > 0) {
         int32_t pageNo;
@@ -125,7 +125,7 @@ void TQdrInternalDBDirectAccessFile::DirectWriteBuffer(const void* buffer, int32
     CheckOpen("DirectWriteBuffer");
     if (count <= 0) return;
     if (position < 0 || int64_t(position) + count > size_)
-        throw EQdrException(kWriteAfterEndText, {size_, position, count}, kWriteAfterEnd);
+        throw EQdrException(qdrerr::kWriteAfterEnd, {size_, position, count});
     const auto* src = static_cast<const uint8_t*>(buffer);
     while (count > 0) {
         int32_t pageNo;
@@ -180,7 +180,7 @@ bool TQdrInternalDBDirectAccessFile::ForEachSegment(int32_t position, int32_t co
                                                     const std::function<bool(int32_t, uint32_t, uint32_t)>& f) {
     if (count <= 0) return false;
     if (position < 0 || int64_t(position) + count > size_)
-        throw EQdrException(kSeekBeyondEndText, {size_, position}, kSeekBeyondEnd);
+        throw EQdrException(qdrerr::kSeekBeyondEnd, {size_, position});
     while (count > 0) {
         int32_t pageNo;
         uint32_t offset;

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "qdr/errors/EQdrException.h"
-#include "qdr/errors/StorageErrors.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/multiuser/QdrInternalFileFormat.h"
 #include "qdr/file/TQdrPageManager.h"
 
@@ -24,7 +24,7 @@ Bytes CompressZlib(const uint8_t* data, size_t size, int level) {
     Bytes out(outSize);
     if (level < 0 || level > 9) level = Z_DEFAULT_COMPRESSION;
     if (compress2(out.data(), &outSize, data, uLong(size), level) != Z_OK)
-        throw EQdrException(kCompressionErrorText, kCompressionError);
+        throw EQdrException(qdrerr::kCompressionError);
     out.resize(outSize);
     return out;
 }
@@ -34,7 +34,7 @@ Bytes DecompressZlib(const Bytes& stored, int32_t expectedSize) {
     uLongf outSize = uLongf(expectedSize);
     int rc = uncompress(out.data(), &outSize, stored.data(), uLong(stored.size()));
     if (rc != Z_OK || outSize != uLongf(expectedSize))
-        throw EQdrException(kDecompressionErrorText, kDecompressionError);
+        throw EQdrException(qdrerr::kDecompressionError);
     return out;
 }
 
@@ -44,12 +44,12 @@ TQdrInternalDBTransactedAccessFile::TQdrInternalDBTransactedAccessFile(TQdrPageM
     : pages_(pages), pageType_(pageType) {}
 
 void TQdrInternalDBTransactedAccessFile::CheckOpen(const char* operation) const {
-    if (startPageNo_ < 0) throw EQdrException(kClosedInternalFileText, {operation}, kClosedInternalFileTransacted);
+    if (startPageNo_ < 0) throw EQdrException(qdrerr::kClosedInternalFileTransacted, {operation});
 }
 
 int32_t TQdrInternalDBTransactedAccessFile::Create(int32_t session) {
     if (startPageNo_ >= 0)
-        throw EQdrException(kInternalFileExistsText, {startPageNo_}, kInternalFileExistsTransacted);
+        throw EQdrException(qdrerr::kInternalFileExistsTransacted, {startPageNo_});
     TQdrPageHolder page(pages_.NewPage(session, pageType_));
     uint8_t* d = page->Data();
     d[qdrifile::kOffHeaderSize] = uint8_t(qdrifile::kHeaderSize);
@@ -62,7 +62,7 @@ int32_t TQdrInternalDBTransactedAccessFile::Create(int32_t session) {
 }
 
 void TQdrInternalDBTransactedAccessFile::Open(int32_t startPageNo) {
-    if (startPageNo < 0) throw EQdrException(kInvalidPageNoText, {startPageNo}, kInvalidPageNo);
+    if (startPageNo < 0) throw EQdrException(qdrerr::kInvalidPageNo, {startPageNo});
     startPageNo_ = startPageNo;
 }
 
@@ -80,7 +80,7 @@ std::vector<int32_t> TQdrInternalDBTransactedAccessFile::ChainPages(int32_t sess
         if (chain.size() >= kChainLengthWithoutLimit && limit < 0) limit = pages_.PageCountLimit();
         if (no < 0 || !seen.insert(no).second || (limit >= 0 && int64_t(chain.size()) >= limit)) {
             int32_t from = chain.empty() ? startPageNo_ : chain.back();
-            throw EQdrException(kBrokenPageChainText, {from, no}, kBrokenPageChain);
+            throw EQdrException(qdrerr::kBrokenPageChain, {from, no});
         }
         chain.push_back(no);
         TQdrPageHolder page(pages_.GetPage(session, no, true, pageType_));
@@ -98,8 +98,7 @@ TQdrInternalFileSize TQdrInternalDBTransactedAccessFile::GetSize(int32_t session
     size.UncompressedSize = le::getI32(d + qdrifile::kOffUncompressedSize);
     size.Algorithm = d[qdrifile::kOffAlgorithm];
     if (d[qdrifile::kOffHeaderSize] != qdrifile::kHeaderSize || size.StoredSize < 0 || size.UncompressedSize < 0)
-        throw EQdrException(kCannotReadInternalFileText, {size.StoredSize, size.UncompressedSize},
-                            kCannotReadInternalFile);
+        throw EQdrException(qdrerr::kCannotReadInternalFile, {size.StoredSize, size.UncompressedSize});
     // Uncompressed files record the same number twice; older writers may
     // leave the second one at zero.
     if (size.Algorithm == kAlgorithmNone) size.UncompressedSize = size.StoredSize;
@@ -107,9 +106,9 @@ TQdrInternalFileSize TQdrInternalDBTransactedAccessFile::GetSize(int32_t session
     // bytes fit in the file's pages, and deflate cannot expand more than
     // about a thousand times.
     if (qdrifile::PagesNeeded(size.StoredSize, pages_.PageDataSize()) > int64_t(pages_.PageCountLimit()))
-        throw EQdrException(kShortInternalFileText, {size.StoredSize, size.UncompressedSize, 0}, kShortInternalFile);
+        throw EQdrException(qdrerr::kShortInternalFile, {size.StoredSize, size.UncompressedSize, 0});
     if (size.Algorithm != kAlgorithmNone && int64_t(size.UncompressedSize) > int64_t(size.StoredSize) * 1100 + 1024)
-        throw EQdrException(kDecompressionErrorText, kDecompressionError);
+        throw EQdrException(qdrerr::kDecompressionError);
     return size;
 }
 
@@ -123,7 +122,7 @@ Bytes TQdrInternalDBTransactedAccessFile::ReadAll(int32_t session) {
 void TQdrInternalDBTransactedAccessFile::ReadFile(int32_t session, void* buffer, int32_t count) {
     TQdrInternalFileSize size = GetSize(session);
     if (count < 0 || count > size.UncompressedSize)
-        throw EQdrException(kCannotReadInternalFileText, {size.UncompressedSize, count}, kCannotReadInternalFile);
+        throw EQdrException(qdrerr::kCannotReadInternalFile, {size.UncompressedSize, count});
     const uint32_t D = pages_.PageDataSize();
     Bytes stored(size_t(size.StoredSize));
     size_t done = 0;
@@ -133,9 +132,9 @@ void TQdrInternalDBTransactedAccessFile::ReadFile(int32_t session, void* buffer,
     int32_t no = startPageNo_;
     while (done < stored.size()) {
         if (no == kNoPage)
-            throw EQdrException(kShortInternalFileText, {size.StoredSize, int64_t(done), count}, kShortInternalFile);
+            throw EQdrException(qdrerr::kShortInternalFile, {size.StoredSize, int64_t(done), count});
         if (no < 0 || !seen.insert(no).second || int64_t(seen.size()) > limit)
-            throw EQdrException(kBrokenPageChainText, {startPageNo_, no}, kBrokenPageChain);
+            throw EQdrException(qdrerr::kBrokenPageChain, {startPageNo_, no});
         TQdrPageHolder page(pages_.GetPage(session, no, true, pageType_));
         size_t n = std::min<size_t>(D - offset, stored.size() - done);
         std::memcpy(stored.data() + done, page->Data() + offset, n);
@@ -147,7 +146,7 @@ void TQdrInternalDBTransactedAccessFile::ReadFile(int32_t session, void* buffer,
         if (count > 0) std::memcpy(buffer, stored.data(), size_t(count));
         return;
     }
-    if (size.Algorithm != kAlgorithmZlib) throw EQdrException(kDecompressionErrorText, kDecompressionError);
+    if (size.Algorithm != kAlgorithmZlib) throw EQdrException(qdrerr::kDecompressionError);
     Bytes plain = DecompressZlib(stored, size.UncompressedSize);
     if (count > 0) std::memcpy(buffer, plain.data(), size_t(count));
 }
@@ -155,11 +154,11 @@ void TQdrInternalDBTransactedAccessFile::ReadFile(int32_t session, void* buffer,
 void TQdrInternalDBTransactedAccessFile::WriteFile(int32_t session, const void* buffer, int32_t compressionLevel,
                                                    uint8_t compressionAlgorithm, int32_t count) {
     CheckOpen("WriteFile");
-    if (count < 0) throw EQdrException(kCompressionErrorText, kCompressionError);
+    if (count < 0) throw EQdrException(qdrerr::kCompressionError);
     const auto* src = static_cast<const uint8_t*>(buffer);
     Bytes compressed;
     if (compressionAlgorithm != kAlgorithmNone) {
-        if (compressionAlgorithm != kAlgorithmZlib) throw EQdrException(kCompressionErrorText, kCompressionError);
+        if (compressionAlgorithm != kAlgorithmZlib) throw EQdrException(qdrerr::kCompressionError);
         compressed = CompressZlib(src, size_t(count), compressionLevel);
         src = compressed.data();
     }

@@ -2,7 +2,7 @@
 
 #include "qdr/file/TQdrDiskPageManager.h"
 #include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
-#include "qdr/records/RecordErrors.h"
+#include "qdr/errors/EQdrException.h"
 #include "qdr/records/TQdrSmallRecordPage.h"
 
 namespace traxel {
@@ -13,10 +13,7 @@ TQdrDiskRecordManager::TQdrDiskRecordManager(TQdrPageManager& pageManager, int32
 void TQdrDiskRecordManager::InitLayout(const TQdrRecordLayout& layout) {
     int r = RecordsPerPageFor(int(pm_.PageDataSize()), layout.DiskRecordSize());
     if (r <= 0)
-        throw EQdrException(
-            "Cannot create table. Record is too large to fit in current database page. Please increase page size "
-            "of database file or decrease record size",
-            20174);
+        throw EQdrException(qdrerr::kRecordTooLarge);
     layout_ = layout;
     recordsPerPage_ = r;
     pageIndex_.SetRecordsPerPage(r);
@@ -58,7 +55,7 @@ bool TQdrDiskRecordManager::DoInsert(int32_t session, const uint8_t* memoryImage
         pageNo = h->PageNo();
     }
     TQdrSmallRecordPage page(h->Data(), int(h->PageDataSize()), recordsPerPage_, RecordSize(), pageNo);
-    if (page.FindFreeSlot() < 0) throw EQdrException("Cannot add record to page. Page is full", 20141);
+    if (page.FindFreeSlot() < 0) throw EQdrException(qdrerr::kRecordPageFull);
     pageIndex_.AddOrIncrease(session, pageNo, 1);
     layout_.MemoryToDisk(memoryImage, disk_.data());
     id = page.AddRecord(disk_.data());
@@ -74,7 +71,7 @@ bool TQdrDiskRecordManager::UpdateRecord(int32_t session, const uint8_t* memoryI
         TQdrSmallRecordPage page(h->Data(), int(h->PageDataSize()), recordsPerPage_, RecordSize(), id.PageNo);
         layout_.MemoryToDisk(memoryImage, disk_.data());
         if (!page.UpdateRecord(id, disk_.data())) {
-            lastError_ = qdrmsg::kRecordNotFound;
+            lastError_ = qdrerr::kRecordNotFound.Text;
             return false;
         }
         h->MarkDirty();
@@ -92,7 +89,7 @@ bool TQdrDiskRecordManager::DeleteRecord(int32_t session, const TQdrRecordID& id
         TQdrPageHolder h = FetchRecordPage(session, id.PageNo);
         TQdrSmallRecordPage page(h->Data(), int(h->PageDataSize()), recordsPerPage_, RecordSize(), id.PageNo);
         if (!page.DeleteRecord(id)) {
-            lastError_ = qdrmsg::kRecordNotFound;
+            lastError_ = qdrerr::kRecordNotFound.Text;
             return false;
         }
         int left = page.CountRecords();
@@ -202,7 +199,7 @@ TQdrRecordID TQdrDiskRecordManager::GetRecordByNumber(int32_t session, int64_t n
             before += count;
         }
     }
-    throw EQdrException("Cannot set RecNo greater than RecordCount", 20113);
+    throw EQdrException(qdrerr::kRecNoBeyondCount);
 }
 
 int64_t TQdrDiskRecordManager::GetRecordNumber(int32_t session, const TQdrRecordID& id) {
@@ -230,7 +227,7 @@ void TQdrDiskRecordManager::EmptyRecords(int32_t session) {
 void TQdrDiskRecordManager::RebuildPageIndex(int32_t session) {
     // A damaged index may not even be walkable: start a fresh root then.
     try {
-        if (pageIndex_.Root() < 0) throw EQdrException(qdrmsg::kIndexInvalidPageNo, 20118);
+        if (pageIndex_.Root() < 0) throw EQdrException(qdrerr::kPageIndexRootMissing);
         pageIndex_.Empty(session);
     } catch (const Exception&) {
         pageIndex_.CreateRoot(session);
@@ -266,9 +263,7 @@ void TQdrDiskRecordManager::CheckRecordCount(int32_t session) {
     for (bool ok = pageIndex_.First(session, path); ok; ok = pageIndex_.Next(session, path))
         sum += pageIndex_.GetValue(session, path);
     if (sum != RecordCount)
-        throw EQdrException(
-            "Invalid table RecordPageIndex or MostUpdated. RecordPageIndex.RecordCount=%d, MostUpdated.RecordCount=%d",
-            {(long long)sum, (long long)RecordCount}, 20292);
+        throw EQdrException(qdrerr::kRecordPageIndexCount, {(long long)sum, (long long)RecordCount});
 }
 
 }  // namespace traxel

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "qdr/records/RecordErrors.h"
+#include "qdr/errors/EQdrException.h"
 
 namespace traxel {
 
@@ -14,7 +14,7 @@ TQdrSmallRecordPage::TQdrSmallRecordPage(uint8_t* data, int dataSize, int record
       pageNo_(pageNo) {
     if (recordsPerPage <= 0 || recordSize <= 0 ||
         int64_t(bitmapBytes_) + int64_t(recordsPerPage) * recordSize > dataSize)
-        throw EQdrException("Invalid number of records on page", 20140);
+        throw EQdrException(qdrerr::kRecordPageCount);
 }
 
 bool TQdrSmallRecordPage::IsPresent(int slot) const { return (data_[slot / 8] >> (slot % 8)) & 1; }
@@ -50,7 +50,7 @@ int TQdrSmallRecordPage::CountRecords() const {
 
 TQdrRecordID TQdrSmallRecordPage::AddRecord(const uint8_t* diskImage) {
     int slot = FindFreeSlot();
-    if (slot < 0) throw EQdrException("Cannot add record to page. Page is full", 20141);
+    if (slot < 0) throw EQdrException(qdrerr::kRecordPageFull);
     std::memcpy(Slot(slot), diskImage, size_t(recordSize_));
     SetPresent(slot, true);
     return {pageNo_, uint16_t(slot)};
@@ -77,13 +77,13 @@ bool TQdrSmallRecordPage::ReadRecord(const TQdrRecordID& id, uint8_t* diskImage)
 TQdrRecordID TQdrSmallRecordPage::FirstRecord() const {
     for (int s = 0; s < r_; ++s)
         if (IsPresent(s)) return {pageNo_, uint16_t(s)};
-    throw EQdrException("Record not found. PageNo=%d, PageRecordCount=%d", {pageNo_, 0}, 20143);
+    throw EQdrException(qdrerr::kRecordSlotNotFound, {pageNo_, 0});
 }
 
 TQdrRecordID TQdrSmallRecordPage::LastRecord() const {
     for (int s = r_ - 1; s >= 0; --s)
         if (IsPresent(s)) return {pageNo_, uint16_t(s)};
-    throw EQdrException(qdrmsg::kRecordNotFound, 20144);
+    throw EQdrException(qdrerr::kRecordNotFound);
 }
 
 bool TQdrSmallRecordPage::NextRecord(TQdrRecordID& id) const {

@@ -130,9 +130,9 @@ void DataSetIndexDefsFromAdv(const TQdrAdvIndexDefs& defs, TQdrDataSetIndexDefs&
 
 std::unique_ptr<TQdrIndexDef> IndexDefFromFieldLists(const TQdrAdvIndexDef& def,
                                                      const std::vector<std::string>& fieldNames) {
-    if (def.Name.empty()) throw EQdrException("Invalid index name '%s'", {def.Name}, 20048);
+    if (def.Name.empty()) throw EQdrException(qdrerr::kIndexDefInvalidName, {def.Name});
     std::vector<std::string> fields = SplitFieldList(def.Fields);
-    if (fields.empty()) throw EQdrException("Cannot find index field '%s'", {def.Fields}, 20049);
+    if (fields.empty()) throw EQdrException(qdrerr::kIndexDefNoFields, {def.Fields});
     auto index = std::make_unique<TQdrIndexDef>();
     index->SetName(def.Name);
     index->IndexKind = 0;
@@ -147,7 +147,7 @@ std::unique_ptr<TQdrIndexDef> IndexDefFromFieldLists(const TQdrAdvIndexDef& def,
     std::vector<std::string> lengths = SplitKeepingEmpty(lengthsText);
     for (size_t i = 0; i < fields.size(); ++i) {
         if (FindNameIgnoringCase(fieldNames, fields[i]) < 0)
-            throw EQdrException("Cannot find index field '%s'", {fields[i]}, 20050);
+            throw EQdrException(qdrerr::kIndexDefFieldMissing, {fields[i]});
         TQdrIndexColumn c;
         c.Name = fields[i];
         c.Descending = desc.empty() ? def.Options.Descending : FindNameIgnoringCase(desc, fields[i]) >= 0;
@@ -247,19 +247,19 @@ void AdvFieldDefsFromEngine(const TQdrFieldDefs& fieldDefs, const TQdrConstraint
             case TQdrConstraintKind::ckUnique: break;
             case TQdrConstraintKind::ckNotNull: {
                 int at = fieldDefs.FindByObjectID(c.TargetObjectID);
-                if (at < 0) throw EQdrException("Field #%d not found", {c.TargetObjectID}, 30032);
+                if (at < 0) throw EQdrException(qdrerr::kConstraintMaxFieldMissing, {c.TargetObjectID});
                 out[at].Required = true;
                 break;
             }
             case TQdrConstraintKind::ckCheck: {
                 int at = fieldDefs.FindByObjectID(c.TargetObjectID);
-                if (at < 0) throw EQdrException("Field #%d not found", {c.TargetObjectID}, 30031);
+                if (at < 0) throw EQdrException(qdrerr::kConstraintMinFieldMissing, {c.TargetObjectID});
                 const auto& check = static_cast<const TQdrConstraintDefCheck&>(c);
                 out[at].MinValue = check.MinValue;
                 out[at].MaxValue = check.MaxValue;
                 break;
             }
-            default: throw EQdrException("Not implemented yet", 30039);
+            default: throw EQdrException(qdrerr::kConstraintKindNotConverted);
         }
     }
 }
@@ -299,15 +299,12 @@ void CheckAdvFieldDefs(const TQdrAdvFieldDefs& defs, const std::string& tableNam
     for (int i = 0; i < defs.Count(); ++i) {
         const TQdrAdvFieldDef& f = defs[i];
         if (f.Name.empty())
-            throw EQdrException("Missing field name. FieldNo=%d, table '%s'", {i, tableName}, 30499);
+            throw EQdrException(qdrerr::kFieldNameMissing, {i, tableName});
         if (IsSizedColumnType(f.ColumnType) && f.Size <= 0)
-            throw EQdrException("Cannot create table '%s' with field: %s %s(%d)",
-                                {tableName, f.Name, StorageTypeName(StorageTypeOf(f.ColumnType)), f.Size}, 30453);
+            throw EQdrException(qdrerr::kFieldDefRefused, {tableName, f.Name, StorageTypeName(StorageTypeOf(f.ColumnType)), f.Size});
         if (IsBlobColumnType(f.ColumnType) && f.BlobCompressionAlgorithm != 0 &&
             (f.BlobCompressionMode == 0 || f.BlobCompressionMode > 9))
-            throw EQdrException(
-                "Invalid BlobCompressionMode (must be in 1..9 range) for blob field '%s'. Cannot create table '%s'",
-                {f.Name, tableName}, 20257);
+            throw EQdrException(qdrerr::kBlobCompressionModeRange, {f.Name, tableName});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "qdr/schema/QdrDefStream.h"
 
 #include "platform/CodePage.h"
+#include "qdr/errors/EQdrException.h"
 
 namespace traxel {
 
@@ -32,9 +33,9 @@ std::string ReadShortString(ByteReader& r) {
     return Cp1252ToUtf8(r.ReadString(n));
 }
 
-int32_t ReadCount(ByteReader& r, int32_t code) {
-    int32_t n = GuardStreamRead(code, [&] { return r.I32(); });
-    if (n < 0 || size_t(n) > r.Remaining()) throw EQdrException("Invalid count %d in definition stream", {n}, code);
+int32_t ReadCount(ByteReader& r, const qdrerr::TQdrError& unreadable, const qdrerr::TQdrError& invalid) {
+    int32_t n = GuardStreamRead(unreadable, [&] { return r.I32(); });
+    if (n < 0 || size_t(n) > r.Remaining()) throw EQdrException(invalid, {n});
     return n;
 }
 

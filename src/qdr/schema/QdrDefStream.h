@@ -14,20 +14,6 @@ namespace traxel {
 // Longest name a definition keeps (a short string holds 255 characters).
 constexpr size_t kMaxDefNameLength = 255;
 
-// Native errors of definition items that cannot be read (stream too short).
-namespace defstream {
-constexpr int32_t kFieldCount = 30301;
-constexpr int32_t kFieldDef = 30302;
-constexpr int32_t kIndexCount = 30303;
-constexpr int32_t kIndexDef = 30304;
-constexpr int32_t kConstraintCount = 30305;
-constexpr int32_t kConstraintType = 30306;
-constexpr int32_t kConstraintDef = 30307;
-constexpr int32_t kRecordIndexRoot = 30308;
-constexpr int32_t kBlobIndexRoot = 30309;
-constexpr int32_t kCounters = 30310;
-}  // namespace defstream
-
 // Cuts a UTF-8 name to at most 255 characters.
 std::string TruncateDefName(const std::string& utf8);
 
@@ -36,19 +22,20 @@ std::string ReadShortString(ByteReader& r);
 // Windows-1252 length of the name as stored (at most 255).
 size_t ShortStringLength(const std::string& utf8);
 
-// Runs a read and turns "stream too short" into EQdrException(code).
+// Runs a read and turns "stream too short" into EQdrException(unreadable).
 template <typename F>
-auto GuardStreamRead(int32_t code, F&& read) -> decltype(read()) {
+auto GuardStreamRead(const qdrerr::TQdrError& unreadable, F&& read) -> decltype(read()) {
     try {
         return read();
     } catch (const EByteRangeError&) {
-        throw EQdrException("Stream read error", code);
+        throw EQdrException(unreadable);
     }
 }
 
 // Reads an element count and checks that it is not negative and not larger
 // than what the remaining bytes could hold (each element takes at least one
-// byte), so a damaged count never drives a long loop.
-int32_t ReadCount(ByteReader& r, int32_t code);
+// byte), so a damaged count never drives a long loop. The count that cannot
+// be read raises unreadable, the count out of range raises invalid.
+int32_t ReadCount(ByteReader& r, const qdrerr::TQdrError& unreadable, const qdrerr::TQdrError& invalid);
 
 }  // namespace traxel

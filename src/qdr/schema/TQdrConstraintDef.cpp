@@ -96,7 +96,7 @@ void TQdrConstraintDefUnique::SaveToStream(ByteWriter& w) const {
 void TQdrConstraintDefUnique::LoadFromStream(ByteReader& r) {
     TQdrMetaObjectDef::LoadFromStream(r);
     LoadPairs(r, 4);
-    int32_t n = ReadCount(r, defstream::kConstraintDef);
+    int32_t n = ReadCount(r, qdrerr::kConstraintDefUnreadable, qdrerr::kConstraintColumnCountInvalid);
     Columns.clear();
     for (int32_t i = 0; i < n; ++i) {
         TQdrConstraintColumn c;
@@ -113,13 +113,13 @@ std::string ConstraintNameFor(bool primary, const std::vector<std::string>& colu
     return name;
 }
 
-std::unique_ptr<TQdrConstraintDef> TQdrConstraintDefs::CreateOfKind(uint8_t kind, int32_t unsupportedError) {
+std::unique_ptr<TQdrConstraintDef> TQdrConstraintDefs::CreateOfKind(uint8_t kind, const qdrerr::TQdrError& unsupported) {
     switch (kind) {
         case 0: return std::make_unique<TQdrConstraintDefPrimary>();
         case 2: return std::make_unique<TQdrConstraintDefUnique>();
         case 3: return std::make_unique<TQdrConstraintDefNotNull>();
         case 4: return std::make_unique<TQdrConstraintDefCheck>();
-        default: throw EQdrException("Not implemented yet", unsupportedError);
+        default: throw EQdrException(unsupported);
     }
 }
 
@@ -129,7 +129,7 @@ void TQdrConstraintDefs::Assign(const TQdrMetaObjectDefs& other) {
     for (int i = 0; i < other.Count(); ++i) {
         const TQdrMetaObjectDef& src = other.Item(i);
         const auto* c = dynamic_cast<const TQdrConstraintDef*>(&src);
-        if (!c) throw EQdrException("Not implemented yet", 30035);
+        if (!c) throw EQdrException(qdrerr::kConstraintKindUnknown);
         auto copy = CreateOfKind(uint8_t(c->Kind()));
         copy->Assign(*c);
         copies.push_back(std::move(copy));
@@ -139,13 +139,13 @@ void TQdrConstraintDefs::Assign(const TQdrMetaObjectDefs& other) {
 
 void TQdrConstraintDefs::LoadFromStream(ByteReader& r) {
     Clear();
-    int32_t n = ReadCount(r, defstream::kConstraintCount);
+    int32_t n = ReadCount(r, qdrerr::kConstraintCountUnreadable, qdrerr::kConstraintCountInvalid);
     for (int32_t i = 0; i < n; ++i) {
-        uint8_t kind = GuardStreamRead(defstream::kConstraintType, [&] { return r.U8(); });
+        uint8_t kind = GuardStreamRead(qdrerr::kConstraintTypeUnreadable, [&] { return r.U8(); });
         if (!IsSupportedConstraintKind(kind))
-            throw EQdrException("Unknown Constraint Type: '%d'", {int(kind)}, 30316);
+            throw EQdrException(qdrerr::kUnknownConstraintType, {int(kind)});
         auto def = CreateOfKind(kind);
-        GuardStreamRead(defstream::kConstraintDef, [&] { def->LoadFromStream(r); });
+        GuardStreamRead(qdrerr::kConstraintDefUnreadable, [&] { def->LoadFromStream(r); });
         AddOwned(std::move(def));
     }
 }

@@ -101,7 +101,8 @@ class TQdrConstraintDefs : public TQdrDefList<TQdrConstraintDef> {
 public:
     // A new, empty constraint of the given kind; native error 30035 for an
     // unsupported kind.
-    static std::unique_ptr<TQdrConstraintDef> CreateOfKind(uint8_t kind, int32_t unsupportedError = 30035);
+    static std::unique_ptr<TQdrConstraintDef> CreateOfKind(uint8_t kind,
+                                                           const qdrerr::TQdrError& unsupported = qdrerr::kConstraintKindUnknown);
 
     // Copies each definition into a new object of its own kind.
     void Assign(const TQdrMetaObjectDefs& other) override;

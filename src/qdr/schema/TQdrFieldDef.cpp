@@ -22,7 +22,7 @@ void TQdrFieldDef::ComputeSlotSizes() {
 void TQdrFieldDef::SetType(TQdrColumnType columnType, int32_t size) {
     TQdrStorageType storage = StorageTypeOf(columnType);
     if (storage == TQdrStorageType::stNone)
-        throw EQdrException("Unsupported data type '%s'", {ColumnTypeName(columnType)}, 30007);
+        throw EQdrException(qdrerr::kUnsupportedDataType, {ColumnTypeName(columnType)});
     ColumnType = columnType;
     StorageType = storage;
     Size = size;
@@ -83,9 +83,9 @@ void TQdrFieldDef::LoadFromStream(ByteReader& r) {
     // The stored base type decides the record format; a damaged byte must
     // not reach the slot arithmetic.
     if (!IsValidStorageType(storage) || !IsValidColumnType(column))
-        throw EQdrException("Unknown DataType: '%s'", {std::to_string(storage)}, 30047);
+        throw EQdrException(qdrerr::kKeyUnknownDataType, {std::to_string(storage)});
     if (size < 0 || size > kMaxStoredFieldSize)
-        throw EQdrException("Invalid field size %d for field '%s'", {size, Name}, defstream::kFieldDef);
+        throw EQdrException(qdrerr::kFieldDefSize, {size, Name});
     StorageType = TQdrStorageType(storage);
     ColumnType = TQdrColumnType(column);
     Size = size;
@@ -112,7 +112,7 @@ void TQdrFieldDefs::Assign(const TQdrMetaObjectDefs& other) {
     for (int i = 0; i < other.Count(); ++i)
         for (int j = 0; j < i; ++j)
             if (AnsiUpperCase(other.Item(i).Name) == AnsiUpperCase(other.Item(j).Name))
-                throw EQdrException("Duplicate field name %s", {other.Item(i).Name}, 10424);
+                throw EQdrException(qdrerr::kDuplicateFieldName, {other.Item(i).Name});
     TQdrMetaObjectDefs::Assign(other);
 }
 
@@ -125,7 +125,7 @@ void TQdrFieldDefs::LoadFromStream(ByteReader& r) {
 // error, not in a wrapped offset.
 static int32_t CheckedRecordSize(int64_t total) {
     if (total > std::numeric_limits<int32_t>::max())
-        throw EQdrException("Invalid table header data", 20164);
+        throw EQdrException(qdrerr::kInvalidTableHeader);
     return int32_t(total);
 }
 

@@ -39,7 +39,7 @@ void TQdrIndexDef::LoadFromStream(ByteReader& r) {
     IndexKind = r.U8();
     Unique = r.U8() != 0;
     Primary = r.U8() != 0;
-    int32_t n = ReadCount(r, defstream::kIndexDef);
+    int32_t n = ReadCount(r, qdrerr::kIndexDefUnreadable, qdrerr::kIndexColumnCountInvalid);
     RootPage = r.I32();
     Columns.clear();
     for (int32_t i = 0; i < n; ++i) {
@@ -67,7 +67,8 @@ void TQdrIndexDefs::SaveToStream(ByteWriter& w) const {
         if (!Get(i).Temporary) Get(i).SaveToStream(w);
 }
 
-int32_t TQdrIndexDefs::CountReadError() const { return defstream::kIndexCount; }
-int32_t TQdrIndexDefs::ItemReadError() const { return defstream::kIndexDef; }
+const qdrerr::TQdrError& TQdrIndexDefs::CountUnreadable() const { return qdrerr::kIndexCountUnreadable; }
+const qdrerr::TQdrError& TQdrIndexDefs::CountInvalid() const { return qdrerr::kIndexCountInvalid; }
+const qdrerr::TQdrError& TQdrIndexDefs::ItemUnreadable() const { return qdrerr::kIndexDefUnreadable; }
 
 }  // namespace traxel

@@ -51,8 +51,9 @@ public:
     std::string ClassName() const override { return "TQdrIndexDefs"; }
 
 protected:
-    int32_t CountReadError() const override;
-    int32_t ItemReadError() const override;
+    const qdrerr::TQdrError& CountUnreadable() const override;
+    const qdrerr::TQdrError& CountInvalid() const override;
+    const qdrerr::TQdrError& ItemUnreadable() const override;
 };
 
 }  // namespace traxel

@@ -31,18 +31,19 @@ TQdrMetaObjectDef& TQdrMetaObjectDefs::AddOwned(std::unique_ptr<TQdrMetaObjectDe
 }
 
 TQdrMetaObjectDef& TQdrMetaObjectDefs::CreateAndAdd() {
-    throw EQdrException("The method '%s' not overrided in class '%s'", {"InternalAddCreated", ClassName()}, 30339);
+    throw EQdrException(qdrerr::kMethodNotOverridden, {"InternalAddCreated", ClassName()});
 }
 
-int32_t TQdrMetaObjectDefs::CountReadError() const { return defstream::kFieldCount; }
-int32_t TQdrMetaObjectDefs::ItemReadError() const { return defstream::kFieldDef; }
+const qdrerr::TQdrError& TQdrMetaObjectDefs::CountUnreadable() const { return qdrerr::kFieldCountUnreadable; }
+const qdrerr::TQdrError& TQdrMetaObjectDefs::CountInvalid() const { return qdrerr::kFieldCountInvalid; }
+const qdrerr::TQdrError& TQdrMetaObjectDefs::ItemUnreadable() const { return qdrerr::kFieldDefUnreadable; }
 
 void TQdrMetaObjectDefs::LoadFromStream(ByteReader& r) {
     Clear();
-    int32_t n = ReadCount(r, CountReadError());
+    int32_t n = ReadCount(r, CountUnreadable(), CountInvalid());
     for (int32_t i = 0; i < n; ++i) {
         TQdrMetaObjectDef& def = CreateAndAdd();
-        GuardStreamRead(ItemReadError(), [&] { def.LoadFromStream(r); });
+        GuardStreamRead(ItemUnreadable(), [&] { def.LoadFromStream(r); });
     }
 }
 
@@ -59,7 +60,7 @@ void TQdrMetaObjectDefs::Assign(const TQdrMetaObjectDefs& other) {
 
 void TQdrMetaObjectDefs::CheckIndex(int index) const {
     if (index < 0 || index >= int(items_.size()))
-        throw EQdrException("List index out of bounds (%d)", {index}, 30340);
+        throw EQdrException(qdrerr::kDefListIndex, {index});
 }
 
 TQdrMetaObjectDef& TQdrMetaObjectDefs::Item(int index) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ByteIO.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -67,8 +68,9 @@ public:
 
 protected:
     // Native error numbers of a damaged stream (count, item).
-    virtual int32_t CountReadError() const;
-    virtual int32_t ItemReadError() const;
+    virtual const qdrerr::TQdrError& CountUnreadable() const;
+    virtual const qdrerr::TQdrError& CountInvalid() const;
+    virtual const qdrerr::TQdrError& ItemUnreadable() const;
     void CheckIndex(int index) const;
     std::vector<std::unique_ptr<TQdrMetaObjectDef>> items_;
 };

@@ -14,8 +14,6 @@ namespace {
 
 using ST = TQdrStorageType;
 
-constexpr int32_t kErrValueConversion = 30061;
-constexpr int32_t kErrValueRead = 30062;
 constexpr int32_t kMSecsPerDayInt = 86400000;
 
 bool IsSingleByteText(ST t) { return t == ST::stChar || t == ST::stString || t == ST::stMemo; }
@@ -188,8 +186,7 @@ void TQdrVariant::SetAsInt64(int64_t value, TQdrStorageType type) {
         return;
     }
     if (value < lo || value > hi) {
-        throw EQdrException("Cannot convert value '%s' to %s", {IntToStr(value), StorageTypeName(type)},
-                            kErrValueConversion);
+        throw EQdrException(qdrerr::kValueConversion, {IntToStr(value), StorageTypeName(type)});
     }
     Bytes b(size_t(MemorySlotSizeOf(type, 0)));
     for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(uint64_t(value) >> (8 * i));
@@ -251,12 +248,12 @@ void TQdrVariant::SetAsBytes(const Bytes& value, TQdrStorageType type) {
 }
 
 void TQdrVariant::CannotConvert(TQdrStorageType to) const {
-    throw EQdrException("Cannot convert value '%s' to %s", {AsText(), StorageTypeName(to)}, kErrValueConversion);
+    throw EQdrException(qdrerr::kValueConversion, {AsText(), StorageTypeName(to)});
 }
 
 int64_t TQdrVariant::IntegerValue() const {
     size_t n = size_t(MemorySlotSizeOf(type_, 0));
-    if (data_.size() < n) throw EQdrException("Invalid value of type %s", {StorageTypeName(type_)}, kErrValueRead);
+    if (data_.size() < n) throw EQdrException(qdrerr::kValueRead, {StorageTypeName(type_)});
     uint64_t u = 0;
     for (size_t i = 0; i < n; ++i) u |= uint64_t(data_[i]) << (8 * i);
     bool isSigned = type_ == ST::stShortInt || type_ == ST::stSmallInt || type_ == ST::stInteger ||
@@ -267,7 +264,7 @@ int64_t TQdrVariant::IntegerValue() const {
 
 double TQdrVariant::FloatValue() const {
     size_t n = size_t(FixedValueSize(type_));
-    if (data_.size() < n) throw EQdrException("Invalid value of type %s", {StorageTypeName(type_)}, kErrValueRead);
+    if (data_.size() < n) throw EQdrException(qdrerr::kValueRead, {StorageTypeName(type_)});
     switch (type_) {
         case ST::stSingle: return le::getFloat(data_.data());
         case ST::stExtended: return DecodeExtended(data_.data());
@@ -308,7 +305,7 @@ double TQdrVariant::AsDouble() const {
 
 bool TQdrVariant::AsBoolean() const {
     if (type_ == ST::stLogical) {
-        if (data_.size() < 2) throw EQdrException("Invalid value of type %s", {StorageTypeName(type_)}, kErrValueRead);
+        if (data_.size() < 2) throw EQdrException(qdrerr::kValueRead, {StorageTypeName(type_)});
         return le::get16(data_.data()) != 0;
     }
     if (IsIntegerStorageType(type_)) return IntegerValue() != 0;
@@ -321,7 +318,7 @@ bool TQdrVariant::AsBoolean() const {
 TDateTime TQdrVariant::AsDateTime() const {
     if (IsDateTimeStorageType(type_)) {
         size_t n = size_t(FixedValueSize(type_));
-        if (data_.size() < n) throw EQdrException("Invalid value of type %s", {StorageTypeName(type_)}, kErrValueRead);
+        if (data_.size() < n) throw EQdrException(qdrerr::kValueRead, {StorageTypeName(type_)});
         int32_t first = le::getI32(data_.data());
         if (type_ == ST::stDate) return DayNumberToDateTime(first);
         if (type_ == ST::stTime) return MSecsToTime(first);
@@ -400,13 +397,13 @@ void TQdrVariant::SaveToStream(ByteWriter& w) const {
 void TQdrVariant::LoadFromStream(ByteReader& r) {
     uint8_t type = r.U8();
     if (type != 0 && !IsValidStorageType(type))
-        throw EQdrException("Unknown DataType: '%s'", {std::to_string(type)}, kErrValueRead);
+        throw EQdrException(qdrerr::kValueReadUnknownType, {std::to_string(type)});
     bool isNull = r.U8() != 0;
     TQdrVariant v{ST(type)};
     if (!isNull) {
         int32_t n = r.I32();
         if (n < 0 || size_t(n) > r.Remaining() || n < FixedValueSize(ST(type)))
-            throw EQdrException("Invalid value of type %s", {StorageTypeName(ST(type))}, kErrValueRead);
+            throw EQdrException(qdrerr::kValueRead, {StorageTypeName(ST(type))});
         v.SetData(ST(type), r.ReadBytes(size_t(n)));
     }
     *this = std::move(v);

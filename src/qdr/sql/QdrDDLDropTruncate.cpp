@@ -2,7 +2,7 @@
 
 #include "platform/Exception.h"
 #include "qdr/errors/EQdrException.h"
-#include "qdr/sql/SqlErrors.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -10,8 +10,8 @@ void TQdrDDLDropTable::Parse() {
     // The cursor stands on TABLE.
     Next();
     if (IsKw(kw::kIF)) {
-        NextExpect(0, 0, "");
-        if (!IsKw(kw::kEXISTS)) FailExpected(sqlerr::kDropTableIfExists, "EXISTS");
+        NextRequired();
+        if (!IsKw(kw::kEXISTS)) FailExpected(qdrerr::kDropTableIfExists, "EXISTS");
         Next();
     }
     ParseTableReference();
@@ -23,7 +23,7 @@ void TQdrDDLDropTable::Execute(TQdrSQLTarget& target) {
     try {
         target.DeleteTable(table_);
     } catch (const std::exception& e) {
-        throw EQdrException(sqlerr::kErrorDroppingTableText, {std::string(e.what())}, sqlerr::kErrorDroppingTable);
+        throw EQdrException(qdrerr::kErrorDroppingTable, {std::string(e.what())});
     }
 }
 
@@ -38,11 +38,10 @@ void TQdrDDLTruncateTable::Parse() {
 void TQdrDDLTruncateTable::Execute(TQdrSQLTarget& target) {
     try {
         if (!target.TableExists(table_))
-            throw EDatabaseError(FormatMessage1(sqlerr::kTableNotFoundText, table_.TableName));
+            throw EDatabaseError(FormatMessage1(qdrerr::kTableNotFoundText, table_.TableName));
         target.EmptyTable(table_);
     } catch (const std::exception& e) {
-        throw EQdrException(sqlerr::kErrorTruncatingTableText, {std::string(e.what())},
-                            sqlerr::kErrorTruncatingTable);
+        throw EQdrException(qdrerr::kErrorTruncatingTable, {std::string(e.what())});
     }
 }
 

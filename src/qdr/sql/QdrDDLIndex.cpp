@@ -1,7 +1,7 @@
 #include "qdr/sql/QdrDDLIndex.h"
 
 #include "qdr/errors/EQdrException.h"
-#include "qdr/sql/SqlErrors.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -10,19 +10,19 @@ void TQdrDDLCreateIndex::Parse() {
     if (IsKw(kw::kUNIQUE)) {
         index_.Unique = true;
         Next();
-        if (!Found()) throw EQdrException(sqlerr::kBlankCommandText, sqlerr::kCreateIndexBlank);
+        if (!Found()) throw EQdrException(qdrerr::kCreateIndexBlank);
         if (!Is(TQdrTokenKind::tkKeyword))
-            Fail(sqlerr::kCreateIndexKeywordMissing, sqlerr::kIndexKeywordExpectedText);
-        if (!IsKw(kw::kINDEX)) Fail(sqlerr::kCreateIndexKeywordWrong, sqlerr::kIndexKeywordExpectedText);
+            Fail(qdrerr::kIndexKeywordMissing);
+        if (!IsKw(kw::kINDEX)) Fail(qdrerr::kIndexKeywordWrong);
     }
-    NextExpect(kNameKinds, sqlerr::kCreateIndexName, sqlerr::kIndexNameExpectedText, sqlerr::kIndexListEnd);
+    NextExpect(kNameKinds, qdrerr::kIndexName, qdrerr::kIndexListEnd);
     index_.Name = Tok().Text;
     Next();
     if (!Found()) {
         const TToken& last = lexer_.LastToken();
-        throw EQdrException(sqlerr::kOnExpectedText, {"", last.Line, last.Column}, sqlerr::kCreateIndexOnMissing);
+        throw EQdrException(qdrerr::kCreateIndexOnMissing, {"", last.Line, last.Column});
     }
-    if (!IsKw(kw::kON)) Fail(sqlerr::kCreateIndexOnWrong, sqlerr::kOnExpectedText);
+    if (!IsKw(kw::kON)) Fail(qdrerr::kCreateIndexOnWrong);
     Next();
     ParseTableReference(kTableRefCodes, false);
     ParseIndexColumns(index_, &table_.Password);
@@ -37,25 +37,23 @@ void TQdrDDLDropIndex::Parse() {
     // The cursor stands on INDEX. Two names are table.index, three
     // database.table.index.
     std::vector<std::string> names;
-    NextExpect(kTableNameKinds, sqlerr::kDropIndexTable, sqlerr::kTableNameExpectedText);
+    NextExpect(kTableNameKinds, qdrerr::kDropIndexTable);
     names.push_back(TokenName());
     Next();
     while (Is(TQdrTokenKind::tkDot) && names.size() < 3) {
-        NextExpect(kTableNameKinds, sqlerr::kDropIndexTable, sqlerr::kTableNameExpectedText);
+        NextExpect(kTableNameKinds, qdrerr::kDropIndexTable);
         names.push_back(TokenName());
         Next();
     }
     if (names.size() < 2) {
         const TToken& at = Found() ? Tok() : lexer_.LastToken();
-        throw EQdrException(sqlerr::kTableNameExpectedText, {Found() ? at.Text : "", at.Line, at.Column},
-                            sqlerr::kDropIndexTable);
+        throw EQdrException(qdrerr::kDropIndexTable, {Found() ? at.Text : "", at.Line, at.Column});
     }
     if (names.size() == 3) table_.DatabaseFileName = names[0];
     table_.TableName = names[names.size() - 2];
     indexName_ = names.back();
     if (IsKw(kw::kPASSWORD)) {
-        NextExpect(KindsOf({TQdrTokenKind::tkString, TQdrTokenKind::tkParam}), sqlerr::kTableRefPassword,
-                   sqlerr::kQuotedPasswordText);
+        NextExpect(KindsOf({TQdrTokenKind::tkString, TQdrTokenKind::tkParam}), qdrerr::kTableRefPassword);
         table_.Password = TokenName();
         Next();
     }

@@ -1,15 +1,15 @@
 #include "qdr/sql/QdrSQLSimpleStatements.h"
 
 #include "qdr/errors/EQdrException.h"
-#include "qdr/sql/SqlErrors.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
 void TQdrSQLStartTransaction::Parse() {
     // The cursor stands on START.
     Next();
-    if (!Found()) FailEnd(sqlerr::kStartEnd);
-    if (!IsKw(kw::kTRANSACTION)) FailExpected(sqlerr::kStartTransactionWord, "TRANSACTION");
+    if (!Found()) FailEnd(qdrerr::kStartEnd);
+    if (!IsKw(kw::kTRANSACTION)) FailExpected(qdrerr::kStartTransactionWord, "TRANSACTION");
     Next();
     ExpectStatementEnd();
 }
@@ -21,16 +21,16 @@ void TQdrSQLCommit::Parse() {
 }
 
 void TQdrSQLUnsupported::Parse() {
-    throw EQdrException(sqlerr::kNotSupportedText, {what_}, code_);
+    throw EQdrException(error_, {what_});
 }
 
 TQdrSQLSelect::TQdrSQLSelect(TQdrLexer& lexer)
-    : TQdrSQLUnsupported(lexer, "SELECT", sqlerr::kSelectNotSupported, "TQdrSQLSelect") {}
+    : TQdrSQLUnsupported(lexer, "SELECT", qdrerr::kSelectNotSupported, "TQdrSQLSelect") {}
 
 TQdrSQLUpdate::TQdrSQLUpdate(TQdrLexer& lexer)
-    : TQdrSQLUnsupported(lexer, "UPDATE", sqlerr::kUpdateNotSupported, "TQdrSQLUpdate") {}
+    : TQdrSQLUnsupported(lexer, "UPDATE", qdrerr::kUpdateNotSupported, "TQdrSQLUpdate") {}
 
 TQdrSQLDelete::TQdrSQLDelete(TQdrLexer& lexer)
-    : TQdrSQLUnsupported(lexer, "DELETE", sqlerr::kDeleteNotSupported, "TQdrSQLDelete") {}
+    : TQdrSQLUnsupported(lexer, "DELETE", qdrerr::kDeleteNotSupported, "TQdrSQLDelete") {}
 
 }  // namespace traxel

@@ -39,15 +39,15 @@ public:
 // does not carry: they are recognised and refused with a native error.
 class TQdrSQLUnsupported : public TQdrSQLCommand {
 public:
-    TQdrSQLUnsupported(TQdrLexer& lexer, std::string what, int32_t code, std::string className)
-        : TQdrSQLCommand(lexer), what_(std::move(what)), code_(code), className_(std::move(className)) {}
+    TQdrSQLUnsupported(TQdrLexer& lexer, std::string what, const qdrerr::TQdrError& error, std::string className)
+        : TQdrSQLCommand(lexer), what_(std::move(what)), error_(error), className_(std::move(className)) {}
     void Parse() override;
     void Execute(TQdrSQLTarget&) override {}
     std::string ClassName() const override { return className_; }
 
 private:
     std::string what_;
-    int32_t code_;
+    qdrerr::TQdrError error_;
     std::string className_;
 };
 

@@ -7,7 +7,7 @@
 #include "qdr/schema/QdrDefConversions.h"
 #include "qdr/schema/TQdrDefaultExpression.h"
 #include "qdr/sql/TQdrEngineTableDefs.h"
-#include "qdr/sql/SqlErrors.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/catalog/TQdrDiskDatabaseData.h"
 #include "qdr/blobs/TQdrDiskBlobManager.h"
 #include "qdr/catalog/TQdrDiskTableData.h"
@@ -17,11 +17,9 @@ namespace traxel {
 
 namespace {
 
-constexpr char kNotCarriedText[] = "Operation '%s' is not available on this database";
-constexpr int32_t kNotCarried = 30906;
 constexpr char kNotInTransactionText[] = "Database is not in transaction";
 
-[[noreturn]] void NotCarried(const char* what) { throw EQdrException(kNotCarriedText, {what}, kNotCarried); }
+[[noreturn]] void NotCarried(const char* what) { throw EQdrException(qdrerr::kNotCarried, {what}); }
 
 // A table opened by a cursor of the session for the lifetime of the object.
 // It is the database's one table object for that name, so what a statement
@@ -85,7 +83,7 @@ public:
     }
 
     void SetFieldValue(int i, const TQdrVariant& value) override {
-        if (!inserting_) throw EQdrException("Dataset not in edit or insert mode", 10007);
+        if (!inserting_) throw EQdrException(qdrerr::kCatalogNotInserting);
         const TQdrFieldDef& f = Fields().at(i);
         TQdrDiskBlobManager* blobs = table_->BlobManager();
         // An empty text is stored as null, as a dataset field stores it.
@@ -113,7 +111,7 @@ public:
         TQdrRecordID id;
         if (!table_->InsertRecord(session_, image_.data(), id)) {
             db_.RollbackSession(session_);
-            throw EQdrException("Error adding record", -1);
+            throw EQdrException(qdrerr::kCatalogAddRecord);
         }
         if (!inTransaction_) db_.CommitSession(session_, false);
         ReleaseBlobs();
@@ -179,7 +177,7 @@ private:
             if (!TQdrRecordLayout::IsNull(image_.data(), i)) continue;
             int64_t next = counters[size_t(i)] + (f.AutoincIncrement == 0 ? 1 : f.AutoincIncrement);
             if (next > f.AutoincMaxValue) {
-                if (!f.AutoincCycled) throw EQdrException("Autoinc max value exceeded for field '%s'", {f.Name}, 20160);
+                if (!f.AutoincCycled) throw EQdrException(qdrerr::kAutoincMaxValueExceeded, {f.Name});
                 next = f.AutoincMinValue;
             }
             counters[size_t(i)] = next;
@@ -225,13 +223,13 @@ const std::string& TQdrCatalogSQLTarget::CheckedName(const TQdrSQLTableRef& tabl
     // A script runs against its own database: a reference to another file
     // would let a script text open or create any file the process can reach.
     if (!table.DatabaseFileName.empty())
-        throw EQdrException(sqlerr::kExternalDatabaseText, {table.DatabaseFileName}, sqlerr::kExternalDatabase);
+        throw EQdrException(qdrerr::kExternalDatabase, {table.DatabaseFileName});
     return table.TableName;
 }
 
-void TQdrCatalogSQLTarget::RefuseInTransaction(const char* operation, int32_t code) const {
+void TQdrCatalogSQLTarget::RefuseInTransaction(const char* operation, const qdrerr::TQdrError& inTransaction) const {
     if (inTransaction_)
-        throw EQdrException("Cannot perform '%s' operation on a database in transaction", {operation}, code);
+        throw EQdrException(inTransaction, {operation});
 }
 
 bool TQdrCatalogSQLTarget::TableExists(const TQdrSQLTableRef& table) {
@@ -245,7 +243,7 @@ bool TQdrCatalogSQLTarget::TableExists(const TQdrSQLTableRef& table) {
 void TQdrCatalogSQLTarget::CreateTable(const TQdrSQLTableRef& table, TQdrAdvFieldDefs& fields,
                                        TQdrAdvIndexDefs& indexes) {
     const std::string& name = CheckedName(table);
-    RefuseInTransaction("CreateTable", 20182);
+    RefuseInTransaction("CreateTable", qdrerr::kCreateTableInTransaction);
     TQdrEngineTableDefs defs;
     BuildEngineDefinitions(name, fields, indexes, defs);
     // Creating a table replaces one of that name.
@@ -255,21 +253,21 @@ void TQdrCatalogSQLTarget::CreateTable(const TQdrSQLTableRef& table, TQdrAdvFiel
 
 void TQdrCatalogSQLTarget::DeleteTable(const TQdrSQLTableRef& table) {
     const std::string& name = CheckedName(table);
-    RefuseInTransaction("DeleteTable", 20183);
-    if (!db_.TableExists(name)) throw EQdrException("Table '%s' not found", {name}, 20132);
+    RefuseInTransaction("DeleteTable", qdrerr::kDeleteTableInTransaction);
+    if (!db_.TableExists(name)) throw EQdrException(qdrerr::kDropTableNotFound, {name});
     db_.AcquireTable(name)->DropTable(session_);
 }
 
 void TQdrCatalogSQLTarget::EmptyTable(const TQdrSQLTableRef& table) {
     const std::string& name = CheckedName(table);
-    if (!db_.TableExists(name)) throw EQdrException("Table '%s' not found", {name}, 20133);
+    if (!db_.TableExists(name)) throw EQdrException(qdrerr::kEmptyTableNotFound, {name});
     OpenedTable t(db_, name, session_);
     t->EmptyTable(session_);
 }
 
 void TQdrCatalogSQLTarget::RenameTable(const TQdrSQLTableRef& table, const std::string& newName) {
     const std::string& name = CheckedName(table);
-    RefuseInTransaction("RenameTable", 20181);
+    RefuseInTransaction("RenameTable", qdrerr::kRenameTableInTransaction);
     db_.AcquireTable(name)->RenameTable(newName, session_);
 }
 
@@ -284,10 +282,10 @@ void TQdrCatalogSQLTarget::ReadTableDefs(const TQdrSQLTableRef& table, TQdrAdvFi
 
 void TQdrCatalogSQLTarget::AddIndex(const TQdrSQLTableRef& table, const TQdrAdvIndexDef& index) {
     const std::string& name = CheckedName(table);
-    if (index.Name.empty()) throw EQdrException("Invalid index name '%s'", {index.Name}, 20046);
+    if (index.Name.empty()) throw EQdrException(qdrerr::kInvalidIndexName, {index.Name});
     if (SplitFieldList(index.Fields).empty())
-        throw EQdrException("Cannot find index field '%s'", {index.Fields}, 20047);
-    RefuseInTransaction("AddIndex", 20175);
+        throw EQdrException(qdrerr::kAddIndexFieldMissing, {index.Fields});
+    RefuseInTransaction("AddIndex", qdrerr::kAddIndexInTransaction);
     OpenedTable t(db_, name, session_);
     // The lengths a key keeps are settled as for the indexes of a new table.
     TQdrAdvFieldDefs fields;
@@ -301,8 +299,8 @@ void TQdrCatalogSQLTarget::AddIndex(const TQdrSQLTableRef& table, const TQdrAdvI
 
 void TQdrCatalogSQLTarget::DeleteIndex(const TQdrSQLTableRef& table, const std::string& indexName) {
     const std::string& name = CheckedName(table);
-    if (indexName.empty()) throw EQdrException("Invalid index name '%s'", {indexName}, 20046);
-    RefuseInTransaction("DeleteIndex", 20177);
+    if (indexName.empty()) throw EQdrException(qdrerr::kInvalidIndexName, {indexName});
+    RefuseInTransaction("DeleteIndex", qdrerr::kDeleteIndexInTransaction);
     OpenedTable t(db_, name, session_);
     t->DeleteIndex(session_, indexName);
 }

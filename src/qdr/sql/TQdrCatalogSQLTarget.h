@@ -44,7 +44,7 @@ public:
 
 private:
     const std::string& CheckedName(const TQdrSQLTableRef& table) const;
-    void RefuseInTransaction(const char* operation, int32_t code) const;
+    void RefuseInTransaction(const char* operation, const qdrerr::TQdrError& inTransaction) const;
 
     TQdrDiskDatabaseData& db_;
     int32_t session_;

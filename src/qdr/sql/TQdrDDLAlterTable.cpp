@@ -3,7 +3,7 @@
 #include "platform/Exception.h"
 #include "qdr/errors/EQdrException.h"
 #include "qdr/schema/QdrDefConversions.h"
-#include "qdr/sql/SqlErrors.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/sql/QdrSQLRestructure.h"
 
 namespace traxel {
@@ -11,7 +11,7 @@ namespace traxel {
 namespace {
 
 [[noreturn]] void FieldNotFound(const std::string& name) {
-    throw EDatabaseError(FormatMessage1(sqlerr::kFieldNotFoundText, name));
+    throw EDatabaseError(FormatMessage1(qdrerr::kFieldNotFoundText, name));
 }
 
 // Rewrites a field list with one name replaced (letter case ignored); the
@@ -36,7 +36,7 @@ void TQdrDDLAlterTable::Parse() {
     ParseTableReference(kTableRefCodes, false);
     if (!Found()) {
         const TToken& last = lexer_.LastToken();
-        throw EQdrException(sqlerr::kAlterActionText, {"", last.Line, last.Column}, sqlerr::kAlterActionMissing);
+        throw EQdrException(qdrerr::kAlterActionMissing, {"", last.Line, last.Column});
     }
     if (IsKw(kw::kADD) || IsKw(kw::kMODIFY)) {
         action_ = IsKw(kw::kADD) ? TAction::Add : TAction::Modify;
@@ -49,30 +49,29 @@ void TQdrDDLAlterTable::Parse() {
         ParseRename();
         return;
     } else {
-        Fail(Is(TQdrTokenKind::tkKeyword) ? sqlerr::kAlterActionWrong : sqlerr::kAlterActionMissing,
-             sqlerr::kAlterActionText);
+        Fail(Is(TQdrTokenKind::tkKeyword) ? qdrerr::kAlterActionWrong : qdrerr::kAlterActionMissing);
     }
     ExpectStatementEnd();
 }
 
 void TQdrDDLAlterTable::ParseDropList() {
     do {
-        NextExpect(kNameKinds, sqlerr::kColumnName, sqlerr::kFieldNameExpectedText);
+        NextExpect(kNameKinds, qdrerr::kColumnName);
         // DROP COLUMN x: the word COLUMN before a name is no column.
         bool found = false;
         const TToken& peek = lexer_.PeekToken(&found);
         if (IsKw(kw::kCOLUMN) && found && peek.Kind != TQdrTokenKind::tkComma)
-            NextExpect(kNameKinds, sqlerr::kColumnName, sqlerr::kFieldNameExpectedText);
+            NextExpect(kNameKinds, qdrerr::kColumnName);
         dropped_.push_back(Tok().Text);
         Next();
     } while (Is(TQdrTokenKind::tkComma));
 }
 
 void TQdrDDLAlterTable::ParseRename() {
-    NextExpect(0, 0, "");
+    NextRequired();
     if (IsKw(kw::kTO)) {
         action_ = TAction::RenameTable;
-        NextExpect(kTableNameKinds, sqlerr::kTableRefName, sqlerr::kTableNameExpectedText);
+        NextExpect(kTableNameKinds, qdrerr::kTableRefName);
         newName_ = TokenName();
         Next();
         ExpectStatementEnd();
@@ -81,17 +80,17 @@ void TQdrDDLAlterTable::ParseRename() {
     action_ = TAction::RenameColumn;
     bool found = false;
     const TToken& peek = lexer_.PeekToken(&found);
-    if (IsKw(kw::kCOLUMN) && found && !TQdrLexer::IsKeyword(peek, kw::kTO)) NextExpect(0, 0, "");
-    if (!IsAny(kNameKinds)) Fail(sqlerr::kColumnName, sqlerr::kFieldNameExpectedText);
+    if (IsKw(kw::kCOLUMN) && found && !TQdrLexer::IsKeyword(peek, kw::kTO)) NextRequired();
+    if (!IsAny(kNameKinds)) Fail(qdrerr::kColumnName);
     oldName_ = Tok().Text;
     Next();
-    ParseNewName(sqlerr::kAlterRenameTo);
+    ParseNewName(qdrerr::kAlterRenameTo, qdrerr::kAlterRenameToEnd);
 }
 
-void TQdrDDLAlterTable::ParseNewName(int32_t missingToCode) {
-    if (!Found()) FailEnd(missingToCode);
-    if (!IsKw(kw::kTO)) FailExpected(missingToCode, "TO");
-    NextExpect(kTableNameKinds, sqlerr::kTableRefName, sqlerr::kTableNameExpectedText);
+void TQdrDDLAlterTable::ParseNewName(const qdrerr::TQdrError& missingTo, const qdrerr::TQdrError& missingToAtEnd) {
+    if (!Found()) FailEnd(missingToAtEnd);
+    if (!IsKw(kw::kTO)) FailExpected(missingTo, "TO");
+    NextExpect(kTableNameKinds, qdrerr::kTableRefName);
     newName_ = TokenName();
     Next();
     ExpectStatementEnd();
@@ -101,7 +100,7 @@ void TQdrDDLRenameTable::Parse() {
     // The cursor stands on the table name.
     action_ = TAction::RenameTable;
     ParseTableReference(kTableRefCodes, false);
-    ParseNewName(sqlerr::kRenameTableTo);
+    ParseNewName(qdrerr::kRenameTableTo, qdrerr::kRenameTableToEnd);
 }
 
 void TQdrDDLAlterTable::Execute(TQdrSQLTarget& target) {
@@ -112,7 +111,7 @@ void TQdrDDLAlterTable::Execute(TQdrSQLTarget& target) {
         }
         ChangeStructure(target);
     } catch (const std::exception& e) {
-        throw EQdrException(sqlerr::kErrorAlteringTableText, {std::string(e.what())}, sqlerr::kErrorAlteringTable);
+        throw EQdrException(qdrerr::kErrorAlteringTable, {std::string(e.what())});
     }
 }
 
@@ -128,7 +127,7 @@ void TQdrDDLAlterTable::ChangeStructure(TQdrSQLTarget& target) {
             for (const auto& column : columns_) {
                 if (fields.IndexOf(column.Name) >= 0) {
                     if (column.IfNotExists) continue;
-                    throw EQdrException(sqlerr::kFieldExistsText, {column.Name}, sqlerr::kFieldExists);
+                    throw EQdrException(qdrerr::kFieldExists, {column.Name});
                 }
                 fields.Add(column.ToAdvFieldDef());
                 sources.emplace_back();
@@ -148,7 +147,7 @@ void TQdrDDLAlterTable::ChangeStructure(TQdrSQLTarget& target) {
         case TAction::Modify:
             for (const auto& column : columns_) {
                 TQdrAdvFieldDef* def = fields.Find(column.Name);
-                if (!def) throw EQdrException(sqlerr::kFieldNotFoundText, {column.Name}, sqlerr::kModifyFieldNotFound);
+                if (!def) throw EQdrException(qdrerr::kModifyFieldNotFound, {column.Name});
                 column.ApplyTo(*def);
             }
             break;
@@ -156,7 +155,7 @@ void TQdrDDLAlterTable::ChangeStructure(TQdrSQLTarget& target) {
             TQdrAdvFieldDef* def = fields.Find(oldName_);
             if (!def) FieldNotFound(oldName_);
             if (!SameDefName(oldName_, newName_) && fields.IndexOf(newName_) >= 0)
-                throw EQdrException(sqlerr::kFieldExistsText, {newName_}, sqlerr::kFieldExists);
+                throw EQdrException(qdrerr::kFieldExists, {newName_});
             def->Name = newName_;
             for (auto& index : indexes) {
                 index.Fields = RenameInList(index.Fields, oldName_, newName_);
@@ -170,7 +169,7 @@ void TQdrDDLAlterTable::ChangeStructure(TQdrSQLTarget& target) {
     try {
         RestructureTableByCopy(target, table_, oldNames, fields, indexes, sources);
     } catch (const std::exception& e) {
-        throw EQdrException(sqlerr::kRestructureErrorText, {std::string(e.what())}, sqlerr::kRestructureError);
+        throw EQdrException(qdrerr::kRestructureError, {std::string(e.what())});
     }
 }
 

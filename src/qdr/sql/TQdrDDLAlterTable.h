@@ -27,7 +27,7 @@ public:
 
 protected:
     // Reads TO new-name up to the end of the statement.
-    void ParseNewName(int32_t missingToCode);
+    void ParseNewName(const qdrerr::TQdrError& missingTo, const qdrerr::TQdrError& missingToAtEnd);
 
     TAction action_ = TAction::Add;
     std::vector<std::string> dropped_;

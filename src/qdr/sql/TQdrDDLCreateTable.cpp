@@ -1,26 +1,26 @@
 #include "qdr/sql/TQdrDDLCreateTable.h"
 
 #include "qdr/errors/EQdrException.h"
-#include "qdr/sql/SqlErrors.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
 void TQdrDDLCreateTable::Parse() {
     // The cursor stands on TABLE.
     Next();
-    if (!Found()) throw EQdrException(sqlerr::kBlankCommandText, sqlerr::kCreateTableBlank);
+    if (!Found()) throw EQdrException(qdrerr::kCreateTableBlank);
     if (IsKw(kw::kIF)) {
-        NextExpect(0, 0, "");
-        if (!IsKw(kw::kNOT)) FailExpected(sqlerr::kCreateTableIfNot, "NOT");
-        NextExpect(0, 0, "");
-        if (!IsKw(kw::kEXISTS)) FailExpected(sqlerr::kCreateTableIfExists, "EXISTS");
+        NextRequired();
+        if (!IsKw(kw::kNOT)) FailExpected(qdrerr::kCreateTableIfNot, "NOT");
+        NextRequired();
+        if (!IsKw(kw::kEXISTS)) FailExpected(qdrerr::kCreateTableIfExists, "EXISTS");
         Next();
         ifNotExists_ = true;
     }
     ParseTableReference();
-    if (!Is(TQdrTokenKind::tkOpenParen)) FailExpected(sqlerr::kColumnListOpen, "(");
+    if (!Is(TQdrTokenKind::tkOpenParen)) FailExpected(qdrerr::kColumnListOpen, "(");
     do {
-        NextExpect(kNameKinds, sqlerr::kColumnName, sqlerr::kFieldNameExpectedText);
+        NextExpect(kNameKinds, qdrerr::kColumnName);
         ParseItem();
     } while (Is(TQdrTokenKind::tkComma));
     Next();  // past the closing ")"
@@ -30,9 +30,9 @@ void TQdrDDLCreateTable::Parse() {
 void TQdrDDLCreateTable::ParseItem() {
     if (IsKw(kw::kPRIMARY) || IsKw(kw::kINDEX) || IsKw(kw::kUNIQUE)) {
         ParseTableIndex();
-        if (!Found()) FailEnd(sqlerr::kUnexpectedEnd);
+        if (!Found()) FailEnd(qdrerr::kUnexpectedEnd);
         if (!Is(TQdrTokenKind::tkComma) && !Is(TQdrTokenKind::tkCloseParen))
-            Fail(sqlerr::kColumnAttribute, sqlerr::kCloseOrCommaExpectedText);
+            Fail(qdrerr::kColumnAttribute);
         return;
     }
     columns_.emplace_back();
@@ -53,18 +53,18 @@ void TQdrDDLCreateTable::ParseTableIndex() {
         if (IsKw(kw::kUNIQUE)) {
             clause.Unique = true;
             Next();
-            if (!Found()) FailEnd(sqlerr::kUnexpectedEnd);
+            if (!Found()) FailEnd(qdrerr::kUnexpectedEnd);
             if (!Is(TQdrTokenKind::tkKeyword))
-                Fail(sqlerr::kTableIndexKeywordMissing, sqlerr::kIndexKeywordExpectedText);
-            if (!IsKw(kw::kINDEX)) Fail(sqlerr::kTableIndexKeywordWrong, sqlerr::kIndexKeywordExpectedText);
+                Fail(qdrerr::kIndexKeywordMissing);
+            if (!IsKw(kw::kINDEX)) Fail(qdrerr::kIndexKeywordWrong);
         }
         Next();
-        if (!Found()) FailEnd(sqlerr::kUnexpectedEnd);
+        if (!Found()) FailEnd(qdrerr::kUnexpectedEnd);
         if (IsAny(kNameKinds)) {
             clause.Name = Tok().Text;
             Next();
         } else if (!Is(TQdrTokenKind::tkOpenParen)) {
-            Fail(sqlerr::kTableIndexName, sqlerr::kIndexNameExpectedText);
+            Fail(qdrerr::kIndexName);
         }
     }
     ParseIndexColumns(clause);
@@ -81,7 +81,7 @@ void TQdrDDLCreateTable::BuildDefinitions(TQdrAdvFieldDefs& fields, TQdrAdvIndex
 void TQdrDDLCreateTable::Execute(TQdrSQLTarget& target) {
     if (target.TableExists(table_)) {
         if (ifNotExists_) return;
-        throw EQdrException(sqlerr::kTableExistsText, {table_.TableName}, sqlerr::kTableExists);
+        throw EQdrException(qdrerr::kTableExists, {table_.TableName});
     }
     TQdrAdvFieldDefs fields;
     TQdrAdvIndexDefs indexes;
@@ -89,7 +89,7 @@ void TQdrDDLCreateTable::Execute(TQdrSQLTarget& target) {
     try {
         target.CreateTable(table_, fields, indexes);
     } catch (const std::exception& e) {
-        throw EQdrException(sqlerr::kErrorCreatingTableText, {std::string(e.what())}, sqlerr::kErrorCreatingTable);
+        throw EQdrException(qdrerr::kErrorCreatingTable, {std::string(e.what())});
     }
 }
 

@@ -6,7 +6,7 @@
 #include "platform/CodePage.h"
 #include "platform/Number.h"
 #include "qdr/errors/EQdrException.h"
-#include "qdr/sql/SqlErrors.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -55,22 +55,22 @@ std::string DoubleQuoted(const std::string& text) {
 }  // namespace
 
 void TQdrDDLTableManipulation::ParseTableReference(const TableRefCodes& codes, bool allowAlias) {
-    if (!Found()) FailEnd(sqlerr::kUnexpectedEnd);
-    if (!IsAny(kTableNameKinds)) Fail(codes.Name, sqlerr::kTableNameExpectedText);
+    if (!Found()) FailEnd(qdrerr::kUnexpectedEnd);
+    if (!IsAny(kTableNameKinds)) Fail(codes.Name);
     if (IsKw(kw::kMEMORY)) {
         table_.InMemory = true;
-        NextExpect(kTableNameKinds, codes.AfterMemory, sqlerr::kTableNameExpectedText);
+        NextExpect(kTableNameKinds, codes.AfterMemory);
     }
     table_.TableName = TokenName();
     Next();
     if (Is(TQdrTokenKind::tkDot)) {
-        NextExpect(kTableNameKinds, codes.AfterDot, sqlerr::kTableNameExpectedText);
+        NextExpect(kTableNameKinds, codes.AfterDot);
         table_.DatabaseFileName = table_.TableName;
         table_.TableName = TokenName();
         Next();
     }
     if (allowAlias && IsKw(kw::kAS)) {
-        NextExpect(kAliasKinds, sqlerr::kTableRefAlias, sqlerr::kAliasExpectedText);
+        NextExpect(kAliasKinds, qdrerr::kTableRefAlias);
         table_.Alias = TokenName();
         Next();
     } else if (allowAlias && IsAny(kBareAliasKinds)) {
@@ -78,7 +78,7 @@ void TQdrDDLTableManipulation::ParseTableReference(const TableRefCodes& codes, b
         Next();
     }
     if (IsKw(kw::kPASSWORD)) {
-        NextExpect(kPasswordKinds, sqlerr::kTableRefPassword, sqlerr::kQuotedPasswordText);
+        NextExpect(kPasswordKinds, qdrerr::kTableRefPassword);
         table_.Password = TokenName();
         Next();
     }
@@ -86,48 +86,48 @@ void TQdrDDLTableManipulation::ParseTableReference(const TableRefCodes& codes, b
 
 void TQdrDDLTableManipulation::ParseColumnDefinition(TSQLFieldDef& def, bool untilEnd) {
     if (IsKw(kw::kIF)) {
-        NextExpect(0, 0, "");
-        if (!IsKw(kw::kNOT)) FailExpected(sqlerr::kColumnIfNot, "NOT");
-        NextExpect(0, 0, "");
-        if (!IsKw(kw::kEXISTS)) FailExpected(sqlerr::kColumnIfExists, "EXISTS");
-        NextExpect(kNameKinds, sqlerr::kColumnName, sqlerr::kFieldNameExpectedText);
+        NextRequired();
+        if (!IsKw(kw::kNOT)) FailExpected(qdrerr::kColumnIfNot, "NOT");
+        NextRequired();
+        if (!IsKw(kw::kEXISTS)) FailExpected(qdrerr::kColumnIfExists, "EXISTS");
+        NextExpect(kNameKinds, qdrerr::kColumnName);
         def.IfNotExists = true;
     }
     def.Name = Tok().Text;
-    NextExpect(kTypeKinds, sqlerr::kColumnType, sqlerr::kFieldTypeExpectedText);
+    NextExpect(kTypeKinds, qdrerr::kColumnType);
     ParseColumnType(def);
     for (;;) {
         if (Is(TQdrTokenKind::tkComma) || Is(TQdrTokenKind::tkCloseParen)) return;
         if (!Found()) {
             if (untilEnd) return;
-            FailEnd(sqlerr::kUnexpectedEnd);
+            FailEnd(qdrerr::kUnexpectedEnd);
         }
         if (ParseColumnAttribute(def)) continue;
         // An attribute that did not read on, or a word that matches none
         // (which is skipped): move on.
         if (!untilEnd) {
-            NextExpect(kAttributeFollowKinds, sqlerr::kColumnAttribute, sqlerr::kCloseOrCommaExpectedText);
+            NextExpect(kAttributeFollowKinds, qdrerr::kColumnAttribute);
             continue;
         }
         Next();
         if (Found() && !IsAny(kAttributeFollowKinds))
-            Fail(sqlerr::kColumnAttribute, sqlerr::kCloseOrCommaExpectedText);
+            Fail(qdrerr::kColumnAttribute);
     }
 }
 
 void TQdrDDLTableManipulation::ParseColumnType(TSQLFieldDef& def) {
     TQdrColumnType type = ColumnTypeBySqlName(Tok().Text);
-    if (type == TQdrColumnType::ctUnknown) Fail(sqlerr::kUnknownFieldType, sqlerr::kUnknownFieldTypeText);
+    if (type == TQdrColumnType::ctUnknown) Fail(qdrerr::kUnknownFieldType);
     def.ColumnType = type;
     def.Size = 0;
     if (NeedsDeclaredSize(type)) {
-        NextExpect(KindsOf({TQdrTokenKind::tkOpenParen}), sqlerr::kSizeOpenParen, sqlerr::kOpenParenExpectedText);
-        NextExpect(KindsOf({TQdrTokenKind::tkInteger}), sqlerr::kSizeNumber, sqlerr::kDecimalExpectedText);
+        NextExpect(KindsOf({TQdrTokenKind::tkOpenParen}), qdrerr::kSizeOpenParen);
+        NextExpect(KindsOf({TQdrTokenKind::tkInteger}), qdrerr::kSizeNumber);
         int64_t size = 0;
         if (!TryStrToInt64(Tok().Text, size) || size > std::numeric_limits<int32_t>::max())
-            Fail(sqlerr::kSizeNumber, sqlerr::kDecimalExpectedText);
+            Fail(qdrerr::kSizeNumber);
         def.Size = int32_t(size);
-        NextExpect(KindsOf({TQdrTokenKind::tkCloseParen}), sqlerr::kSizeCloseParen, sqlerr::kCloseOrCommaExpectedText);
+        NextExpect(KindsOf({TQdrTokenKind::tkCloseParen}), qdrerr::kSizeCloseParen);
     }
     Next();
     if (IsAutoIncColumnType(type) && Is(TQdrTokenKind::tkOpenParen)) {
@@ -136,25 +136,25 @@ void TQdrDDLTableManipulation::ParseColumnType(TSQLFieldDef& def) {
     }
 }
 
-int64_t TQdrDDLTableManipulation::ReadInteger(int32_t endCode) {
+int64_t TQdrDDLTableManipulation::ReadInteger(const qdrerr::TQdrError& endError) {
     Next();
-    if (!Found()) FailEnd(endCode);
-    if (!Is(TQdrTokenKind::tkInteger)) Fail(sqlerr::kAutoincInteger, sqlerr::kIntegerExpectedText);
+    if (!Found()) FailEnd(endError);
+    if (!Is(TQdrTokenKind::tkInteger)) Fail(qdrerr::kAutoincInteger);
     int64_t value = 0;
-    if (!TryStrToInt64(Tok().Text, value)) Fail(sqlerr::kAutoincIntegerRange, sqlerr::kIntegerExpectedText);
+    if (!TryStrToInt64(Tok().Text, value)) Fail(qdrerr::kAutoincIntegerRange);
     return value;
 }
 
 void TQdrDDLTableManipulation::ParseAutoincOptions(TSQLFieldDef& def) {
     for (;;) {
         Next();
-        if (!Found()) FailEnd(sqlerr::kAutoincEnd);
+        if (!Found()) FailEnd(qdrerr::kAutoincEnd);
         if (Is(TQdrTokenKind::tkCloseParen)) return;
         if (Is(TQdrTokenKind::tkComma)) continue;
-        if (IsKw(kw::kINCREMENT)) def.AutoincIncrement = ReadInteger(sqlerr::kAutoincEnd);
-        else if (IsKw(kw::kINITIALVALUE) || IsKw(kw::kSTARTVALUE)) def.AutoincInitialValue = ReadInteger(sqlerr::kAutoincEnd);
-        else if (IsKw(kw::kMINVALUE)) def.AutoincMinValue = ReadInteger(sqlerr::kAutoincEnd);
-        else if (IsKw(kw::kMAXVALUE)) def.AutoincMaxValue = ReadInteger(sqlerr::kAutoincEnd);
+        if (IsKw(kw::kINCREMENT)) def.AutoincIncrement = ReadInteger(qdrerr::kAutoincEnd);
+        else if (IsKw(kw::kINITIALVALUE) || IsKw(kw::kSTARTVALUE)) def.AutoincInitialValue = ReadInteger(qdrerr::kAutoincEnd);
+        else if (IsKw(kw::kMINVALUE)) def.AutoincMinValue = ReadInteger(qdrerr::kAutoincEnd);
+        else if (IsKw(kw::kMAXVALUE)) def.AutoincMaxValue = ReadInteger(qdrerr::kAutoincEnd);
         else if (IsKw(kw::kNOMINVALUE)) def.AutoincMinValue = 0;
         else if (IsKw(kw::kNOMAXVALUE)) def.AutoincMaxValue = std::numeric_limits<int64_t>::max();
         else if (IsKw(kw::kCYCLED)) def.AutoincCycled = true;
@@ -166,28 +166,28 @@ void TQdrDDLTableManipulation::ParseAutoincOptions(TSQLFieldDef& def) {
 void TQdrDDLTableManipulation::ParseAutoincTypeName(TSQLFieldDef& def) {
     TQdrColumnType named = ColumnTypeBySqlName(Tok().Text);
     if (named == TQdrColumnType::ctUnknown || def.ColumnType != TQdrColumnType::ctAutoInc)
-        Fail(sqlerr::kAutoincUnexpectedToken, sqlerr::kUnexpectedTokenText);
+        Fail(qdrerr::kAutoincUnexpectedToken);
     TQdrColumnType width = AutoincWidthOf(named);
-    if (width == TQdrColumnType::ctUnknown) Fail(sqlerr::kUnsupportedAutoinc, sqlerr::kUnsupportedAutoincText);
+    if (width == TQdrColumnType::ctUnknown) Fail(qdrerr::kUnsupportedAutoinc);
     def.ColumnType = width;
 }
 
 bool TQdrDDLTableManipulation::ParseColumnAttribute(TSQLFieldDef& def) {
     if (IsKw(kw::kNOT)) {
-        NextExpect(0, 0, "");
-        if (!IsKw(kw::kNULL)) Fail(sqlerr::kNotNull, sqlerr::kNotNullExpectedText);
+        NextRequired();
+        if (!IsKw(kw::kNULL)) Fail(qdrerr::kNotNull);
         def.Required = true;
     } else if (IsKw(kw::kNULL)) {
         def.Required = false;
     } else if (IsKw(kw::kBLOBBLOCKSIZE)) {
-        int64_t v = ReadInteger(sqlerr::kUnexpectedEnd);
+        int64_t v = ReadInteger(qdrerr::kUnexpectedEnd);
         def.BlobBlockSize = int32_t(std::clamp<int64_t>(v, 0, std::numeric_limits<int32_t>::max()));
     } else if (IsKw(kw::kBLOBCOMPRESSIONMODE)) {
         // Out-of-range modes stay out of range, so the check before creation refuses them.
-        int64_t v = ReadInteger(sqlerr::kUnexpectedEnd);
+        int64_t v = ReadInteger(qdrerr::kUnexpectedEnd);
         def.BlobCompressionMode = uint8_t(std::clamp<int64_t>(v, 0, 255));
     } else if (IsKw(kw::kBLOBCOMPRESSIONALGORITHM)) {
-        NextExpect(0, 0, "");
+        NextRequired();
         def.BlobCompressionAlgorithm = BlobCompressionAlgorithmByName(Tok().Text);
     } else if (IsKw(kw::kDEFAULT)) {
         ParseDefault(def);
@@ -222,7 +222,7 @@ bool TQdrDDLTableManipulation::ParseColumnAttribute(TSQLFieldDef& def) {
 
 void TQdrDDLTableManipulation::ParseDefault(TSQLFieldDef& def) {
     Next();
-    if (!Found()) FailEnd(sqlerr::kDefaultEnd);
+    if (!Found()) FailEnd(qdrerr::kDefaultEnd);
     TQdrVariant value;
     bool isWord = Is(TQdrTokenKind::tkKeyword) || Is(TQdrTokenKind::tkName) || Is(TQdrTokenKind::tkString);
     if (isWord && AnsiUpperCase(Tok().Text) == "NOW") {
@@ -232,11 +232,11 @@ void TQdrDDLTableManipulation::ParseDefault(TSQLFieldDef& def) {
         value.SetText(DoubleQuoted(Tok().Text), TQdrStorageType::stString);
         Next();
     } else {
-        TQdrSQLValue parsed = ParseValue(sqlerr::kDefaultParse);
+        TQdrSQLValue parsed = ParseValue(qdrerr::kDefaultParse);
         if (parsed.ValueKind != TQdrSQLValue::Kind::Null)
             value.SetText(parsed.ValueText(), TQdrStorageType::stString);
     }
-    if (def.DefaultValue) throw EQdrException(sqlerr::kDefaultTwiceText, {def.Name}, sqlerr::kDefaultTwice);
+    if (def.DefaultValue) throw EQdrException(qdrerr::kDefaultTwice, {def.Name});
     def.DefaultValue = value;
 }
 
@@ -244,20 +244,19 @@ TQdrVariant TQdrDDLTableManipulation::ParseBound() {
     const TToken& at = Tok();
     std::string text = at.Text;
     int line = at.Line, column = at.Column;
-    TQdrSQLValue v = ParseValue(sqlerr::kAutoincInteger);
+    TQdrSQLValue v = ParseValue(qdrerr::kAutoincIntegerParse);
     if (v.ValueKind != TQdrSQLValue::Kind::Integer)
-        throw EQdrException(sqlerr::kIntegerExpectedText, {text, line, column}, sqlerr::kAutoincInteger);
+        throw EQdrException(qdrerr::kAutoincInteger, {text, line, column});
     TQdrVariant bound;
     bound.SetAsInt64(v.Integer, TQdrStorageType::stLargeInt);
     return bound;
 }
 
 void TQdrDDLTableManipulation::ParseIndexColumns(TQdrSQLIndexClause& clause, std::string* password) {
-    if (!Found()) FailEnd(sqlerr::kIndexListEnd);
-    if (!Is(TQdrTokenKind::tkOpenParen)) Fail(sqlerr::kIndexListOpen, sqlerr::kOpenParenExpectedText);
+    if (!Found()) FailEnd(qdrerr::kIndexListEnd);
+    if (!Is(TQdrTokenKind::tkOpenParen)) Fail(qdrerr::kIndexListOpen);
     for (;;) {
-        NextExpect(kNameKinds | KindsOf({TQdrTokenKind::tkParam}), sqlerr::kIndexFieldName,
-                   sqlerr::kFieldNameExpectedText, sqlerr::kIndexListEnd);
+        NextExpect(kNameKinds | KindsOf({TQdrTokenKind::tkParam}), qdrerr::kIndexFieldName, qdrerr::kIndexListEnd);
         bool found = false;
         const TToken& peek = lexer_.PeekToken(&found);
         if (password && IsKw(kw::kPASSWORD) && found &&
@@ -266,7 +265,7 @@ void TQdrDDLTableManipulation::ParseIndexColumns(TQdrSQLIndexClause& clause, std
             *password = TokenName();
             Next();
         } else {
-            if (Is(TQdrTokenKind::tkParam)) Fail(sqlerr::kIndexFieldName, sqlerr::kFieldNameExpectedText);
+            if (Is(TQdrTokenKind::tkParam)) Fail(qdrerr::kIndexFieldName);
             TQdrSQLIndexColumn column{Tok().Text, false, false};
             Next();
             for (;; Next()) {
@@ -278,25 +277,25 @@ void TQdrDDLTableManipulation::ParseIndexColumns(TQdrSQLIndexClause& clause, std
             }
             clause.Columns.push_back(column);
         }
-        if (!Found()) FailEnd(sqlerr::kIndexListEnd);
+        if (!Found()) FailEnd(qdrerr::kIndexListEnd);
         if (Is(TQdrTokenKind::tkComma)) continue;
         if (Is(TQdrTokenKind::tkCloseParen)) break;
-        Fail(sqlerr::kIndexListClose, sqlerr::kCloseOrCommaExpectedText);
+        Fail(qdrerr::kIndexListClose);
     }
     Next();
 }
 
 void TQdrDDLTableManipulation::ParseColumnList() {
-    if (!Found()) FailEnd(sqlerr::kUnexpectedEnd);
+    if (!Found()) FailEnd(qdrerr::kUnexpectedEnd);
     if (!Is(TQdrTokenKind::tkOpenParen)) {
         // A single column without parentheses.
-        if (!IsAny(kNameKinds)) Fail(sqlerr::kColumnName, sqlerr::kFieldNameExpectedText);
+        if (!IsAny(kNameKinds)) Fail(qdrerr::kColumnName);
         columns_.emplace_back();
         ParseColumnDefinition(columns_.back(), true);
         return;
     }
     do {
-        NextExpect(kNameKinds, sqlerr::kColumnName, sqlerr::kFieldNameExpectedText);
+        NextExpect(kNameKinds, qdrerr::kColumnName);
         columns_.emplace_back();
         ParseColumnDefinition(columns_.back());
     } while (Is(TQdrTokenKind::tkComma));

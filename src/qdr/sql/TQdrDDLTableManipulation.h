@@ -21,11 +21,12 @@ public:
 protected:
     // Native errors of the three places a table name may be missing.
     struct TableRefCodes {
-        int32_t Name;
-        int32_t AfterMemory;
-        int32_t AfterDot;
+        qdrerr::TQdrError Name;
+        qdrerr::TQdrError AfterMemory;
+        qdrerr::TQdrError AfterDot;
     };
-    static constexpr TableRefCodes kTableRefCodes{30230, 30231, 30230};
+    static constexpr TableRefCodes kTableRefCodes{qdrerr::kTableRefName, qdrerr::kTableRefAfterMemory,
+                                                  qdrerr::kTableRefName};
 
     // [MEMORY] [database "."] table [[AS] alias] [PASSWORD text], from the
     // current token on; leaves the cursor on the token after it.
@@ -49,7 +50,7 @@ private:
     void ParseColumnType(TSQLFieldDef& def);
     void ParseAutoincOptions(TSQLFieldDef& def);
     void ParseAutoincTypeName(TSQLFieldDef& def);
-    int64_t ReadInteger(int32_t endCode);
+    int64_t ReadInteger(const qdrerr::TQdrError& endError);
     // Tests the current token against every attribute; true when the
     // attribute read its own following token.
     bool ParseColumnAttribute(TSQLFieldDef& def);

@@ -7,7 +7,7 @@
 
 #include "platform/Exception.h"
 #include "qdr/errors/EQdrException.h"
-#include "qdr/sql/SqlErrors.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -115,8 +115,7 @@ private:
             // Name the whole character, also when it takes several bytes.
             size_t len = 1;
             while (IsContinuationByte(At(i_ + len))) ++len;
-            throw EQdrException(sqlerr::kInvalidNumericSymbolText, {t_.substr(i_, len), line_, col_},
-                                sqlerr::kInvalidNumericSymbol);
+            throw EQdrException(qdrerr::kInvalidNumericSymbol, {t_.substr(i_, len), line_, col_});
         }
         if (tok_.Kind == TQdrTokenKind::tkDot && IsDigit(c)) tok_.Kind = TQdrTokenKind::tkInteger;
         tok_.Text += c;
@@ -281,7 +280,7 @@ private:
     void MakeNamedParam() {
         std::string name = tok_.Text.substr(1);
         const TQdrSQLParam* p = params_ ? params_->Find(name) : nullptr;
-        if (!p) throw EQdrException(sqlerr::kParamNotFoundText, {name}, sqlerr::kParamNotFound);
+        if (!p) throw EQdrException(qdrerr::kParamNotFound, {name});
         tok_.Kind = TQdrTokenKind::tkParam;
         tok_.Text = name;
         tok_.Value = p->Value;
@@ -290,10 +289,10 @@ private:
     void MakePositionalParam() {
         int index = positional_;
         std::string name = "Param" + std::to_string(index + 1);
-        if (!params_) throw EQdrException(sqlerr::kParamNotFoundText, {name}, sqlerr::kParamNotFound);
+        if (!params_) throw EQdrException(qdrerr::kParamNotFound, {name});
         if (index >= params_->Count()) {
             std::string msg;
-            QdrFormat(sqlerr::kListIndexText, {index}, msg);
+            QdrFormat(qdrerr::kListIndexText, {index}, msg);
             throw Exception(msg);
         }
         ++positional_;
@@ -306,12 +305,11 @@ private:
         CloseToken();
         if (stmtOpen_) {
             if (depth_ > 0)
-                throw EQdrException(sqlerr::kMissingCloseParenText, {openLine_, openCol_}, sqlerr::kMissingCloseParen);
+                throw EQdrException(qdrerr::kMissingCloseParen, {openLine_, openCol_});
             if (depth_ < 0)
-                throw EQdrException(sqlerr::kUnexpectedCloseParenText, {closeLine_, closeCol_},
-                                    sqlerr::kUnexpectedCloseParen);
+                throw EQdrException(qdrerr::kUnexpectedCloseParen, {closeLine_, closeCol_});
             if (unterminated_)
-                throw EQdrException(sqlerr::kUnterminatedStringText, {unLine_, unCol_}, sqlerr::kUnterminatedString);
+                throw EQdrException(qdrerr::kUnterminatedString, {unLine_, unCol_});
         }
         stmtOpen_ = false;
         prev_ = ' ';
@@ -331,7 +329,6 @@ private:
     char prev_ = ' ';
     int positional_ = 0;
 };
-
 
 const TToken& EndToken() {
     static const TToken end;

@@ -2,7 +2,7 @@
 
 #include "platform/Number.h"
 #include "qdr/errors/EQdrException.h"
-#include "qdr/sql/SqlErrors.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -12,27 +12,31 @@ void TQdrSQLCommand::Next() { token_ = &lexer_.NextToken(&found_); }
 
 void TQdrSQLCommand::Current() { token_ = &lexer_.CurrentToken(&found_); }
 
-void TQdrSQLCommand::NextExpect(TQdrTokenKinds kinds, int32_t code, const char* message, int32_t endCode) {
+void TQdrSQLCommand::NextExpect(TQdrTokenKinds kinds, const qdrerr::TQdrError& error, const qdrerr::TQdrError& endError) {
+    NextRequired(endError);
+    if (!IsAny(kinds)) Fail(error);
+}
+
+void TQdrSQLCommand::NextRequired(const qdrerr::TQdrError& endError) {
     Next();
-    if (!found_) FailEnd(endCode ? endCode : sqlerr::kUnexpectedEnd);
-    if (kinds != 0 && !IsAny(kinds)) Fail(code, message);
+    if (!found_) FailEnd(endError);
 }
 
-void TQdrSQLCommand::Fail(int32_t code, const char* message) const {
-    throw EQdrException(message, {token_->Text, token_->Line, token_->Column}, code);
+void TQdrSQLCommand::Fail(const qdrerr::TQdrError& error) const {
+    throw EQdrException(error, {token_->Text, token_->Line, token_->Column});
 }
 
-void TQdrSQLCommand::FailExpected(int32_t code, const std::string& expected) const {
-    throw EQdrException(sqlerr::kTokenExpectedText, {expected, token_->Text, token_->Line, token_->Column}, code);
+void TQdrSQLCommand::FailExpected(const qdrerr::TQdrError& error, const std::string& expected) const {
+    throw EQdrException(error, {expected, token_->Text, token_->Line, token_->Column});
 }
 
-void TQdrSQLCommand::FailEnd(int32_t code) const {
+void TQdrSQLCommand::FailEnd(const qdrerr::TQdrError& error) const {
     const TToken& last = lexer_.LastToken();
-    throw EQdrException(sqlerr::kUnexpectedEndText, {last.Line, last.Column}, code);
+    throw EQdrException(error, {last.Line, last.Column});
 }
 
 void TQdrSQLCommand::ExpectStatementEnd() const {
-    if (found_) Fail(sqlerr::kUnexpectedTokenAtEnd, sqlerr::kUnexpectedTokenText);
+    if (found_) Fail(qdrerr::kUnexpectedTokenAtEnd);
 }
 
 std::string TQdrSQLCommand::TokenName() const {
@@ -41,7 +45,7 @@ std::string TQdrSQLCommand::TokenName() const {
     return token_->Text;
 }
 
-TQdrSQLValue TQdrSQLCommand::ParseValue(int32_t errorCode) {
+TQdrSQLValue TQdrSQLCommand::ParseValue(const qdrerr::TQdrError& error) {
     TQdrSQLValue v;
     bool negative = false, signedValue = false;
     while (IsOperator("-") || IsOperator("+")) {
@@ -54,11 +58,11 @@ TQdrSQLValue TQdrSQLCommand::ParseValue(int32_t errorCode) {
         if (negative) v.Integer = -v.Integer;
     } else if (Is(TQdrTokenKind::tkInteger) || Is(TQdrTokenKind::tkFloat)) {
         // Integers beyond 64 bits are read as floats.
-        if (!TryStrToFloat(Tok().Text, v.Float)) Fail(errorCode, sqlerr::kErrorParsingParamText);
+        if (!TryStrToFloat(Tok().Text, v.Float)) Fail(error);
         v.ValueKind = TQdrSQLValue::Kind::Float;
         if (negative) v.Float = -v.Float;
     } else if (signedValue) {
-        Fail(errorCode, sqlerr::kErrorParsingParamText);
+        Fail(error);
     } else if (IsKw(kw::kNULL)) {
         v.ValueKind = TQdrSQLValue::Kind::Null;
     } else if (IsKw(kw::kNOW)) {
@@ -73,7 +77,7 @@ TQdrSQLValue TQdrSQLCommand::ParseValue(int32_t errorCode) {
         v.ValueKind = TQdrSQLValue::Kind::Param;
         if (Tok().Value) v.Param = *Tok().Value;
     } else {
-        Fail(errorCode, sqlerr::kErrorParsingParamText);
+        Fail(error);
     }
     Next();
     return v;

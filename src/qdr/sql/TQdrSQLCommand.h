@@ -49,26 +49,25 @@ protected:
     // Moves to the next token without checks / re-reads the token at the cursor.
     void Next();
     void Current();
-    // Moves to the next token; at the end of the statement raises endCode
-    // ("Unexpected end of SQL command" at the last token); when kinds is not
-    // empty and the token's kind is not among them raises code with message
-    // (token text, line, column).
-    void NextExpect(TQdrTokenKinds kinds, int32_t code, const char* message,
-                    int32_t endCode = 0);
-    // Raises code with message formatted with the current token's text, line
-    // and column.
-    [[noreturn]] void Fail(int32_t code, const char* message) const;
+    // Moves to the next token; at the end of the statement raises endError
+    // (an "Unexpected end of SQL command" entry, at the last token); when the
+    // token's kind is not among kinds raises error (token text, line, column).
+    void NextExpect(TQdrTokenKinds kinds, const qdrerr::TQdrError& error, const qdrerr::TQdrError& endError = qdrerr::kUnexpectedEnd);
+    // Moves to the next token, which must exist (else endError).
+    void NextRequired(const qdrerr::TQdrError& endError = qdrerr::kUnexpectedEnd);
+    // Raises error formatted with the current token's text, line and column.
+    [[noreturn]] void Fail(const qdrerr::TQdrError& error) const;
     // "Token '%s' expected, but '%s' found ..." with the expected text.
-    [[noreturn]] void FailExpected(int32_t code, const std::string& expected) const;
+    [[noreturn]] void FailExpected(const qdrerr::TQdrError& error, const std::string& expected) const;
     // "Unexpected end of SQL command ..." at the statement's last token.
-    [[noreturn]] void FailEnd(int32_t code) const;
+    [[noreturn]] void FailEnd(const qdrerr::TQdrError& error) const;
     // Raises 30246 when a token is left after the parsed statement.
     void ExpectStatementEnd() const;
     // The name a token stands for: its text, or a parameter's value as text.
     std::string TokenName() const;
     // A literal value from the current token on; leaves the cursor on the
-    // token after it. An unreadable value raises errorCode.
-    TQdrSQLValue ParseValue(int32_t errorCode);
+    // token after it. An unreadable value raises error.
+    TQdrSQLValue ParseValue(const qdrerr::TQdrError& error);
 
     TQdrLexer& lexer_;
     int64_t rowsAffected_ = 0;

@@ -2,7 +2,7 @@
 
 #include "platform/Exception.h"
 #include "qdr/errors/EQdrException.h"
-#include "qdr/sql/SqlErrors.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
@@ -13,59 +13,59 @@ constexpr TQdrTokenKinds kPasswordKinds = KindsOf({TQdrTokenKind::tkString, TQdr
 void TQdrSQLInsert::Parse() {
     // The cursor stands on INSERT.
     Next();
-    if (!Found()) throw EQdrException(sqlerr::kBlankCommandText, sqlerr::kInsertBlank);
-    if (!IsKw(kw::kINTO)) FailExpected(sqlerr::kInsertInto, "INTO");
+    if (!Found()) throw EQdrException(qdrerr::kInsertBlank);
+    if (!IsKw(kw::kINTO)) FailExpected(qdrerr::kInsertInto, "INTO");
     ParseTable();
     if (Is(TQdrTokenKind::tkOpenParen)) {
         bool found = false;
         if (TQdrLexer::IsKeyword(lexer_.PeekToken(&found), kw::kSELECT))
-            throw EQdrException(sqlerr::kNotSupportedText, {"INSERT ... SELECT"}, sqlerr::kInsertSelectNotSupported);
+            throw EQdrException(qdrerr::kInsertSelectNotSupported, {"INSERT ... SELECT"});
         ParseColumnNames();
     }
-    if (!Found()) FailEnd(sqlerr::kInsertEnd);
+    if (!Found()) FailEnd(qdrerr::kInsertEnd);
     if (IsKw(kw::kSELECT))
-        throw EQdrException(sqlerr::kNotSupportedText, {"INSERT ... SELECT"}, sqlerr::kInsertSelectNotSupported);
-    if (!IsKw(kw::kVALUES)) FailExpected(sqlerr::kInsertInto, "VALUES");
+        throw EQdrException(qdrerr::kInsertSelectNotSupported, {"INSERT ... SELECT"});
+    if (!IsKw(kw::kVALUES)) FailExpected(qdrerr::kInsertInto, "VALUES");
     ParseRows();
     ExpectStatementEnd();
 }
 
 void TQdrSQLInsert::ParseTable() {
     Next();
-    if (!Found()) FailEnd(sqlerr::kInsertEndAfterInto);
+    if (!Found()) FailEnd(qdrerr::kInsertEndAfterInto);
     if (IsKw(kw::kMEMORY)) {
         table_.InMemory = true;
-        NextExpect(kTableNameKinds, sqlerr::kInsertTableAfterMemory, sqlerr::kTableNameExpectedText,
-                   sqlerr::kInsertEndTable);
+        NextExpect(kTableNameKinds, qdrerr::kInsertTableAfterMemory,
+                   qdrerr::kInsertEndTable);
     } else if (!IsAny(kTableNameKinds)) {
-        Fail(sqlerr::kInsertTableName, sqlerr::kTableNameExpectedText);
+        Fail(qdrerr::kInsertTableName);
     }
     table_.TableName = TokenName();
     Next();
     if (Is(TQdrTokenKind::tkDot)) {
-        NextExpect(kTableNameKinds, sqlerr::kInsertTableAfterDot, sqlerr::kTableNameExpectedText,
-                   sqlerr::kInsertEndTable);
+        NextExpect(kTableNameKinds, qdrerr::kInsertTableAfterDot,
+                   qdrerr::kInsertEndTable);
         table_.DatabaseFileName = table_.TableName;
         table_.TableName = TokenName();
         Next();
     }
     if (IsKw(kw::kPASSWORD)) {
-        NextExpect(kPasswordKinds, sqlerr::kTableRefPassword, sqlerr::kQuotedPasswordText, sqlerr::kInsertEndTable);
+        NextExpect(kPasswordKinds, qdrerr::kTableRefPassword, qdrerr::kInsertEndTable);
         table_.Password = TokenName();
         Next();
     }
-    if (!Found()) FailEnd(sqlerr::kInsertEndTable);
+    if (!Found()) FailEnd(qdrerr::kInsertEndTable);
 }
 
 void TQdrSQLInsert::ParseColumnNames() {
     for (;;) {
         // A quoted name is a column name too: 'Date' names the column Date.
-        NextExpect(kNameKinds, sqlerr::kInsertFieldName, sqlerr::kFieldNameExpectedText, sqlerr::kInsertEndFields);
+        NextExpect(kNameKinds, qdrerr::kInsertFieldName, qdrerr::kInsertEndFields);
         columns_.push_back(Tok().Text);
-        NextExpect(0, 0, "", sqlerr::kInsertEndFields);
+        NextRequired(qdrerr::kInsertEndFields);
         if (Is(TQdrTokenKind::tkComma)) continue;
         if (Is(TQdrTokenKind::tkCloseParen)) break;
-        Fail(sqlerr::kInsertFieldList, sqlerr::kCloseOrCommaExpectedText);
+        Fail(qdrerr::kInsertFieldList);
     }
     Next();
 }
@@ -73,23 +73,22 @@ void TQdrSQLInsert::ParseColumnNames() {
 void TQdrSQLInsert::ParseRows() {
     // The cursor stands on VALUES.
     do {
-        NextExpect(KindsOf({TQdrTokenKind::tkOpenParen}), sqlerr::kInsertValuesOpen, sqlerr::kOpenParenExpectedText,
-                   sqlerr::kInsertEndValues);
+        NextExpect(KindsOf({TQdrTokenKind::tkOpenParen}), qdrerr::kInsertValuesOpen,
+                   qdrerr::kInsertEndValues);
         int line = Tok().Line, column = Tok().Column;
         std::vector<TQdrSQLValue> row;
         for (;;) {
             Next();
-            if (!Found()) FailEnd(sqlerr::kInsertEndValues);
-            row.push_back(ParseValue(sqlerr::kInsertValueParse));
-            if (!Found()) FailEnd(sqlerr::kInsertEndValues);
+            if (!Found()) FailEnd(qdrerr::kInsertEndValues);
+            row.push_back(ParseValue(qdrerr::kInsertValueParse));
+            if (!Found()) FailEnd(qdrerr::kInsertEndValues);
             if (Is(TQdrTokenKind::tkComma)) continue;
             if (Is(TQdrTokenKind::tkCloseParen)) break;
-            Fail(sqlerr::kInsertFieldList, sqlerr::kCloseOrCommaExpectedText);
+            Fail(qdrerr::kInsertFieldList);
         }
         // Checked before anything runs, so a wrong count inserts nothing.
         if (rows_.empty() && !columns_.empty() && columns_.size() != row.size())
-            throw EQdrException(sqlerr::kValueCountText, {columns_.size(), row.size(), line, column},
-                                sqlerr::kInsertValueCount);
+            throw EQdrException(qdrerr::kInsertValueCount, {columns_.size(), row.size(), line, column});
         rows_.push_back(std::move(row));
         Next();
     } while (Is(TQdrTokenKind::tkComma));
@@ -116,10 +115,10 @@ void TQdrSQLInsert::InsertRow(TQdrSQLRowWriter& writer, const std::vector<TQdrSQ
         int field = int(k);
         if (byName) {
             field = writer.FindField(columns_[k]);
-            if (field < 0) throw EDatabaseError(FormatMessage1(sqlerr::kFieldNotFoundText, columns_[k]));
+            if (field < 0) throw EDatabaseError(FormatMessage1(qdrerr::kFieldNotFoundText, columns_[k]));
         } else if (field >= writer.FieldCount()) {
             std::string msg;
-            QdrFormat(sqlerr::kListIndexText, {field}, msg);
+            QdrFormat(qdrerr::kListIndexText, {field}, msg);
             throw Exception(msg);
         }
         writer.SetFieldValue(field, row[k].Evaluate());

@@ -7,27 +7,27 @@
 #include "qdr/sql/QdrDDLIndex.h"
 #include "qdr/sql/TQdrSQLInsert.h"
 #include "qdr/sql/QdrSQLSimpleStatements.h"
-#include "qdr/sql/SqlErrors.h"
+#include "qdr/errors/QdrErrors.h"
 
 namespace traxel {
 
 namespace {
 
-[[noreturn]] void FailAt(const TToken& t, const char* message, int32_t code) {
-    throw EQdrException(message, {t.Text, t.Line, t.Column}, code);
+[[noreturn]] void FailAt(const TToken& t, const qdrerr::TQdrError& error) {
+    throw EQdrException(error, {t.Text, t.Line, t.Column});
 }
 
-[[noreturn]] void FailEndAt(const TQdrLexer& lexer, int32_t code) {
+[[noreturn]] void FailEndAt(const TQdrLexer& lexer, const qdrerr::TQdrError& endError) {
     const TToken& last = lexer.LastToken();
-    throw EQdrException(sqlerr::kUnexpectedEndText, {last.Line, last.Column}, code);
+    throw EQdrException(endError, {last.Line, last.Column});
 }
 
 // Reads the object keyword after ALTER, CREATE or DROP; the cursor stays on it.
-const TToken& ObjectKeyword(TQdrLexer& lexer, int32_t endCode, int32_t wrongCode) {
+const TToken& ObjectKeyword(TQdrLexer& lexer, const qdrerr::TQdrError& endError, const qdrerr::TQdrError& wrongKind) {
     bool found = false;
     const TToken& t = lexer.NextToken(&found);
-    if (!found) FailEndAt(lexer, endCode);
-    if (t.Kind != TQdrTokenKind::tkKeyword) FailAt(t, sqlerr::kObjectTypeExpectedText, wrongCode);
+    if (!found) FailEndAt(lexer, endError);
+    if (t.Kind != TQdrTokenKind::tkKeyword) FailAt(t, wrongKind);
     return t;
 }
 
@@ -39,32 +39,32 @@ std::unique_ptr<TQdrSQLCommand> Make(TQdrLexer& lexer) {
 std::unique_ptr<TQdrSQLCommand> Dispatch(TQdrLexer& lexer) {
     bool found = false;
     const TToken& first = lexer.CurrentToken(&found);
-    if (!found) throw EQdrException(sqlerr::kBlankCommandText, sqlerr::kBlankStatement);
+    if (!found) throw EQdrException(qdrerr::kBlankStatement);
     if (first.Kind == TQdrTokenKind::tkOpenParen)
         return Make<TQdrSQLSelect>(lexer);
-    if (first.Kind != TQdrTokenKind::tkKeyword) FailAt(first, sqlerr::kSqlTokenExpectedText, sqlerr::kUnknownFirstToken);
+    if (first.Kind != TQdrTokenKind::tkKeyword) FailAt(first, qdrerr::kUnknownFirstToken);
 
     switch (first.KeywordNo) {
         case kw::kALTER: {
-            const TToken& t = ObjectKeyword(lexer, sqlerr::kAlterEnd, sqlerr::kAlterObjectType);
+            const TToken& t = ObjectKeyword(lexer, qdrerr::kAlterEnd, qdrerr::kAlterObjectType);
             if (t.KeywordNo == kw::kTABLE) return Make<TQdrDDLAlterTable>(lexer);
-            FailAt(t, sqlerr::kObjectTypeExpectedText, sqlerr::kAlterObjectType);
+            FailAt(t, qdrerr::kAlterObjectType);
         }
         case kw::kCREATE: {
-            const TToken& t = ObjectKeyword(lexer, sqlerr::kCreateEnd, sqlerr::kCreateObjectType);
+            const TToken& t = ObjectKeyword(lexer, qdrerr::kCreateEnd, qdrerr::kCreateObjectType);
             if (t.KeywordNo == kw::kTABLE) return Make<TQdrDDLCreateTable>(lexer);
             if (t.KeywordNo == kw::kINDEX || t.KeywordNo == kw::kUNIQUE) return Make<TQdrDDLCreateIndex>(lexer);
-            FailAt(t, sqlerr::kObjectTypeExpectedText, sqlerr::kCreateObjectType);
+            FailAt(t, qdrerr::kCreateObjectType);
         }
         case kw::kDROP: {
-            const TToken& t = ObjectKeyword(lexer, sqlerr::kDropEnd, sqlerr::kDropObjectType);
+            const TToken& t = ObjectKeyword(lexer, qdrerr::kDropEnd, qdrerr::kDropObjectType);
             if (t.KeywordNo == kw::kTABLE) return Make<TQdrDDLDropTable>(lexer);
             if (t.KeywordNo == kw::kINDEX) return Make<TQdrDDLDropIndex>(lexer);
-            FailAt(t, sqlerr::kObjectTypeExpectedText, sqlerr::kDropObjectType);
+            FailAt(t, qdrerr::kDropObjectType);
         }
         case kw::kRENAME: {
             const TToken& t = lexer.NextToken(&found);
-            if (!found) FailEndAt(lexer, sqlerr::kRenameEnd);
+            if (!found) FailEndAt(lexer, qdrerr::kRenameEnd);
             if (TQdrLexer::IsKeyword(t, kw::kTABLE)) lexer.NextToken();
             return Make<TQdrDDLRenameTable>(lexer);
         }
@@ -76,7 +76,7 @@ std::unique_ptr<TQdrSQLCommand> Dispatch(TQdrLexer& lexer) {
         case kw::kSELECT: return Make<TQdrSQLSelect>(lexer);
         case kw::kUPDATE: return Make<TQdrSQLUpdate>(lexer);
         case kw::kDELETE: return Make<TQdrSQLDelete>(lexer);
-        default: FailAt(first, sqlerr::kSqlTokenExpectedText, sqlerr::kUnknownFirstKeyword);
+        default: FailAt(first, qdrerr::kUnknownFirstKeyword);
     }
 }
 
@@ -99,7 +99,7 @@ void TQdrSQLProcessor::Execute() {
     lexer_.reset();
     rowsAffected_ = 0;
     lexer_ = std::make_unique<TQdrLexer>(text_, &params_);
-    if (lexer_->StatementCount() == 0) throw EQdrException(sqlerr::kBlankCommandText, sqlerr::kBlankScript);
+    if (lexer_->StatementCount() == 0) throw EQdrException(qdrerr::kBlankScript);
     while (lexer_->NextStatement()) {
         command_.reset();
         command_ = CreateCommand();
