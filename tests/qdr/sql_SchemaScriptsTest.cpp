@@ -21,7 +21,7 @@
 #include "qdr/dataset/TQdrQuery.h"
 #include "qdr/dataset/TQdrTable.h"
 #include "qdr/catalog/TQdrDiskDatabaseData.h"
-#include "sql_MemoryTarget.h"
+#include "qdr/sql/MemorySQLTarget.h"
 
 namespace traxel {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <set>
 
-#include "file_QdrTestDb.h"
-#include "multiuser_ChildProcess.h"
+#include "qdr/file/QdrTestDb.h"
+#include "qdr/multiuser/ChildProcess.h"
 #include "platform/ByteIO.h"
 #include "qdr/errors/QdrErrors.h"
 #include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
@@ -19,7 +19,7 @@ using namespace traxel::qdrtest;
 
 namespace {
 
-struct MultiUserTest : ::testing::Test {
+struct QdrMultiProcess : ::testing::Test {
     TempDir dir;
     std::string path = dir.File("db.qdr");
     SkeletonPages skeleton;
@@ -43,7 +43,7 @@ struct MultiUserTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(MultiUserTest, ConnectionsBeyondMaxConnectionsFail) {
+TEST_F(QdrMultiProcess, ConnectionsBeyondMaxConnectionsFail) {
     ShortLockWaits shortWaits;
     ChildProcess child([&](const ChildProcess::Channel& ch) {
         auto pm = OpenDatabase(path);
@@ -82,7 +82,7 @@ TEST_F(MultiUserTest, ConnectionsBeyondMaxConnectionsFail) {
     EXPECT_EQ(NativeErrorOf([&] { sessions->DisconnectSession(0); }), qdrerr::kCannotDisconnect.Number);
 }
 
-TEST_F(MultiUserTest, ConnectionsOfOneProcessGetTheirOwnSlots) {
+TEST_F(QdrMultiProcess, ConnectionsOfOneProcessGetTheirOwnSlots) {
     ShortLockWaits shortWaits;
     auto pm = OpenDatabase(path);
     auto sessions = Sessions(*pm);
@@ -95,7 +95,7 @@ TEST_F(MultiUserTest, ConnectionsOfOneProcessGetTheirOwnSlots) {
     EXPECT_EQ(sessions->ConnectSession(), 1);
 }
 
-TEST_F(MultiUserTest, SingleUserHolderLeavesNoSessionFree) {
+TEST_F(QdrMultiProcess, SingleUserHolderLeavesNoSessionFree) {
     ShortLockWaits shortWaits;
     ChildProcess child([&](const ChildProcess::Channel& ch) {
         auto pm = OpenDatabase(path, false);
@@ -122,7 +122,7 @@ TEST_F(MultiUserTest, SingleUserHolderLeavesNoSessionFree) {
     EXPECT_FALSE(sessions->LockAllSessions());
 }
 
-TEST_F(MultiUserTest, TableLockCompatibilityBetweenProcesses) {
+TEST_F(QdrMultiProcess, TableLockCompatibilityBetweenProcesses) {
     for (int held = 0; held < kTableLockTypeCount; ++held) {
         ChildProcess child([&](const ChildProcess::Channel& ch) {
             auto pm = OpenDatabase(path);
@@ -146,7 +146,7 @@ TEST_F(MultiUserTest, TableLockCompatibilityBetweenProcesses) {
     }
 }
 
-TEST_F(MultiUserTest, TableLocksOfTwoSessionsInOneProcess) {
+TEST_F(QdrMultiProcess, TableLocksOfTwoSessionsInOneProcess) {
     auto pm = OpenDatabase(path);
     TQdrDatabaseTableLockManager locks(*pm, kMaxConnections, false);
     for (int held = 0; held < kTableLockTypeCount; ++held) {
@@ -162,7 +162,7 @@ TEST_F(MultiUserTest, TableLocksOfTwoSessionsInOneProcess) {
     EXPECT_FALSE(locks.HasLocks(2));
 }
 
-TEST_F(MultiUserTest, TableLockCountsAndErrors) {
+TEST_F(QdrMultiProcess, TableLockCountsAndErrors) {
     auto pm = OpenDatabase(path);
     TQdrDatabaseTableLockManager locks(*pm, kMaxConnections, false);
     EXPECT_TRUE(locks.LockTable(0, locksStart, tlShared, kSingleAttempt));
@@ -190,7 +190,7 @@ TEST_F(MultiUserTest, TableLockCountsAndErrors) {
     exclusive.UnlockAllTables(1);
 }
 
-TEST_F(MultiUserTest, RecordLocksAreSeenByOtherProcesses) {
+TEST_F(QdrMultiProcess, RecordLocksAreSeenByOtherProcesses) {
     ChildProcess child([&](const ChildProcess::Channel& ch) {
         auto pm = OpenDatabase(path);
         TQdrDatabaseTableLockManager locks(*pm, kMaxConnections, false);
@@ -212,7 +212,7 @@ TEST_F(MultiUserTest, RecordLocksAreSeenByOtherProcesses) {
     EXPECT_FALSE(locks.IsRecordLocked(0, locksStart, 17, 3));
 }
 
-TEST_F(MultiUserTest, ExclusiveOpeningKeepsOthersOut) {
+TEST_F(QdrMultiProcess, ExclusiveOpeningKeepsOthersOut) {
     ChildProcess child([&](const ChildProcess::Channel& ch) {
         OpenResult r{true};
         auto pm = OpenDatabase(path, r, true);
@@ -242,7 +242,7 @@ TEST_F(MultiUserTest, ExclusiveOpeningKeepsOthersOut) {
     EXPECT_EQ(second.Wait(), 0) << "exclusive opening while another process has the file";
 }
 
-TEST_F(MultiUserTest, ObjectIdentifiersAreUniqueAcrossProcesses) {
+TEST_F(QdrMultiProcess, ObjectIdentifiersAreUniqueAcrossProcesses) {
     constexpr int kEach = 200;
     std::string childIds = dir.File("child.ids");
     ChildProcess child([&](const ChildProcess::Channel& ch) {
@@ -270,7 +270,7 @@ TEST_F(MultiUserTest, ObjectIdentifiersAreUniqueAcrossProcesses) {
     EXPECT_EQ(*seen.rbegin(), 2 * kEach);
 }
 
-TEST_F(MultiUserTest, HeldLocksOfAnotherProcessEndInLockedErrors) {
+TEST_F(QdrMultiProcess, HeldLocksOfAnotherProcessEndInLockedErrors) {
     ShortLockWaits shortWaits;
     auto pm = OpenDatabase(path, false);
     ChildProcess child([&](const ChildProcess::Channel& ch) {
@@ -294,7 +294,7 @@ TEST_F(MultiUserTest, HeldLocksOfAnotherProcessEndInLockedErrors) {
     EXPECT_TRUE(pm->UnlockDatabaseTables());
 }
 
-TEST_F(MultiUserTest, TwoProcessesAllocateDisjointPages) {
+TEST_F(QdrMultiProcess, TwoProcessesAllocateDisjointPages) {
     constexpr int kEach = 120;
     std::string childPages = dir.File("child.pages");
     auto allocate = [&](TQdrDiskPageManager& pm, int32_t session, Bytes& out) {
@@ -331,7 +331,7 @@ TEST_F(MultiUserTest, TwoProcessesAllocateDisjointPages) {
     EXPECT_EQ(check->File().GetSize(), 380u + uint64_t(check->MainHeader().TotalPageCount) * 4096);
 }
 
-TEST_F(MultiUserTest, ProcessKilledBetweenTheHeaderWritesLeavesRepairFlag) {
+TEST_F(QdrMultiProcess, ProcessKilledBetweenTheHeaderWritesLeavesRepairFlag) {
     ChildProcess child([&](const ChildProcess::Channel&) {
         auto pm = OpenDatabase(path, false);
         TQdrPageHolder page(pm->NewPage(0, ptTableRecord));

@@ -21,7 +21,7 @@
 namespace traxel {
 namespace {
 
-class QdrDataSetTest : public ::testing::Test {
+class TQdrDataSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         db_.SetDatabaseName("qdtest");
@@ -45,7 +45,7 @@ protected:
     TQdrDatabase db_;
 };
 
-TEST(QdrDatabaseTest, NewDatabaseHasDocumentedDefaults) {
+TEST(TQdrDataSetDatabase, NewDatabaseHasDocumentedDefaults) {
     TQdrDatabase db;
     EXPECT_EQ(db.MaxConnections, 500);
     EXPECT_TRUE(db.KeepConnection());
@@ -56,7 +56,7 @@ TEST(QdrDatabaseTest, NewDatabaseHasDocumentedDefaults) {
     EXPECT_EQ(db.ClassName(), "TQdrDatabase");
 }
 
-TEST(QdrDatabaseTest, CreateAndOpenRefusals) {
+TEST(TQdrDataSetDatabase, CreateAndOpenRefusals) {
     TempDir dir;
     TQdrDatabase db;
     db.SetDatabaseFileName(dir.File("x.qdb"));
@@ -82,7 +82,7 @@ TEST(QdrDatabaseTest, CreateAndOpenRefusals) {
     EXPECT_FALSE(db.Connected());
 }
 
-TEST_F(QdrDataSetTest, EmptyQueryFailsWith20034) {
+TEST_F(TQdrDataSetTest, EmptyQueryFailsWith20034) {
     TQdrQuery q;
     q.SetDatabaseName("qdtest");
     try {
@@ -93,7 +93,7 @@ TEST_F(QdrDataSetTest, EmptyQueryFailsWith20034) {
     }
 }
 
-TEST_F(QdrDataSetTest, ScriptLeavesDatabaseOpenAndTableExists) {
+TEST_F(TQdrDataSetTest, ScriptLeavesDatabaseOpenAndTableExists) {
     Run("CREATE TABLE Person (Nr AUTOINC, Name VARCHAR(20) NOT NULL, Anstellung FLOAT DEFAULT 100 NOT NULL, "
         "PRIMARY KEY (Nr));");
     EXPECT_TRUE(db_.Connected());
@@ -109,7 +109,7 @@ TEST_F(QdrDataSetTest, ScriptLeavesDatabaseOpenAndTableExists) {
     EXPECT_FALSE(missing.Exists());
 }
 
-TEST_F(QdrDataSetTest, DefaultsReadBeforeAnyValueAndAutoincSequence) {
+TEST_F(TQdrDataSetTest, DefaultsReadBeforeAnyValueAndAutoincSequence) {
     Run("CREATE TABLE Person (Nr AUTOINC, Name VARCHAR(20) NOT NULL, Anstellung FLOAT DEFAULT 100 NOT NULL, "
         "PRIMARY KEY (Nr));");
     TQdrTable t;
@@ -137,7 +137,7 @@ TEST_F(QdrDataSetTest, DefaultsReadBeforeAnyValueAndAutoincSequence) {
     EXPECT_EQ(again.RecordCount(), 4);
 }
 
-TEST_F(QdrDataSetTest, CycledAutoincRestartsAtMinimumAndUncycledFails) {
+TEST_F(TQdrDataSetTest, CycledAutoincRestartsAtMinimumAndUncycledFails) {
     Run("CREATE TABLE C (S AUTOINC(SMALLINT MAXVALUE 2 CYCLED), N AUTOINC(SMALLINT MAXVALUE 2), X INTEGER);");
     TQdrTable t;
     OpenTable(t, "C");
@@ -161,7 +161,7 @@ TEST_F(QdrDataSetTest, CycledAutoincRestartsAtMinimumAndUncycledFails) {
     EXPECT_EQ(t.FieldByName("S").Value().AsInteger(), 0);
 }
 
-TEST_F(QdrDataSetTest, DuplicatePrimaryKeyKeepsInsertState) {
+TEST_F(TQdrDataSetTest, DuplicatePrimaryKeyKeepsInsertState) {
     Run("CREATE TABLE K (ID VARCHAR(3), Titel VARCHAR(20), PRIMARY KEY (ID));");
     TQdrTable t;
     OpenTable(t, "K");
@@ -188,7 +188,7 @@ TEST_F(QdrDataSetTest, DuplicatePrimaryKeyKeepsInsertState) {
 // A post that the disk makes fail is told apart from a refused record: the
 // error says the storage failed, so that a copy does not go on as if one
 // record had merely been refused.
-TEST_F(QdrDataSetTest, PostThatTheDiskMakesFailIsAStorageFailure) {
+TEST_F(TQdrDataSetTest, PostThatTheDiskMakesFailIsAStorageFailure) {
     Run("CREATE TABLE K (ID VARCHAR(3), PRIMARY KEY (ID));");
     TQdrTable t;
     OpenTable(t, "K");
@@ -208,7 +208,7 @@ TEST_F(QdrDataSetTest, PostThatTheDiskMakesFailIsAStorageFailure) {
     EXPECT_TRUE(raised) << "a post whose writes failed was taken as done";
 }
 
-TEST_F(QdrDataSetTest, EmptyTextIsNullAndFailsRequiredField) {
+TEST_F(TQdrDataSetTest, EmptyTextIsNullAndFailsRequiredField) {
     Run("CREATE TABLE R (Name VARCHAR(20) NOT NULL, Bem VARCHAR(20));");
     TQdrTable t;
     OpenTable(t, "R");
@@ -228,7 +228,7 @@ TEST_F(QdrDataSetTest, EmptyTextIsNullAndFailsRequiredField) {
     EXPECT_TRUE(t.FieldByName("Bem").IsNull());
 }
 
-TEST_F(QdrDataSetTest, DateAndTimeStoredAsDayNumberAndMilliseconds) {
+TEST_F(TQdrDataSetTest, DateAndTimeStoredAsDayNumberAndMilliseconds) {
     TQdrFieldDefs defs;
     auto& d = static_cast<TQdrFieldDef&>(defs.CreateAndAdd());
     d.Name = "D";
@@ -247,7 +247,7 @@ TEST_F(QdrDataSetTest, DateAndTimeStoredAsDayNumberAndMilliseconds) {
     EXPECT_NEAR(back.AsDateTime(), EncodeTime(13, 45, 30, 500), 1e-9);
 }
 
-TEST_F(QdrDataSetTest, TableOperations) {
+TEST_F(TQdrDataSetTest, TableOperations) {
     Run("CREATE TABLE A (X INTEGER);");
     TQdrTable t;
     t.SetDatabaseName("qdtest");
@@ -274,7 +274,7 @@ TEST_F(QdrDataSetTest, TableOperations) {
     }
 }
 
-TEST(QdrEngineErrorTest, MessagesCarryCodeAndText) {
+TEST(TQdrDataSetEngineError, MessagesCarryCodeAndText) {
     EXPECT_STREQ(EQdrEngineError(-4).what(),
                  "Quader Engine Error # -4 Error updating record - record was modified by other process");
     EXPECT_STREQ(EQdrEngineError(-8, "boom").what(), "Quader Engine Error # -8 boom");
@@ -284,7 +284,7 @@ TEST(QdrEngineErrorTest, MessagesCarryCodeAndText) {
 
 // Texts into text columns take a shorter road into the record image; the
 // bytes in the slot are the same the engine value's road leaves there.
-TEST(QdrFieldValues, TextsLandInTheirSlotAsTheEngineValueWouldPutThem) {
+TEST(TQdrDataSetFieldValues, TextsLandInTheirSlotAsTheEngineValueWouldPutThem) {
     TQdrFieldDefs defs;
     for (int size : {5, 30}) {
         auto& f = static_cast<TQdrFieldDef&>(defs.CreateAndAdd());

@@ -24,7 +24,7 @@ const uint8_t* DataAt(const Bytes& file, int pageNo) { return PageAt(file, pageN
 
 }  // namespace
 
-TEST(CatalogDatabase, NewDatabaseWithDefaultSettingsIsTheFixedLayout) {
+TEST(TQdrDiskDatabaseData, NewDatabaseWithDefaultSettingsIsTheFixedLayout) {
     TempDir dir;
     std::string path = dir.File("new.qdr");
     qdrtest::CreateEmptyDatabase(path);
@@ -56,7 +56,7 @@ TEST(CatalogDatabase, NewDatabaseWithDefaultSettingsIsTheFixedLayout) {
     EXPECT_EQ(le::getI32(DataAt(file, 4) + qdrifile::kOffUncompressedSize), 0);
 }
 
-TEST(CatalogDatabase, OpensTheCatalogueThroughTheSystemDirectory) {
+TEST(TQdrDiskDatabaseData, OpensTheCatalogueThroughTheSystemDirectory) {
     TempDir dir;
     std::string path = dir.File("open.qdr");
     qdrtest::CreateEmptyDatabase(path, 50);
@@ -72,7 +72,7 @@ TEST(CatalogDatabase, OpensTheCatalogueThroughTheSystemDirectory) {
     EXPECT_FALSE(db.IsOpen());  // the last connection closes the database
 }
 
-TEST(CatalogDatabase, AFileWithoutCatalogueEntriesIsRefused) {
+TEST(TQdrDiskDatabaseData, AFileWithoutCatalogueEntriesIsRefused) {
     TempDir dir;
     std::string path = dir.File("bad.qdr");
     qdrtest::CreateEmptyDatabase(path);
@@ -93,7 +93,7 @@ TEST(CatalogDatabase, AFileWithoutCatalogueEntriesIsRefused) {
     EXPECT_FALSE(db.IsOpen());
 }
 
-TEST(CatalogDatabase, ProcessSharesOneDatabaseObjectPerFile) {
+TEST(TQdrDiskDatabaseData, ProcessSharesOneDatabaseObjectPerFile) {
     TempDir dir;
     std::string path = dir.File("shared.qdr");
     qdrtest::CreateEmptyDatabase(path);

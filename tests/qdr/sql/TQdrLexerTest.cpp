@@ -50,14 +50,14 @@ struct LexCase {
     const char* tokens;
 };
 
-class LexerTokens : public ::testing::TestWithParam<LexCase> {};
+class TQdrLexerTokens : public ::testing::TestWithParam<LexCase> {};
 
-TEST_P(LexerTokens, SplitsTextIntoKindsAndTexts) {
+TEST_P(TQdrLexerTokens, SplitsTextIntoKindsAndTexts) {
     EXPECT_EQ(Describe(GetParam().text), GetParam().tokens) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LexerTokens,
+    Cases, TQdrLexerTokens,
     ::testing::Values(
         LexCase{"DROP TABLE 'User';", "kw:DROP kw:TABLE str:User"},
         LexCase{"[AHV-Nr] VARCHAR(20)", "br:AHV-Nr kw:VARCHAR (:( int:20 ):)"},
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"  -- only a comment\n /* and another */ ", ""},
         LexCase{"ungültig [ungültig]", "name:ungültig br:ungültig"}));
 
-TEST(Lexer, KeywordNumbersFollowTheListOrder) {
+TEST(TQdrLexer, KeywordNumbersFollowTheListOrder) {
     TQdrLexer lexer("date Table INDEX if ACTION rndup Quader", nullptr);
     ASSERT_EQ(lexer.StatementCount(), 1);
     const auto& t = lexer.Statements()[0].Tokens;
@@ -106,7 +106,7 @@ TEST(Lexer, KeywordNumbersFollowTheListOrder) {
     EXPECT_EQ(TQdrLexer::KeywordNumber("Quader"), -1);
 }
 
-TEST(Lexer, BackquotedKeywordMatchesNoKeywordTest) {
+TEST(TQdrLexer, BackquotedKeywordMatchesNoKeywordTest) {
     TQdrLexer lexer("`Date` Date", nullptr);
     const auto& t = lexer.Statements()[0].Tokens;
     EXPECT_EQ(t[0].KeywordNo, kNoKeyword);
@@ -122,9 +122,9 @@ struct PosCase {
     int column;
 };
 
-class LexerPositions : public ::testing::TestWithParam<PosCase> {};
+class TQdrLexerPositions : public ::testing::TestWithParam<PosCase> {};
 
-TEST_P(LexerPositions, TokenCarriesLineAndColumnOfItsFirstCharacter) {
+TEST_P(TQdrLexerPositions, TokenCarriesLineAndColumnOfItsFirstCharacter) {
     const PosCase& c = GetParam();
     TQdrLexer lexer(c.text, nullptr);
     ASSERT_GE(lexer.StatementCount(), 1);
@@ -133,7 +133,7 @@ TEST_P(LexerPositions, TokenCarriesLineAndColumnOfItsFirstCharacter) {
     EXPECT_EQ(t.Column, c.column) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LexerPositions,
+INSTANTIATE_TEST_SUITE_P(Cases, TQdrLexerPositions,
                          ::testing::Values(PosCase{"DROP  TABLE", 1, 1, 7},
                                            PosCase{"a\n  b", 1, 2, 3},
                                            PosCase{"-- comment line\nx", 0, 2, 1},
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LexerPositions,
                                            PosCase{"ü x", 1, 1, 3},
                                            PosCase{"  'q'", 0, 1, 3}));
 
-TEST(Lexer, SecondStatementPositionsCountFromTheScriptStart) {
+TEST(TQdrLexer, SecondStatementPositionsCountFromTheScriptStart) {
     TQdrLexer lexer("DROP TABLE a;\nCREATE TABLE b (x INTEGER);", nullptr);
     ASSERT_EQ(lexer.StatementCount(), 2);
     const auto& t = lexer.Statements()[1].Tokens;
@@ -159,9 +159,9 @@ struct ErrCase {
     const char* message;  // the formatted part before " - Native error"
 };
 
-class LexerErrors : public ::testing::TestWithParam<ErrCase> {};
+class TQdrLexerErrors : public ::testing::TestWithParam<ErrCase> {};
 
-TEST_P(LexerErrors, RaisesNativeErrorWithPosition) {
+TEST_P(TQdrLexerErrors, RaisesNativeErrorWithPosition) {
     const ErrCase& c = GetParam();
     try {
         TQdrLexer lexer(c.text, nullptr);
@@ -173,7 +173,7 @@ TEST_P(LexerErrors, RaisesNativeErrorWithPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LexerErrors,
+    Cases, TQdrLexerErrors,
     ::testing::Values(
         ErrCase{"SELECT 12abc", 30062, "Invalid numeric symbol 'a' at line 1, column 10"},
         ErrCase{"x\n 'abc", 30061, "Unterminated string at line 2, column 2"},
@@ -184,11 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrCase{"INSERT INTO T VALUES (:p)", 30358, "Value for parameter 'p' not found"},
         ErrCase{"INSERT INTO T VALUES (?)", 30358, "Value for parameter 'Param1' not found"}));
 
-TEST(Lexer, ErrorInLastStatementLeavesNoStatements) {
+TEST(TQdrLexer, ErrorInLastStatementLeavesNoStatements) {
     EXPECT_THROW(TQdrLexer("DROP TABLE a; DROP TABLE b; DROP TABLE 'c", nullptr), EQdrException);
 }
 
-TEST(Lexer, ParametersTakeTheirValuesByNameAndPosition) {
+TEST(TQdrLexer, ParametersTakeTheirValuesByNameAndPosition) {
     TQdrSQLParams params;
     TQdrVariant one, two, three;
     one.SetAsInt64(1);
@@ -213,13 +213,13 @@ TEST(Lexer, ParametersTakeTheirValuesByNameAndPosition) {
     EXPECT_EQ(ps[4]->Value->AsDouble(), 3.5);
 }
 
-TEST(Lexer, PositionalParameterBeyondTheListFails) {
+TEST(TQdrLexer, PositionalParameterBeyondTheListFails) {
     TQdrSQLParams params;
     params.Add("a", TQdrVariant());
     EXPECT_THROW(TQdrLexer("VALUES (?, ?)", &params), Exception);
 }
 
-TEST(Lexer, CursorMovesThroughStatementsAndTokens) {
+TEST(TQdrLexer, CursorMovesThroughStatementsAndTokens) {
     TQdrLexer lexer("DROP TABLE T; COMMIT", nullptr);
     EXPECT_EQ(lexer.StatementCount(), 2);
     bool found = true;

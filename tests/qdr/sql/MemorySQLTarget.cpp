@@ -1,4 +1,4 @@
-#include "sql_MemoryTarget.h"
+#include "qdr/sql/MemorySQLTarget.h"
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"

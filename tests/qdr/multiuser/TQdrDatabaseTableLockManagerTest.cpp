@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "file_QdrTestDb.h"
-#include "multiuser_ChildProcess.h"
+#include "qdr/file/QdrTestDb.h"
+#include "qdr/multiuser/ChildProcess.h"
 #include "qdr/multiuser/TQdrDatabaseTableLockManager.h"
 #include "support/TempDir.h"
 
@@ -17,7 +17,7 @@ using namespace traxel::qdrtest;
 
 namespace {
 
-struct LockAreasTest : ::testing::Test {
+struct TQdrDatabaseTableLockManagerTest : ::testing::Test {
     TempDir dir;
     std::string path = dir.File("db.qdr");
     int32_t locksStart = -1;
@@ -56,7 +56,7 @@ struct LockAreasTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(LockAreasTest, OwnLocksDoNotCountAgainstAnotherProcessesLock) {
+TEST_F(TQdrDatabaseTableLockManagerTest, OwnLocksDoNotCountAgainstAnotherProcessesLock) {
     for (int otherType : {tlRead, tlRecord, tlTransWrite, tlWrite}) {
         ChildProcess child([&](const ChildProcess::Channel& ch) {
             auto pm = OpenDatabase(path);
@@ -75,7 +75,7 @@ TEST_F(LockAreasTest, OwnLocksDoNotCountAgainstAnotherProcessesLock) {
     }
 }
 
-TEST_F(LockAreasTest, OwnLocksDoNotCountAgainstAnotherSessionOfTheProcess) {
+TEST_F(TQdrDatabaseTableLockManagerTest, OwnLocksDoNotCountAgainstAnotherSessionOfTheProcess) {
     auto pm = OpenDatabase(path);
     TQdrDatabaseTableLockManager locks(*pm, kMaxConnections, false);
     for (int otherType : {tlRead, tlRecord, tlTransWrite, tlWrite}) {
@@ -87,7 +87,7 @@ TEST_F(LockAreasTest, OwnLocksDoNotCountAgainstAnotherSessionOfTheProcess) {
     CheckOwnLocksDoNotCount(locks, tlShared);
 }
 
-TEST_F(LockAreasTest, RegionTestLeavesOutOnlyTheNamedOwnBytes) {
+TEST_F(TQdrDatabaseTableLockManagerTest, RegionTestLeavesOutOnlyTheNamedOwnBytes) {
     auto pm = OpenDatabase(path);
     TQdrTableLocksFile file(*pm);
     file.Open(locksStart);

@@ -5,7 +5,7 @@
 #include <random>
 #include <set>
 
-#include "file_QdrTestDb.h"
+#include "qdr/file/QdrTestDb.h"
 #include "platform/ByteIO.h"
 #include "qdr/errors/QdrErrors.h"
 #include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
@@ -48,7 +48,7 @@ void ExpectSizeMatchesHeader(TQdrDiskPageManager& pm) {
 
 }  // namespace
 
-TEST(FreeSpaceGeometry, SystemPagesOfTheDefaultPageSize) {
+TEST(TQdrDatabaseFreeSpaceManagerGeometry, SystemPagesOfTheDefaultPageSize) {
     TQdrFreeSpaceGeometry g(4096 - 40, 8);
     EXPECT_EQ(g.P, 32448);
     EXPECT_EQ(g.X, 16224);
@@ -62,7 +62,7 @@ TEST(FreeSpaceGeometry, SystemPagesOfTheDefaultPageSize) {
     EXPECT_EQ(g.GrowthStep(1000), 100);
 }
 
-TEST(FreeSpace, FreeSpacePagesAreNeverHandedOut) {
+TEST(TQdrDatabaseFreeSpaceManager, FreeSpacePagesAreNeverHandedOut) {
     TempDir dir;
     auto pm = NewEmptyDatabase(dir.File("db.qdr"));
     const TQdrFreeSpaceGeometry& g = pm->FreeSpaceManager()->Geometry();
@@ -93,7 +93,7 @@ TEST(FreeSpace, FreeSpacePagesAreNeverHandedOut) {
     EXPECT_EQ(probe.PageType(), ptPFS);
 }
 
-TEST(FreeSpace, FreedPagesAreReusedAndTheFileShrinksInWholeSteps) {
+TEST(TQdrDatabaseFreeSpaceManager, FreedPagesAreReusedAndTheFileShrinksInWholeSteps) {
     TempDir dir;
     auto pm = NewEmptyDatabase(dir.File("db.qdr"), 4096);
     std::vector<int32_t> pages;
@@ -118,7 +118,7 @@ TEST(FreeSpace, FreedPagesAreReusedAndTheFileShrinksInWholeSteps) {
     }
 }
 
-TEST(FreeSpace, FreeingTwiceOrOutsideTheFileFails) {
+TEST(TQdrDatabaseFreeSpaceManager, FreeingTwiceOrOutsideTheFileFails) {
     TempDir dir;
     auto pm = NewEmptyDatabase(dir.File("db.qdr"), 4096);
     int32_t a = AllocateCommitted(*pm);
@@ -134,7 +134,7 @@ TEST(FreeSpace, FreeingTwiceOrOutsideTheFileFails) {
     EXPECT_EQ(NativeErrorOf([&] { pm->FreePageNo(5000); }), qdrerr::kPageNotAddressableFree.Number);
 }
 
-TEST(FreeSpace, DamagedMapPageEndsInAnEngineError) {
+TEST(TQdrDatabaseFreeSpaceManager, DamagedMapPageEndsInAnEngineError) {
     TempDir dir;
     std::string path = dir.File("db.qdr");
     {
@@ -156,7 +156,7 @@ TEST(FreeSpace, DamagedMapPageEndsInAnEngineError) {
     }
 }
 
-TEST(FreeSpace, RandomAllocationsAndFreesKeepTheMapsRight) {
+TEST(TQdrDatabaseFreeSpaceManager, RandomAllocationsAndFreesKeepTheMapsRight) {
     TempDir dir;
     std::string path = dir.File("db.qdr");
     auto pm = NewEmptyDatabase(path);
@@ -261,7 +261,7 @@ private:
 // Over a file with two EAM pages (and several PFS pages), through
 // allocations and frees in random order, every page handed out is the one
 // the maps name; full and partly used extents mix in the same map bytes.
-TEST(FreeSpace, EveryAllocationTakesThePageTheMapsName) {
+TEST(TQdrDatabaseFreeSpaceManager, EveryAllocationTakesThePageTheMapsName) {
     TempDir dir;
     auto pm = NewEmptyDatabase(dir.File("db.qdr"));
     ReferenceSearch reference(*pm);
@@ -296,7 +296,7 @@ TEST(FreeSpace, EveryAllocationTakesThePageTheMapsName) {
 // Two handles on one file take turns: the maps one of them read during a
 // hold of the allocation lock are not trusted in its next hold, after the
 // other handle allocated.
-TEST(FreeSpace, HandlesTakingTurnsNeverGetTheSamePage) {
+TEST(TQdrDatabaseFreeSpaceManager, HandlesTakingTurnsNeverGetTheSamePage) {
     TempDir dir;
     std::string path = dir.File("db.qdr");
     NewEmptyDatabase(path).reset();

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "file_QdrTestDb.h"
+#include "qdr/file/QdrTestDb.h"
 #include "platform/OsFile.h"
 #include "qdr/dataset/TQdrDatabase.h"
 #include "qdr/dataset/TQdrQuery.h"
@@ -16,7 +16,7 @@
 namespace traxel {
 namespace {
 
-TEST(KeptAllocationLockTest, LockIsFreeAfterEveryPostAndHeaderMatchesTheFile) {
+TEST(TQdrTableKeptAllocationLock, LockIsFreeAfterEveryPostAndHeaderMatchesTheFile) {
     TempDir dir;
     const std::string path = dir.File("kept.qdb");
     {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "file_QdrTestDb.h"
+#include "qdr/file/QdrTestDb.h"
 #include "platform/ByteIO.h"
 #include "qdr/errors/QdrErrors.h"
 #include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
@@ -18,7 +18,7 @@ using namespace traxel::qdrtest;
 
 namespace {
 
-struct InternalFileTest : ::testing::Test {
+struct QdrInternalFiles : ::testing::Test {
     TempDir dir;
     std::string path = dir.File("db.qdr");
     std::unique_ptr<TQdrDiskPageManager> pm;
@@ -35,7 +35,7 @@ struct InternalFileTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(InternalFileTest, EmptyTransactedFileIsOnePageWithAZeroHeader) {
+TEST_F(QdrInternalFiles, EmptyTransactedFileIsOnePageWithAZeroHeader) {
     TQdrInternalDBTransactedAccessFile f(*pm, ptTableMetaData);
     int32_t start = f.Create(kSystemSession);
     pm->Commit(kSystemSession);
@@ -52,7 +52,7 @@ TEST_F(InternalFileTest, EmptyTransactedFileIsOnePageWithAZeroHeader) {
     EXPECT_TRUE(f.ReadAll(0).empty());
 }
 
-TEST_F(InternalFileTest, TransactedContentRoundTripsAndShorterRewritesKeepTheChain) {
+TEST_F(QdrInternalFiles, TransactedContentRoundTripsAndShorterRewritesKeepTheChain) {
     const uint32_t D = pm->PageDataSize();
     TQdrInternalDBTransactedAccessFile f(*pm, ptTableList);
     int32_t start = f.Create(kSystemSession);
@@ -76,7 +76,7 @@ TEST_F(InternalFileTest, TransactedContentRoundTripsAndShorterRewritesKeepTheCha
     }
 }
 
-TEST_F(InternalFileTest, CompressedContentRoundTrips) {
+TEST_F(QdrInternalFiles, CompressedContentRoundTrips) {
     TQdrInternalDBTransactedAccessFile f(*pm, ptTableMetaData);
     f.Create(kSystemSession);
     Bytes content(20000);
@@ -96,7 +96,7 @@ TEST_F(InternalFileTest, CompressedContentRoundTrips) {
     EXPECT_EQ(NativeErrorOf([&] { f.ReadFile(0, tooMuch.data(), 20001); }), qdrerr::kCannotReadInternalFile.Number);
 }
 
-TEST_F(InternalFileTest, DamagedContentEndsInEngineErrors) {
+TEST_F(QdrInternalFiles, DamagedContentEndsInEngineErrors) {
     int32_t start, zipped;
     std::vector<int32_t> chain;
     {
@@ -160,7 +160,7 @@ TEST_F(InternalFileTest, DamagedContentEndsInEngineErrors) {
     }
 }
 
-TEST_F(InternalFileTest, ClosedAndExistingFilesAreRefused) {
+TEST_F(QdrInternalFiles, ClosedAndExistingFilesAreRefused) {
     TQdrInternalDBTransactedAccessFile f(*pm, ptTableMetaData);
     try {
         f.GetSize(0);
@@ -180,7 +180,7 @@ TEST_F(InternalFileTest, ClosedAndExistingFilesAreRefused) {
     EXPECT_EQ(NativeErrorOf([&] { locks.LockFile(); }), qdrerr::kClosedInternalFileDirect.Number);
 }
 
-TEST_F(InternalFileTest, DeletingATransactedFileFreesItsChain) {
+TEST_F(QdrInternalFiles, DeletingATransactedFileFreesItsChain) {
     TQdrInternalDBTransactedAccessFile f(*pm, ptTableMetaData);
     f.Create(kSystemSession);
     Bytes content = Pattern(2 * pm->PageDataSize());
@@ -192,7 +192,7 @@ TEST_F(InternalFileTest, DeletingATransactedFileFreesItsChain) {
     for (int32_t no : chain) EXPECT_FALSE(pm->FreeSpaceManager()->IsPageUsed(no)) << no;
 }
 
-TEST_F(InternalFileTest, TableLocksFileSizes) {
+TEST_F(QdrInternalFiles, TableLocksFileSizes) {
     struct Case {
         int32_t sessions;
         int32_t bytes;
@@ -211,7 +211,7 @@ TEST_F(InternalFileTest, TableLocksFileSizes) {
     }
 }
 
-TEST_F(InternalFileTest, DirectAccessReadsAndWritesInPlaceWithinItsSize) {
+TEST_F(QdrInternalFiles, DirectAccessReadsAndWritesInPlaceWithinItsSize) {
     TQdrTableLocksFile f(*pm);
     f.Create(500);
     pm->Commit(kSystemSession);
@@ -232,7 +232,7 @@ TEST_F(InternalFileTest, DirectAccessReadsAndWritesInPlaceWithinItsSize) {
     EXPECT_EQ(NativeErrorOf([&] { pm->DirectReadPageData(raw.data(), 2, 2, 4095); }), qdrerr::kInvalidPageOffsetRead.Number);
 }
 
-TEST_F(InternalFileTest, DirectAccessFileOfTheWrongTypeIsRefused) {
+TEST_F(QdrInternalFiles, DirectAccessFileOfTheWrongTypeIsRefused) {
     TQdrTableLocksFile locks(*pm);
     try {
         locks.Open(4);  // the table list

@@ -6,7 +6,7 @@
 #include <random>
 #include <set>
 
-#include "file_QdrTestDb.h"
+#include "qdr/file/QdrTestDb.h"
 #include "platform/ByteIO.h"
 #include "qdr/errors/QdrErrors.h"
 #include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
@@ -19,7 +19,7 @@ namespace {
 
 Bytes ReadFileBytes(const std::string& path) { return OsFile(path, OpenMode::ReadOnly).ReadAll(); }
 
-struct CacheTest : ::testing::Test {
+struct TQdrDiskPageManagerTest : ::testing::Test {
     TempDir dir;
     std::string path = dir.File("db.qdr");
     void SetUp() override { CreateSkeletonDatabase(path); }
@@ -36,7 +36,7 @@ struct CacheTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(CacheTest, ChangesReachTheFileOnlyAtCommit) {
+TEST_F(TQdrDiskPageManagerTest, ChangesReachTheFileOnlyAtCommit) {
     auto writer = OpenDatabase(path);
     int32_t no = NewCommittedPage(*writer, 0x11);
     auto reader = OpenDatabase(path);
@@ -64,7 +64,7 @@ TEST_F(CacheTest, ChangesReachTheFileOnlyAtCommit) {
     EXPECT_EQ(seen->Data()[0], 0x22);
 }
 
-TEST_F(CacheTest, RollbackDiscardsChangesAndFreesNewPages) {
+TEST_F(TQdrDiskPageManagerTest, RollbackDiscardsChangesAndFreesNewPages) {
     auto pm = OpenDatabase(path, false);
     int32_t kept = NewCommittedPage(*pm, 0x11);
     int32_t lastUsed = pm->MainHeader().LastUsedPageNo;
@@ -86,7 +86,7 @@ TEST_F(CacheTest, RollbackDiscardsChangesAndFreesNewPages) {
     EXPECT_EQ(page->Data()[0], 0x11);
 }
 
-TEST_F(CacheTest, DeletedPagesAreFreedAtCommit) {
+TEST_F(TQdrDiskPageManagerTest, DeletedPagesAreFreedAtCommit) {
     auto pm = OpenDatabase(path, false);
     int32_t no = NewCommittedPage(*pm, 0x11);
     pm->DeletePage(0, no);
@@ -96,7 +96,7 @@ TEST_F(CacheTest, DeletedPagesAreFreedAtCommit) {
     EXPECT_EQ(pm->ReadPageVersionFromDisk(no), qdrpage::kFreedVersion);
 }
 
-TEST_F(CacheTest, HeldPagesStopTheCommitBeforeAnythingIsWritten) {
+TEST_F(TQdrDiskPageManagerTest, HeldPagesStopTheCommitBeforeAnythingIsWritten) {
     auto pm = OpenDatabase(path, false);
     int32_t no = NewCommittedPage(*pm, 0x11);
     const Bytes before = ReadFileBytes(path);
@@ -122,7 +122,7 @@ TEST_F(CacheTest, HeldPagesStopTheCommitBeforeAnythingIsWritten) {
     EXPECT_EQ(page->Data()[0], 0x33);
 }
 
-TEST_F(CacheTest, PageVersionWrapsToZeroAndCountsUp) {
+TEST_F(TQdrDiskPageManagerTest, PageVersionWrapsToZeroAndCountsUp) {
     auto pm = OpenDatabase(path, false);
     int32_t no = NewCommittedPage(*pm, 0x11);
     {
@@ -142,7 +142,7 @@ TEST_F(CacheTest, PageVersionWrapsToZeroAndCountsUp) {
     EXPECT_EQ(NextPageVersion(5), 6);
 }
 
-TEST_F(CacheTest, InvalidRequestsAreRefused) {
+TEST_F(TQdrDiskPageManagerTest, InvalidRequestsAreRefused) {
     auto pm = OpenDatabase(path, false);
     struct Case {
         const char* name;
@@ -171,7 +171,7 @@ TEST_F(CacheTest, InvalidRequestsAreRefused) {
     EXPECT_EQ(again.Get(), held.Get());
 }
 
-TEST_F(CacheTest, PageWithoutSignatureIsNotTakenForItsType) {
+TEST_F(TQdrDiskPageManagerTest, PageWithoutSignatureIsNotTakenForItsType) {
     auto pm = OpenDatabase(path, false);
     int32_t no = NewCommittedPage(*pm, 0);
     pm.reset();
@@ -183,7 +183,7 @@ TEST_F(CacheTest, PageWithoutSignatureIsNotTakenForItsType) {
     EXPECT_EQ(NativeErrorOf([&] { pm->GetPage(0, no, true, ptTableRecord); }), qdrerr::kInvalidPageType.Number);
 }
 
-TEST_F(CacheTest, CleanCacheStaysWithinItsCapacity) {
+TEST_F(TQdrDiskPageManagerTest, CleanCacheStaysWithinItsCapacity) {
     auto pm = OpenDatabase(path, false);
     pm->SetCacheCapacity(5);
     std::vector<int32_t> pages;
@@ -198,7 +198,7 @@ TEST_F(CacheTest, CleanCacheStaysWithinItsCapacity) {
         }
 }
 
-TEST_F(CacheTest, WrittenPagesStayCachedWhenTheCacheIsFull) {
+TEST_F(TQdrDiskPageManagerTest, WrittenPagesStayCachedWhenTheCacheIsFull) {
     auto pm = OpenDatabase(path, false);
     std::vector<int32_t> old;
     for (int i = 0; i < 4; ++i) old.push_back(NewCommittedPage(*pm, uint8_t(i)));
@@ -222,7 +222,7 @@ TEST_F(CacheTest, WrittenPagesStayCachedWhenTheCacheIsFull) {
     EXPECT_EQ(first->Data()[0], 0);
 }
 
-TEST_F(CacheTest, LeastRecentlyUsedOrderFollowsEveryTouch) {
+TEST_F(TQdrDiskPageManagerTest, LeastRecentlyUsedOrderFollowsEveryTouch) {
     TQdrSortedPageList list;
     std::vector<std::unique_ptr<TQdrPage>> pages;
     for (int32_t no = 1; no <= 6; ++no) {
@@ -241,7 +241,7 @@ TEST_F(CacheTest, LeastRecentlyUsedOrderFollowsEveryTouch) {
     EXPECT_EQ(list.LeastRecentlyUnused(), nullptr);
 }
 
-TEST_F(CacheTest, UncommittedPagesAreReportedWhenFreed) {
+TEST_F(TQdrDiskPageManagerTest, UncommittedPagesAreReportedWhenFreed) {
     auto pm = OpenDatabase(path, false);
     TQdrPageHolder page(pm->NewPage(0, ptTableRecord));
     page.Reset();
@@ -249,7 +249,7 @@ TEST_F(CacheTest, UncommittedPagesAreReportedWhenFreed) {
     EXPECT_EQ(pm->DirtyPageCount(0), 0u);
 }
 
-TEST(SortedPageList, KeepsOrderAndFindsTheLeastRecentlyUsed) {
+TEST(TQdrDiskPageManagerSortedPageList, KeepsOrderAndFindsTheLeastRecentlyUsed) {
     TQdrSortedPageList list;
     std::vector<std::unique_ptr<TQdrPage>> pages;
     for (int32_t no : {50, 10, 30, 20, 40}) {
@@ -273,7 +273,7 @@ TEST(SortedPageList, KeepsOrderAndFindsTheLeastRecentlyUsed) {
 // Random adds and removes against a set as the model: every number is found
 // exactly when it is in the list, and the list stays sorted (numbers of
 // every size, below and above all present ones, odd and even counts).
-TEST(SortedPageList, FindsExactlyWhatItHoldsThroughAddsAndRemoves) {
+TEST(TQdrDiskPageManagerSortedPageList, FindsExactlyWhatItHoldsThroughAddsAndRemoves) {
     TQdrSortedPageList list;
     std::set<int32_t> model;
     std::vector<std::unique_ptr<TQdrPage>> owned;
@@ -302,7 +302,7 @@ TEST(SortedPageList, FindsExactlyWhatItHoldsThroughAddsAndRemoves) {
 // A list whose size moves up and down by a few entries around a step
 // boundary keeps its storage; a list that lost most of its entries gives
 // storage back.
-TEST(SortedPageList, StorageFollowsTheSizeWithoutFlapping) {
+TEST(TQdrDiskPageManagerSortedPageList, StorageFollowsTheSizeWithoutFlapping) {
     TQdrSortedPageList list;
     std::vector<std::unique_ptr<TQdrPage>> owned;
     auto add = [&](int32_t no) {
@@ -329,7 +329,7 @@ TEST(SortedPageList, StorageFollowsTheSizeWithoutFlapping) {
     list.Clear();
 }
 
-TEST_F(CacheTest, SessionSnapshotVouchesForCachedPages) {
+TEST_F(TQdrDiskPageManagerTest, SessionSnapshotVouchesForCachedPages) {
     auto writer = OpenDatabase(path);
     int32_t no = NewCommittedPage(*writer, 0x11);
     auto reader = OpenDatabase(path);
@@ -369,7 +369,7 @@ TEST_F(CacheTest, SessionSnapshotVouchesForCachedPages) {
 // Evicted page objects are reused for later reads: nothing of the page
 // they held before carries over, neither its bytes nor the snapshot a
 // session stamped it with.
-TEST_F(CacheTest, ReusedPageObjectsKeepNothingOfTheirEvictedPage) {
+TEST_F(TQdrDiskPageManagerTest, ReusedPageObjectsKeepNothingOfTheirEvictedPage) {
     auto writer = OpenDatabase(path);
     int32_t a = NewCommittedPage(*writer, 0x11);
     int32_t b = NewCommittedPage(*writer, 0x22);

@@ -15,7 +15,7 @@
 #include "qdr/btree/QdrBTreeCheck.h"
 #include "qdr/catalog/TQdrDiskDatabaseData.h"
 #include "qdr/catalog/TQdrDiskTableData.h"
-#include "multiuser_ChildProcess.h"
+#include "qdr/multiuser/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace traxel {
@@ -23,7 +23,7 @@ namespace {
 
 constexpr char kDb[] = "qdindex";
 
-class QdrIndexTest : public ::testing::Test {
+class TQdrTableIndexBlob : public ::testing::Test {
 protected:
     void SetUp() override {
         db_.SetDatabaseName(kDb);
@@ -82,7 +82,7 @@ protected:
     TQdrDatabase db_;
 };
 
-TEST_F(QdrIndexTest, AddedIndexHoldsEveryRecordInKeyOrderAndSurvivesReopening) {
+TEST_F(TQdrTableIndexBlob, AddedIndexHoldsEveryRecordInKeyOrderAndSurvivesReopening) {
     Run("CREATE TABLE T (Nr INTEGER, Code INTEGER, Name VARCHAR(30))");
     Fill("T", 700, 700);
     TQdrTable t;
@@ -120,7 +120,7 @@ TEST_F(QdrIndexTest, AddedIndexHoldsEveryRecordInKeyOrderAndSurvivesReopening) {
     EXPECT_EQ(IndexEntries(*reopened, "ixName"), 701);
 }
 
-TEST_F(QdrIndexTest, UniqueIndexOverCollidingRecordsIsRefusedAndTheTableStaysAsItWas) {
+TEST_F(TQdrTableIndexBlob, UniqueIndexOverCollidingRecordsIsRefusedAndTheTableStaysAsItWas) {
     Run("CREATE TABLE T (Nr INTEGER, Code INTEGER, Name VARCHAR(30))");
     Fill("T", 200, 150);
     int32_t pagesBefore = db_.DiskData().PageManager().GetTotalPageCount();
@@ -152,7 +152,7 @@ TEST_F(QdrIndexTest, UniqueIndexOverCollidingRecordsIsRefusedAndTheTableStaysAsI
     EXPECT_EQ(IndexEntries(*Table("N"), "uNr"), 1);
 }
 
-TEST_F(QdrIndexTest, IndexOperationErrors) {
+TEST_F(TQdrTableIndexBlob, IndexOperationErrors) {
     Run("CREATE TABLE T (Nr INTEGER, Code INTEGER, Name VARCHAR(30), UNIQUE INDEX uNr (Nr))");
     TQdrTable t;
     t.SetDatabaseName(kDb);
@@ -173,7 +173,7 @@ TEST_F(QdrIndexTest, IndexOperationErrors) {
     db_.Rollback();
 }
 
-TEST_F(QdrIndexTest, DdlThroughAQueryIsSeenByAnOpenTableOfTheProcess) {
+TEST_F(TQdrTableIndexBlob, DdlThroughAQueryIsSeenByAnOpenTableOfTheProcess) {
     Run("CREATE TABLE T (Nr INTEGER, Code INTEGER, Name VARCHAR(30))");
     Fill("T", 10, 100);
     TQdrTable t;
@@ -214,7 +214,7 @@ TEST_F(QdrIndexTest, DdlThroughAQueryIsSeenByAnOpenTableOfTheProcess) {
     EXPECT_FALSE(t.Exists());
 }
 
-TEST_F(QdrIndexTest, DroppingAKeyIndexDropsItsConstraintAndFreesItsTree) {
+TEST_F(TQdrTableIndexBlob, DroppingAKeyIndexDropsItsConstraintAndFreesItsTree) {
     Run("CREATE TABLE T (Nr INTEGER, Code INTEGER, Name VARCHAR(30), PRIMARY KEY (Nr))");
     Fill("T", 400, 3);
     int32_t pages = db_.DiskData().PageManager().GetTotalPageCount();
@@ -243,7 +243,7 @@ std::string LongText(size_t n) {
     return s;
 }
 
-TEST_F(QdrIndexTest, SqlInsertStoresMemoAndBlobValuesSmallAndLarge) {
+TEST_F(TQdrTableIndexBlob, SqlInsertStoresMemoAndBlobValuesSmallAndLarge) {
     Run("CREATE TABLE B (Nr INTEGER, M MEMO, G BLOB)");
     std::string big = LongText(200000);
     Run("INSERT INTO B (Nr, M, G) VALUES (1, 'kurz äö', 'bytes'); INSERT INTO B (Nr, M) VALUES (2, '" + big +
@@ -261,7 +261,7 @@ TEST_F(QdrIndexTest, SqlInsertStoresMemoAndBlobValuesSmallAndLarge) {
     EXPECT_EQ(Table("B")->BlobManager()->LiveHandleCount(), 0u);
 }
 
-TEST_F(QdrIndexTest, BlobStreamsWriteInInsertStateAndReadBack) {
+TEST_F(TQdrTableIndexBlob, BlobStreamsWriteInInsertStateAndReadBack) {
     Run("CREATE TABLE B (Nr INTEGER, M MEMO, G BLOB)");
     TQdrTable t;
     OpenTable(t, "B");
@@ -314,7 +314,7 @@ TEST_F(QdrIndexTest, BlobStreamsWriteInInsertStateAndReadBack) {
 
 // --- an edit conflict between two processes -----------------------------------
 
-TEST_F(QdrIndexTest, EditOfARecordAnotherProcessChangedFailsWithMinus4UntilRefreshed) {
+TEST_F(TQdrTableIndexBlob, EditOfARecordAnotherProcessChangedFailsWithMinus4UntilRefreshed) {
     Run("CREATE TABLE T (Nr INTEGER, Code INTEGER, Name VARCHAR(30))");
     Fill("T", 3, 100);
     // Nothing of the file may be open at the fork: the child opens it on

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "multiuser_ChildProcess.h"
+#include "qdr/multiuser/ChildProcess.h"
 #include "qdr/dataset/TQdrDatabase.h"
 #include "qdr/errors/EQdrEngineError.h"
 #include "qdr/dataset/TQdrQuery.h"
@@ -37,7 +37,7 @@ std::vector<int64_t> Numbers(TQdrTable& t) {
     return nr;
 }
 
-class CountersReloadTest : public ::testing::Test {
+class TQdrTableCountersReload : public ::testing::Test {
 protected:
     void SetUp() override {
         TQdrDatabase db;
@@ -55,7 +55,7 @@ protected:
     std::string path_ = dir_.File("counters.qdb");
 };
 
-TEST_F(CountersReloadTest, ValuesCommittedByAnotherProcessBetweenPostsAreSeen) {
+TEST_F(TQdrTableCountersReload, ValuesCommittedByAnotherProcessBetweenPostsAreSeen) {
     // The child opens the file on its own (its own handle and locks) and
     // appends between the parent's posts.
     std::string path = path_;
@@ -93,7 +93,7 @@ TEST_F(CountersReloadTest, ValuesCommittedByAnotherProcessBetweenPostsAreSeen) {
     EXPECT_EQ(t.RecordCount(), 6);
 }
 
-TEST_F(CountersReloadTest, PagesKeptAfterOwnCommitsAreCheckedAfterAnotherProcessCommitted) {
+TEST_F(TQdrTableCountersReload, PagesKeptAfterOwnCommitsAreCheckedAfterAnotherProcessCommitted) {
     // A cache of a few pages is full at once, so every page the parent
     // writes is kept in place of older ones; the child then writes into the
     // same record page and index pages.
@@ -140,7 +140,7 @@ TEST_F(CountersReloadTest, PagesKeptAfterOwnCommitsAreCheckedAfterAnotherProcess
     EXPECT_EQ(t.RecordCount(), int64_t(expected.size()));
 }
 
-TEST_F(CountersReloadTest, ValueOfAFailedPostIsGivenAgain) {
+TEST_F(TQdrTableCountersReload, ValueOfAFailedPostIsGivenAgain) {
     TQdrDatabase db;
     OpenDb(db, "counterfail", path_);
     TQdrTable t;

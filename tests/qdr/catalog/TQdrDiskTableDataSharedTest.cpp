@@ -24,7 +24,7 @@ int NativeErrorOf(const std::function<void()>& f) {
 
 // Two separate database objects on one file behave like two processes:
 // their byte-range locks are held by different open file descriptions.
-class CatalogMultiUser : public ::testing::Test {
+class TQdrDiskTableDataShared : public ::testing::Test {
 protected:
     void SetUp() override {
         SetLockRetryLimitForTests(2, 1);
@@ -45,12 +45,12 @@ protected:
 
 }  // namespace
 
-TEST_F(CatalogMultiUser, ConnectionsGetTheirOwnSessionSlots) {
+TEST_F(TQdrDiskTableDataShared, ConnectionsGetTheirOwnSessionSlots) {
     EXPECT_TRUE(a_.MultiUser());
     EXPECT_NE(sa_, sb_);
 }
 
-TEST_F(CatalogMultiUser, ExclusiveOpenKeepsOtherConnectionsOut) {
+TEST_F(TQdrDiskTableDataShared, ExclusiveOpenKeepsOtherConnectionsOut) {
     TQdrDiskTableData ta(a_, "Kunden"), tb(b_, "Kunden");
     ta.OpenTable(sa_, true);
     EXPECT_EQ(NativeErrorOf([&] { tb.OpenTable(sb_, false); }), 20242);
@@ -63,7 +63,7 @@ TEST_F(CatalogMultiUser, ExclusiveOpenKeepsOtherConnectionsOut) {
     tb.CloseTable(sb_);
 }
 
-TEST_F(CatalogMultiUser, CatalogueChangesOfOneConnectionAreSeenByTheOther) {
+TEST_F(TQdrDiskTableDataShared, CatalogueChangesOfOneConnectionAreSeenByTheOther) {
     qdrtest::CreateTable(a_, qdrtest::SampleTables()[1]);
     EXPECT_TRUE(b_.TableExists("Artikel"));
     TQdrDiskTableData(b_, "Artikel").RenameTable("Waren", sb_);
@@ -72,7 +72,7 @@ TEST_F(CatalogMultiUser, CatalogueChangesOfOneConnectionAreSeenByTheOther) {
     EXPECT_EQ(b_.GetTableNames(), std::vector<std::string>{"Kunden"});
 }
 
-TEST_F(CatalogMultiUser, CommitTakesWriteLocksOnChangedTables) {
+TEST_F(TQdrDiskTableDataShared, CommitTakesWriteLocksOnChangedTables) {
     TQdrDiskTableData ta(a_, "Kunden"), tb(b_, "Kunden");
     ta.OpenTable(sa_, false);
     tb.OpenTable(sb_, false);

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "btree_MemoryPageManager.h"
+#include "qdr/btree/TMemoryPageManager.h"
 #include "qdr/btree/QdrBTreeCheck.h"
 #include "qdr/btree/TQdrBTreePageIndex.h"
 #include "qdr/errors/QdrErrors.h"
@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t kSession = 0;
 constexpr int kData = 40;  // page header size: the tree's data area starts here
 
-struct DamagedTree : ::testing::Test {
+struct TQdrBTreeDamaged : ::testing::Test {
     TMemoryPageManager pm{128};
     TQdrBTreeRecordPageIndex index{pm, 60000};
     int32_t root = -1;
@@ -69,26 +69,26 @@ struct DamagedTree : ::testing::Test {
 
 }  // namespace
 
-TEST_F(DamagedTree, EntryCountBeyondThePage) {
+TEST_F(TQdrBTreeDamaged, EntryCountBeyondThePage) {
     le::put16(pm.DiskPage(leaf).data() + kData + 14, 60000);
     ExpectOnlyEngineErrors();
     TQdrKeyPath p;
     EXPECT_THROW(index.First(kSession, p), EQdrException);
 }
 
-TEST_F(DamagedTree, WrongKeySize) {
+TEST_F(TQdrBTreeDamaged, WrongKeySize) {
     le::put16(pm.DiskPage(child).data() + kData + 12, 9);
     ExpectOnlyEngineErrors();
 }
 
-TEST_F(DamagedTree, ChildPointingBackToTheRoot) {
+TEST_F(TQdrBTreeDamaged, ChildPointingBackToTheRoot) {
     le::put32(pm.DiskPage(child).data() + kData + 18 + 4, uint32_t(root));
     ExpectOnlyEngineErrors();
     EXPECT_THROW(index.AddOrIncrease(kSession, -7, 1), EQdrException);
     pm.Rollback(kSession);
 }
 
-TEST_F(DamagedTree, ChildThatIsNotATreePage) {
+TEST_F(TQdrBTreeDamaged, ChildThatIsNotATreePage) {
     // A page of another kind, and a page number beyond the file.
     for (int32_t target : {int32_t(-1), int32_t(999999)}) {
         le::put32(pm.DiskPage(child).data() + kData + 18 + 4, uint32_t(target));
@@ -96,7 +96,7 @@ TEST_F(DamagedTree, ChildThatIsNotATreePage) {
     }
 }
 
-TEST_F(DamagedTree, BrokenSiblingLink) {
+TEST_F(TQdrBTreeDamaged, BrokenSiblingLink) {
     le::put32(pm.DiskPage(leaf).data() + kData + 6, uint32_t(leaf));  // next = itself
     try {
         CheckBTree(kSession, index.Tree());
@@ -106,7 +106,7 @@ TEST_F(DamagedTree, BrokenSiblingLink) {
     }
 }
 
-TEST_F(DamagedTree, EntriesOutOfOrder) {
+TEST_F(TQdrBTreeDamaged, EntriesOutOfOrder) {
     Bytes& page = pm.DiskPage(leaf);
     le::put32(page.data() + kData + 18, 1500);  // first key above its neighbours
     EXPECT_THROW(CheckBTree(kSession, index.Tree()), EQdrException);

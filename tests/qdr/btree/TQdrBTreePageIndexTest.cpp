@@ -5,7 +5,7 @@
 #include <map>
 #include <random>
 
-#include "btree_MemoryPageManager.h"
+#include "qdr/btree/TMemoryPageManager.h"
 #include "qdr/btree/QdrBTreeCheck.h"
 #include "qdr/btree/TQdrBTreePageIndex.h"
 #include "qdr/errors/QdrErrors.h"
@@ -45,7 +45,7 @@ TQdrBTreePage RootView(TMemoryPageManager& pm, TQdrPageHolder& h, int32_t root) 
 
 }  // namespace
 
-TEST(BTreePageIndex, LeafOfPageNumbersSplitsOnThe674thInsert) {
+TEST(TQdrBTreePageIndex, LeafOfPageNumbersSplitsOnThe674thInsert) {
     TMemoryPageManager pm;
     TQdrBTreeRecordPageIndex index(pm, 40);
     int32_t root = index.CreateRoot(kSession);
@@ -76,7 +76,7 @@ TEST(BTreePageIndex, LeafOfPageNumbersSplitsOnThe674thInsert) {
     pm.Commit(kSession);
 }
 
-TEST(BTreePageIndex, AddOrIncreaseRespectsTheRoomTest) {
+TEST(TQdrBTreePageIndex, AddOrIncreaseRespectsTheRoomTest) {
     TMemoryPageManager pm;
     TQdrBTreeRecordPageIndex index(pm, 3);
     index.CreateRoot(kSession);
@@ -97,7 +97,7 @@ TEST(BTreePageIndex, AddOrIncreaseRespectsTheRoomTest) {
     pm.Commit(kSession);
 }
 
-TEST(BTreePageIndex, BlobRoomTestUsesDataSizeLessTwo) {
+TEST(TQdrBTreePageIndex, BlobRoomTestUsesDataSizeLessTwo) {
     TMemoryPageManager pm;
     TQdrBTreeBlobPageIndex index(pm);
     index.CreateRoot(kSession);
@@ -110,9 +110,9 @@ TEST(BTreePageIndex, BlobRoomTestUsesDataSizeLessTwo) {
 // Random inserts, value changes and deletes against a model; the tree walk
 // runs after every batch, and deleting everything merges back to one leaf.
 // Small pages give deep trees with many splits and merges.
-class BTreePageIndexRandom : public ::testing::TestWithParam<uint32_t> {};
+class TQdrBTreePageIndexRandom : public ::testing::TestWithParam<uint32_t> {};
 
-TEST_P(BTreePageIndexRandom, RandomOperationsMatchAModel) {
+TEST_P(TQdrBTreePageIndexRandom, RandomOperationsMatchAModel) {
     TMemoryPageManager pm(GetParam());
     TQdrBTreeRecordPageIndex index(pm, 1000);
     index.CreateRoot(kSession);
@@ -150,9 +150,9 @@ TEST_P(BTreePageIndexRandom, RandomOperationsMatchAModel) {
     EXPECT_EQ(pm.UsedPageCount(), size_t(c.Pages));
 }
 
-INSTANTIATE_TEST_SUITE_P(PageSizes, BTreePageIndexRandom, ::testing::Values(128u, 4096u));
+INSTANTIATE_TEST_SUITE_P(PageSizes, TQdrBTreePageIndexRandom, ::testing::Values(128u, 4096u));
 
-TEST(BTreePageIndex, EmptyAndDeleteFreeEveryPage) {
+TEST(TQdrBTreePageIndex, EmptyAndDeleteFreeEveryPage) {
     TMemoryPageManager pm;
     TQdrBTreeRecordPageIndex index(pm, 10);
     int32_t root = index.CreateRoot(kSession);

@@ -15,7 +15,7 @@
 namespace traxel {
 namespace {
 
-class CatalogTarget : public ::testing::Test {
+class TQdrCatalogSQLTargetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         path_ = dir_.File("t.qdb");
@@ -60,7 +60,7 @@ protected:
     std::unique_ptr<TQdrCatalogSQLTarget> target_;
 };
 
-TEST_F(CatalogTarget, AutoincValuesDefaultsAndRequiredColumns) {
+TEST_F(TQdrCatalogSQLTargetTest, AutoincValuesDefaultsAndRequiredColumns) {
     Run("CREATE TABLE T (Nr AUTOINC(INCREMENT 10, INITIALVALUE 100), Name VARCHAR(10) NOT NULL, "
         "Menge FLOAT DEFAULT 100 NOT NULL)");
     Run("INSERT INTO T (Name) VALUES ('a'), ('b')");
@@ -84,7 +84,7 @@ TEST_F(CatalogTarget, AutoincValuesDefaultsAndRequiredColumns) {
     EXPECT_EQ(RecordCount("T"), 2);
 }
 
-TEST_F(CatalogTarget, RefusesWhatItDoesNotCarryAndKeepsTheFile) {
+TEST_F(TQdrCatalogSQLTargetTest, RefusesWhatItDoesNotCarryAndKeepsTheFile) {
     Run("CREATE TABLE T (a INTEGER, Pic BLOB); INSERT INTO T (a) VALUES (1)");
     std::string message;
     EXPECT_EQ(ErrorOf("ALTER TABLE T ADD (b INTEGER)", &message), 30265);
@@ -95,7 +95,7 @@ TEST_F(CatalogTarget, RefusesWhatItDoesNotCarryAndKeepsTheFile) {
     EXPECT_EQ(RecordCount("T"), 1);
 }
 
-TEST_F(CatalogTarget, TruncateRenameAndTransactions) {
+TEST_F(TQdrCatalogSQLTargetTest, TruncateRenameAndTransactions) {
     Run("CREATE TABLE T (a INTEGER); INSERT INTO T VALUES (1), (2)");
     Run("TRUNCATE TABLE T");
     EXPECT_EQ(RecordCount("T"), 0);

@@ -39,7 +39,7 @@ int NativeErrorOf(const std::function<void()>& f) {
 
 }  // namespace
 
-TEST(SchemaFieldDefs, SetTypeDerivesStorageTypeAndSlotSizes) {
+TEST(QdrDefinitionsFields, SetTypeDerivesStorageTypeAndSlotSizes) {
     TQdrFieldDef f;
     f.SetType(CT::ctGuid, 38);
     EXPECT_EQ(f.StorageType, ST::stChar);
@@ -54,7 +54,7 @@ TEST(SchemaFieldDefs, SetTypeDerivesStorageTypeAndSlotSizes) {
     EXPECT_EQ(NativeErrorOf([&] { f.SetType(CT::ctUnknown, 0); }), 30007);
 }
 
-TEST(SchemaFieldDefs, LayoutStartsAfterTheNullFlagBytes) {
+TEST(QdrDefinitionsFields, LayoutStartsAfterTheNullFlagBytes) {
     for (int n : {3, 8, 9}) {
         TQdrFieldDefs defs;
         for (int i = 0; i < n; ++i) AddField(defs, "F" + std::to_string(i), i % 2 ? CT::ctBlob : CT::ctInteger);
@@ -72,7 +72,7 @@ TEST(SchemaFieldDefs, LayoutStartsAfterTheNullFlagBytes) {
     }
 }
 
-TEST(SchemaFieldDefs, FieldDefinitionsRoundTripThroughTheStream) {
+TEST(QdrDefinitionsFields, FieldDefinitionsRoundTripThroughTheStream) {
     TQdrFieldDefs defs;
     TQdrFieldDef& id = AddField(defs, "Nr", CT::ctAutoInc);
     id.ObjectID = 2;
@@ -115,7 +115,7 @@ TEST(SchemaFieldDefs, FieldDefinitionsRoundTripThroughTheStream) {
     EXPECT_EQ(back[3].DefaultExpression, nullptr);
 }
 
-TEST(SchemaFieldDefs, FieldStreamLayoutIsByteExact) {
+TEST(QdrDefinitionsFields, FieldStreamLayoutIsByteExact) {
     TQdrFieldDefs defs;
     TQdrFieldDef& f = AddField(defs, "A", CT::ctInteger);
     f.ObjectID = 7;
@@ -136,7 +136,7 @@ TEST(SchemaFieldDefs, FieldStreamLayoutIsByteExact) {
     EXPECT_EQ(b[50], 1);
 }
 
-TEST(SchemaFieldDefs, AssignRefusesDuplicateNamesAndKeepsTheList) {
+TEST(QdrDefinitionsFields, AssignRefusesDuplicateNamesAndKeepsTheList) {
     TQdrFieldDefs source, target;
     AddField(source, "Name", CT::ctInteger);
     AddField(source, "NAME", CT::ctInteger);
@@ -146,7 +146,7 @@ TEST(SchemaFieldDefs, AssignRefusesDuplicateNamesAndKeepsTheList) {
     EXPECT_EQ(target[0].Name, "Keep");
 }
 
-TEST(SchemaFieldDefs, ListOperationsAndLookups) {
+TEST(QdrDefinitionsFields, ListOperationsAndLookups) {
     TQdrFieldDefs defs;
     int32_t id = 11;
     for (const char* n : {"A", "Bär", "C"}) AddField(defs, n, CT::ctInteger).ObjectID = id++;
@@ -163,7 +163,7 @@ TEST(SchemaFieldDefs, ListOperationsAndLookups) {
     EXPECT_EQ(copy[1].ObjectID, defs[1].ObjectID);
 }
 
-TEST(SchemaFieldDefs, BaseListCannotCreateDefinitions) {
+TEST(QdrDefinitionsFields, BaseListCannotCreateDefinitions) {
     class TPlainDefs : public TQdrMetaObjectDefs {};
     TPlainDefs defs;
     try {
@@ -176,7 +176,7 @@ TEST(SchemaFieldDefs, BaseListCannotCreateDefinitions) {
     }
 }
 
-TEST(SchemaFieldDefs, NamesAreCutTo255Characters) {
+TEST(QdrDefinitionsFields, NamesAreCutTo255Characters) {
     TQdrFieldDef f;
     f.SetName(std::string(300, 'x'));
     EXPECT_EQ(f.Name.size(), 255u);
@@ -188,7 +188,7 @@ TEST(SchemaFieldDefs, NamesAreCutTo255Characters) {
     EXPECT_EQ(g.Name.size(), 510u);
 }
 
-TEST(SchemaIndexDefs, OnlyPersistentIndexesAreStored) {
+TEST(QdrDefinitionsIndexes, OnlyPersistentIndexesAreStored) {
     TQdrIndexDefs defs;
     TQdrIndexDef& pk = defs.Add();
     pk.SetName("C_PK$Nr");
@@ -220,7 +220,7 @@ TEST(SchemaIndexDefs, OnlyPersistentIndexesAreStored) {
     EXPECT_EQ(back.Get(1).Name, "Other");
 }
 
-TEST(SchemaConstraintDefs, EveryKindRoundTripsThroughTheStream) {
+TEST(QdrDefinitionsConstraints, EveryKindRoundTripsThroughTheStream) {
     TQdrConstraintDefs defs;
     auto pk = std::make_unique<TQdrConstraintDefPrimary>();
     pk->SetName(ConstraintNameFor(true, {"Nr", "Datum"}));
@@ -266,7 +266,7 @@ TEST(SchemaConstraintDefs, EveryKindRoundTripsThroughTheStream) {
     EXPECT_NE(dynamic_cast<TQdrConstraintDefPrimary*>(&copy[0]), nullptr);
 }
 
-TEST(SchemaConstraintDefs, NotNullStreamUsesByteLengthPrefixes) {
+TEST(QdrDefinitionsConstraints, NotNullStreamUsesByteLengthPrefixes) {
     TQdrConstraintDefs defs;
     auto c = std::make_unique<TQdrConstraintDefNotNull>();
     c->ObjectID = 12;
@@ -281,7 +281,7 @@ TEST(SchemaConstraintDefs, NotNullStreamUsesByteLengthPrefixes) {
     EXPECT_EQ(w.Buffer(), expected);
 }
 
-TEST(SchemaConstraintDefs, UnknownKindInAStreamRaises30316) {
+TEST(QdrDefinitionsConstraints, UnknownKindInAStreamRaises30316) {
     Bytes stream = {1, 0, 0, 0, 5};
     ByteReader r(stream);
     TQdrConstraintDefs defs;
@@ -295,7 +295,7 @@ TEST(SchemaConstraintDefs, UnknownKindInAStreamRaises30316) {
     EXPECT_EQ(NativeErrorOf([] { TQdrConstraintDefs::CreateOfKind(1); }), 30035);
 }
 
-TEST(SchemaDefStream, TruncatedStreamsRaiseNativeErrorsNeverReadPastTheEnd) {
+TEST(QdrDefinitionsStream, TruncatedStreamsRaiseNativeErrorsNeverReadPastTheEnd) {
     TQdrFieldDefs defs;
     AddField(defs, "Name", CT::ctString, 20).DefaultValue.SetText("x", ST::stString);
     AddField(defs, "Bild", CT::ctBlob);
@@ -314,7 +314,7 @@ TEST(SchemaDefStream, TruncatedStreamsRaiseNativeErrorsNeverReadPastTheEnd) {
     EXPECT_EQ(NativeErrorOf([&] { back.LoadFromStream(r); }), 30301);
 }
 
-TEST(SchemaFieldDefs, ListsIterateInOrder) {
+TEST(QdrDefinitionsFields, ListsIterateInOrder) {
     TQdrFieldDefs defs;
     for (const char* n : {"A", "B", "C"}) AddField(defs, n, CT::ctInteger);
     std::string names;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "btree_MemoryPageManager.h"
+#include "qdr/btree/TMemoryPageManager.h"
 #include "qdr/btree/QdrBTreeCheck.h"
 #include "qdr/btree/TQdrBTreeRecordIndex.h"
 #include "qdr/btree/TQdrCollation.h"
@@ -64,7 +64,7 @@ std::vector<TQdrRecordID> Walk(const TQdrBTreeRecordIndex& ix) {
 
 }  // namespace
 
-TEST(RecordKeyRef, KeyLayoutWithTruncatedParts) {
+TEST(TQdrBTreeRecordIndexKeyRef, KeyLayoutWithTruncatedParts) {
     Table t;
     TQdrIndexDef full = t.Index(false, false, 20);
     TQdrRecordKeyRef a(TQdrRecordKeyRef::ColumnsOf(full, t.defs));
@@ -95,7 +95,7 @@ TEST(RecordKeyRef, KeyLayoutWithTruncatedParts) {
     }(), 20043);
 }
 
-TEST(RecordKeyRef, ColumnOrderRules) {
+TEST(TQdrBTreeRecordIndexKeyRef, ColumnOrderRules) {
     Table t;
     struct Case {
         const char* a;
@@ -125,7 +125,7 @@ TEST(RecordKeyRef, ColumnOrderRules) {
     EXPECT_EQ(TQdrCollation::Default().LocaleName().empty(), false);
 }
 
-TEST(RecordIndex, EqualKeysAreOrderedByRecordID) {
+TEST(TQdrBTreeRecordIndex, EqualKeysAreOrderedByRecordID) {
     Table t;
     TQdrIndexDef def = t.Index(true, false, 20);
     TQdrBTreeRecordIndex ix(t.pm, def, t.defs, TQdrBTreeRecordIndex::ReaderOf(t.rm));
@@ -146,7 +146,7 @@ TEST(RecordIndex, EqualKeysAreOrderedByRecordID) {
     t.pm.Commit(kSession);
 }
 
-TEST(RecordIndex, SearchModes) {
+TEST(TQdrBTreeRecordIndex, SearchModes) {
     Table t;
     TQdrIndexDef def;
     def.Name = "nr";
@@ -174,7 +174,7 @@ TEST(RecordIndex, SearchModes) {
 // Records with names sharing long prefixes under a 4-byte truncated,
 // case-insensitive column and a descending number: inserts and deletes at
 // random, and the index must list exactly the live records in model order.
-TEST(RecordIndex, RandomOperationsMatchASortedModel) {
+TEST(TQdrBTreeRecordIndex, RandomOperationsMatchASortedModel) {
     Table t(512);  // small pages: deep trees, many splits and merges
     TQdrIndexDef def = t.Index(true, true, 4);
     TQdrBTreeRecordIndex ix(t.pm, def, t.defs, TQdrBTreeRecordIndex::ReaderOf(t.rm));
@@ -236,7 +236,7 @@ TEST(RecordIndex, RandomOperationsMatchASortedModel) {
 // Texts compared through the ASCII shortcut come out in the collator's
 // order: random texts of letters, digits, blanks, punctuation and accented
 // letters, mostly sharing a prefix, in both strengths.
-TEST(QdrCollationShortcut, AgreesWithTheCollatorEverywhere) {
+TEST(TQdrBTreeRecordIndexCollation, AgreesWithTheCollatorEverywhere) {
     const TQdrCollation& coll = TQdrCollation::Default();
     const std::string alphabet =
         std::string("0123456789aAbBcCsSzZ .,-/&'_") + "\xE4\xC4\xF6\xFC\xDF\xE9\x80\xA0";

@@ -7,7 +7,7 @@
 #include <map>
 #include <random>
 
-#include "btree_MemoryPageManager.h"
+#include "qdr/btree/TMemoryPageManager.h"
 #include "qdr/btree/QdrBTreeCheck.h"
 #include "qdr/errors/QdrErrors.h"
 #include "qdr/records/TQdrDiskRecordManager.h"
@@ -59,14 +59,14 @@ struct Table {
 
 }  // namespace
 
-TEST(RecordLayout, RecordsPerPageFollowsTheFormula) {
+TEST(TQdrDiskRecordManagerLayout, RecordsPerPageFollowsTheFormula) {
     struct Case {
         int recordSize, expected;
     } cases[] = {{100, 40}, {4054, 1}, {4055, 0}, {1, 3604}, {2027, 2}};
     for (const Case& c : cases) EXPECT_EQ(RecordsPerPageFor(4056, c.recordSize), c.expected) << c.recordSize;
 }
 
-TEST(RecordLayout, TooLargeRecordIsRefused) {
+TEST(TQdrDiskRecordManagerLayout, TooLargeRecordIsRefused) {
     TMemoryPageManager pm;
     TQdrDiskRecordManager rm(pm, kTableID);
     // 1 null byte + 4054-byte slot = 4055 bytes: R = 0.
@@ -80,7 +80,7 @@ TEST(RecordLayout, TooLargeRecordIsRefused) {
     EXPECT_EQ(rm.RecordsPerPage(), 1);
 }
 
-TEST(RecordLayout, SlotsAndImageConversion) {
+TEST(TQdrDiskRecordManagerLayout, SlotsAndImageConversion) {
     TQdrRecordLayout layout({{ST::stString, 5}, {ST::stMemo, 0}, {ST::stInteger, 0}, {ST::stWideString, 3}});
     EXPECT_EQ(layout.NullBytes(), 1);
     EXPECT_EQ(layout.Field(1).MemorySize, 10);
@@ -111,7 +111,7 @@ TEST(RecordLayout, SlotsAndImageConversion) {
     EXPECT_EQ(le::getI32(back.data() + layout.Field(2).MemoryOffset), 4711);
 }
 
-TEST(SmallRecordPage, RefusesACountThatDoesNotFit) {
+TEST(TQdrDiskRecordManagerSmallPage, RefusesACountThatDoesNotFit) {
     Bytes data(4056, 0);
     EXPECT_THROW(TQdrSmallRecordPage(data.data(), 4056, 41, 100, 3), EQdrException);
     TQdrSmallRecordPage page(data.data(), 4056, 40, 100, 3);
@@ -129,7 +129,7 @@ TEST(SmallRecordPage, RefusesACountThatDoesNotFit) {
     EXPECT_EQ(page.RecordAt(5), 6);
 }
 
-TEST(RecordManager, FortyOneRecordsTakeTwoPages) {
+TEST(TQdrDiskRecordManager, FortyOneRecordsTakeTwoPages) {
     Table t(HundredByteLayout());
     EXPECT_EQ(t.rm.RecordsPerPage(), 40);
     std::vector<TQdrRecordID> ids;
@@ -151,7 +151,7 @@ TEST(RecordManager, FortyOneRecordsTakeTwoPages) {
     t.pm.Commit(kSession);
 }
 
-TEST(RecordManager, NavigationAndRecordNumbers) {
+TEST(TQdrDiskRecordManager, NavigationAndRecordNumbers) {
     Table t(HundredByteLayout());
     std::vector<TQdrRecordID> ids;
     for (int i = 0; i < 100; ++i) ids.push_back(t.Insert(TextRecord(t.rm.Layout(), "r" + std::to_string(i))));
@@ -175,7 +175,7 @@ TEST(RecordManager, NavigationAndRecordNumbers) {
     t.pm.Commit(kSession);
 }
 
-TEST(RecordManager, DeletingAPagesLastRecordFreesThePage) {
+TEST(TQdrDiskRecordManager, DeletingAPagesLastRecordFreesThePage) {
     Table t(HundredByteLayout());
     std::vector<TQdrRecordID> ids;
     for (int i = 0; i < 45; ++i) ids.push_back(t.Insert(TextRecord(t.rm.Layout(), "x")));
@@ -194,7 +194,7 @@ TEST(RecordManager, DeletingAPagesLastRecordFreesThePage) {
     t.pm.Commit(kSession);
 }
 
-TEST(RecordManager, UpdateOfADeletedRecordFails) {
+TEST(TQdrDiskRecordManager, UpdateOfADeletedRecordFails) {
     Table t(HundredByteLayout());
     TQdrRecordID a = t.Insert(TextRecord(t.rm.Layout(), "a"));
     TQdrRecordID b = t.Insert(TextRecord(t.rm.Layout(), "b"));
@@ -210,7 +210,7 @@ TEST(RecordManager, UpdateOfADeletedRecordFails) {
 
 // Inserts, updates and deletes at random; natural order, counts, the page
 // index and record numbers must always agree with the model.
-TEST(RecordManager, RandomOperationsMatchAModel) {
+TEST(TQdrDiskRecordManager, RandomOperationsMatchAModel) {
     Table t(HundredByteLayout());
     std::map<std::pair<int32_t, int>, std::string> model;
     std::mt19937 rng(777);

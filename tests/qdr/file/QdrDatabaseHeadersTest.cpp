@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "file_QdrTestDb.h"
+#include "qdr/file/QdrTestDb.h"
 #include "platform/ByteIO.h"
 #include "platform/OsFile.h"
 #include "qdr/errors/EQdrException.h"
@@ -34,14 +34,14 @@ bool PfsBit(const Bytes& file, uint32_t pageSize, int pfsPage, int bit) {
 
 }  // namespace
 
-TEST(EngineChecksum, DiffersFromZlibValue) {
+TEST(QdrDatabaseHeadersChecksum, DiffersFromZlibValue) {
     EXPECT_EQ(EngineCRC32("abc", 3), 0xCA6598D0u);
     EXPECT_EQ(EngineCRC32("", 0), 0u);
     // Continuing a checksum over a split buffer gives the same value.
     EXPECT_EQ(EngineCRC32("c", 1, EngineCRC32("ab", 2)), 0xCA6598D0u);
 }
 
-TEST(EngineError, TextAndNumberFormats) {
+TEST(QdrDatabaseHeadersErrorFormat, TextAndNumberFormats) {
     // Entries made up for the test: the message format, not the table, is checked.
     using E = qdrerr::TQdrError;
     struct Case {
@@ -64,7 +64,7 @@ TEST(EngineError, TextAndNumberFormats) {
     EXPECT_EQ(EQdrException(E{1, "x"}).ClassName(), "EQdrException");
 }
 
-TEST(DatabaseFile, NewDatabaseHasTheFixedLayout) {
+TEST(QdrDatabaseHeaders, NewDatabaseHasTheFixedLayout) {
     TempDir dir;
     std::string path = dir.File("new.qdr");
     SkeletonPages pages = CreateSkeletonDatabase(path);
@@ -107,7 +107,7 @@ TEST(DatabaseFile, NewDatabaseHasTheFixedLayout) {
     EXPECT_EQ(le::getI32(sessions + 1), 500);
 }
 
-TEST(DatabaseFile, CreatingReplacesAnExistingReadOnlyFile) {
+TEST(QdrDatabaseHeaders, CreatingReplacesAnExistingReadOnlyFile) {
     TempDir dir;
     std::string path = dir.File("old.qdr");
     WriteFileBytes(path, Bytes(5000, 0xAB));
@@ -118,7 +118,7 @@ TEST(DatabaseFile, CreatingReplacesAnExistingReadOnlyFile) {
     EXPECT_EQ(std::memcmp(file.data(), "QUADERDATABASE01", 16), 0);
 }
 
-TEST(DatabaseFile, OpensWithDataInFrontOfTheSignature) {
+TEST(QdrDatabaseHeaders, OpensWithDataInFrontOfTheSignature) {
     TempDir dir;
     std::string path = dir.File("db.qdr");
     CreateSkeletonDatabase(path);
@@ -140,7 +140,7 @@ TEST(DatabaseFile, OpensWithDataInFrontOfTheSignature) {
     EXPECT_EQ(OpenDatabase(shifted)->Base(), 9990u);
 }
 
-TEST(DatabaseFile, DamagedFilesAreRefusedWithAnEngineError) {
+TEST(QdrDatabaseHeaders, DamagedFilesAreRefusedWithAnEngineError) {
     TempDir dir;
     std::string good = dir.File("good.qdr");
     CreateSkeletonDatabase(good);
@@ -176,7 +176,7 @@ TEST(DatabaseFile, DamagedFilesAreRefusedWithAnEngineError) {
     }
 }
 
-TEST(DatabaseFile, WrongSignatureMessageNamesBoth) {
+TEST(QdrDatabaseHeaders, WrongSignatureMessageNamesBoth) {
     TempDir dir;
     std::string path = dir.File("x.qdr");
     WriteFileBytes(path, Bytes(400, 'A'));
@@ -190,7 +190,7 @@ TEST(DatabaseFile, WrongSignatureMessageNamesBoth) {
     }
 }
 
-TEST(DatabaseFile, EncryptedCreationIsRefused) {
+TEST(QdrDatabaseHeaders, EncryptedCreationIsRefused) {
     TempDir dir;
     TQdrDiskPageManager pm;
     TQdrPasswordRecord pw{"secret", 0};
@@ -199,7 +199,7 @@ TEST(DatabaseFile, EncryptedCreationIsRefused) {
     EXPECT_FALSE(FileExists(dir.File("e.qdr")));
 }
 
-TEST(DatabaseFile, InterruptedCommitOrOldVersionNeedsRepair) {
+TEST(QdrDatabaseHeaders, InterruptedCommitOrOldVersionNeedsRepair) {
     TempDir dir;
     std::string path = dir.File("db.qdr");
     CreateSkeletonDatabase(path);
@@ -225,7 +225,7 @@ TEST(DatabaseFile, InterruptedCommitOrOldVersionNeedsRepair) {
     }
 }
 
-TEST(DatabaseFile, FailedWriteBetweenTheHeaderWritesLeavesRepairFlag) {
+TEST(QdrDatabaseHeaders, FailedWriteBetweenTheHeaderWritesLeavesRepairFlag) {
     TempDir dir;
     std::string path = dir.File("db.qdr");
     CreateSkeletonDatabase(path);
@@ -257,7 +257,7 @@ TEST(DatabaseFile, FailedWriteBetweenTheHeaderWritesLeavesRepairFlag) {
     EXPECT_TRUE(r.NeedsRepair);
 }
 
-TEST(DatabaseFile, ObjectIdentifiersCountUp) {
+TEST(QdrDatabaseHeaders, ObjectIdentifiersCountUp) {
     TempDir dir;
     std::string path = dir.File("db.qdr");
     CreateSkeletonDatabase(path);
@@ -270,7 +270,7 @@ TEST(DatabaseFile, ObjectIdentifiersCountUp) {
     EXPECT_EQ(pm->GetNextObjectID(), 3);
 }
 
-TEST(DatabaseFile, ReadOnlyFileOpensReadOnlyAndSingleUser) {
+TEST(QdrDatabaseHeaders, ReadOnlyFileOpensReadOnlyAndSingleUser) {
     TempDir dir;
     std::string path = dir.File("db.qdr");
     CreateSkeletonDatabase(path);
@@ -287,7 +287,7 @@ TEST(DatabaseFile, ReadOnlyFileOpensReadOnlyAndSingleUser) {
     EXPECT_EQ(le::getI32(ReadFileBytes(path).data() + 376), 0);
 }
 
-TEST(DatabaseFile, ClosedAndOpenedFileOperationsAreRefused) {
+TEST(QdrDatabaseHeaders, ClosedAndOpenedFileOperationsAreRefused) {
     TempDir dir;
     TQdrDatabaseFile f;
     uint8_t b[4];
@@ -313,7 +313,7 @@ TEST(DatabaseFile, ClosedAndOpenedFileOperationsAreRefused) {
     EXPECT_EQ(NativeErrorOf([&] { pm.GetPage(0, 2); }), qdrerr::kFileNotOpenedGetPage.Number);
 }
 
-TEST(DatabaseFile, ByteLocksOfOneHandleExcludeEachOther) {
+TEST(QdrDatabaseHeaders, ByteLocksOfOneHandleExcludeEachOther) {
     TempDir dir;
     TQdrDatabaseFile a, b;
     a.CreateFile(dir.File("f"));

@@ -47,7 +47,7 @@ TQdrVariant Text(const std::string& s) {
 
 }  // namespace
 
-TEST(SchemaConversions, FrameworkFieldsBecomePublicFieldsAndBack) {
+TEST(QdrDefConversions, FrameworkFieldsBecomePublicFieldsAndBack) {
     TQdrDataSetFieldDefs in = {{"Name", FT::ftWideString, 30, true},
                                {"Betrag", FT::ftBCD, 0, false},
                                {"Id", FT::ftGuid, 0, false}};
@@ -65,7 +65,7 @@ TEST(SchemaConversions, FrameworkFieldsBecomePublicFieldsAndBack) {
     EXPECT_EQ(back[1].DataType, FT::ftFloat);
 }
 
-TEST(SchemaConversions, PreparationSettlesDefaultsAndSizes) {
+TEST(QdrDefConversions, PreparationSettlesDefaultsAndSizes) {
     TQdrAdvFieldDefs defs;
     AddAdv(defs, "Sollzeit", CT::ctDouble).DefaultValue = Text("0");
     AddAdv(defs, "Leer", CT::ctString, 10).DefaultValue = Text("");
@@ -91,7 +91,7 @@ TEST(SchemaConversions, PreparationSettlesDefaultsAndSizes) {
     EXPECT_EQ(defs[7].MinValue.AsInt64(), 5);
 }
 
-TEST(SchemaConversions, DefaultExpressionsAreToldFromConstants) {
+TEST(QdrDefConversions, DefaultExpressionsAreToldFromConstants) {
     struct Case {
         std::string text;
         bool expression;
@@ -106,13 +106,13 @@ TEST(SchemaConversions, DefaultExpressionsAreToldFromConstants) {
     EXPECT_EQ(value.AsText(), "Arial");
 }
 
-TEST(SchemaConversions, AFailingDefaultConversionAborts) {
+TEST(QdrDefConversions, AFailingDefaultConversionAborts) {
     TQdrAdvFieldDefs defs;
     AddAdv(defs, "Nr", CT::ctInteger).DefaultValue = Text("zwölf");
     EXPECT_EQ(NativeErrorOf([&] { PrepareAdvFieldDefs(defs); }), 30061);
 }
 
-TEST(SchemaConversions, ChecksRejectBadFieldsWithTheirMessages) {
+TEST(QdrDefConversions, ChecksRejectBadFieldsWithTheirMessages) {
     struct Case {
         CT type;
         int32_t size;
@@ -144,7 +144,7 @@ TEST(SchemaConversions, ChecksRejectBadFieldsWithTheirMessages) {
     EXPECT_NO_THROW(CheckAdvFieldDefs(fine, "T"));
 }
 
-TEST(SchemaConversions, IndexDefinitionsFromFieldLists) {
+TEST(QdrDefConversions, IndexDefinitionsFromFieldLists) {
     std::vector<std::string> fields = {"Name", "Vorname", "Nr"};
     TQdrAdvIndexDef def;
     def.Name = "AdrName";
@@ -180,7 +180,7 @@ TEST(SchemaConversions, IndexDefinitionsFromFieldLists) {
               "Cannot find index field 'Strasse' - ");
 }
 
-TEST(SchemaConversions, EngineDefinitionsCarryConstraints) {
+TEST(QdrDefConversions, EngineDefinitionsCarryConstraints) {
     TQdrAdvFieldDefs adv;
     AddAdv(adv, "Name", CT::ctString, 30).Required = true;
     AddAdv(adv, "Vorname", CT::ctString, 30);
@@ -227,7 +227,7 @@ TEST(SchemaConversions, EngineDefinitionsCarryConstraints) {
     EXPECT_EQ(tempConstraints.Count(), 0);
 }
 
-TEST(SchemaConversions, StructureReadsBackFromEngineDefinitions) {
+TEST(QdrDefConversions, StructureReadsBackFromEngineDefinitions) {
     TQdrAdvFieldDefs adv;
     AddAdv(adv, "Nr", CT::ctAutoInc).Required = true;
     AddAdv(adv, "Name", CT::ctString, 30).Required = true;
@@ -266,7 +266,7 @@ TEST(SchemaConversions, StructureReadsBackFromEngineDefinitions) {
     EXPECT_EQ(NativeErrorOf([&] { AdvFieldDefsFromEngine(fields, constraints, back); }), 30032);
 }
 
-TEST(SchemaConversions, MaxIndexedLengthsAreKeptOnlyForSizedColumns) {
+TEST(QdrDefConversions, MaxIndexedLengthsAreKeptOnlyForSizedColumns) {
     TQdrAdvFieldDefs fields;
     AddAdv(fields, "Name", CT::ctString, 40);
     AddAdv(fields, "Nr", CT::ctInteger);

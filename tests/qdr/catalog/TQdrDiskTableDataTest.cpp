@@ -51,7 +51,7 @@ std::string MessageOf(const std::function<void()>& f) {
     return "";
 }
 
-class CatalogTables : public ::testing::Test {
+class TQdrDiskTableDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
         path_ = dir_.File("cat.qdr");
@@ -100,7 +100,7 @@ protected:
 
 }  // namespace
 
-TEST_F(CatalogTables, FirstTableGetsIdentifiersAndPagesInCreationOrder) {
+TEST_F(TQdrDiskTableDataTest, FirstTableGetsIdentifiersAndPagesInCreationOrder) {
     qdrtest::CreateTable(db_, qdrtest::CustomerTable());
     TQdrTableListEntry e = db_.TableList().FindTable("Kunden");
     EXPECT_EQ(e.TableID, 1);
@@ -134,7 +134,7 @@ TEST_F(CatalogTables, FirstTableGetsIdentifiersAndPagesInCreationOrder) {
     t.CloseTable(kSession);
 }
 
-TEST_F(CatalogTables, DefinitionsReadBackWithResolvedConstraints) {
+TEST_F(TQdrDiskTableDataTest, DefinitionsReadBackWithResolvedConstraints) {
     qdrtest::CreateTable(db_, qdrtest::CustomerTable());
     Reopen();
     TQdrDiskTableData t(db_, "Kunden");
@@ -162,7 +162,7 @@ TEST_F(CatalogTables, DefinitionsReadBackWithResolvedConstraints) {
     t.CloseTable(kSession);
 }
 
-TEST_F(CatalogTables, TableNamesCompareWithoutLetterCase) {
+TEST_F(TQdrDiskTableDataTest, TableNamesCompareWithoutLetterCase) {
     qdrtest::CreateTable(db_, qdrtest::CustomerTable("Kunden"));
     EXPECT_TRUE(db_.TableExists("KUNDEN"));
     EXPECT_EQ(db_.TableList().FindTable("kUnDeN").Name, "Kunden");
@@ -172,7 +172,7 @@ TEST_F(CatalogTables, TableNamesCompareWithoutLetterCase) {
     EXPECT_EQ(MessageOf([&] { db_.TableList().FindTable("Lager"); }).substr(0, 25), "Table 'Lager' not exists.");
 }
 
-TEST_F(CatalogTables, DroppingTheFirstOfThreeMovesTheOthersUpAndLeaksNoPages) {
+TEST_F(TQdrDiskTableDataTest, DroppingTheFirstOfThreeMovesTheOthersUpAndLeaksNoPages) {
     for (const auto& t : qdrtest::SampleTables()) qdrtest::CreateTable(db_, t);
     int32_t listPage = db_.TableList().StartPage();
     EXPECT_EQ(ReadInternalFile(ptTableList, listPage).size(), 3u * 272);
@@ -190,7 +190,7 @@ TEST_F(CatalogTables, DroppingTheFirstOfThreeMovesTheOthersUpAndLeaksNoPages) {
     EXPECT_EQ(UsedPages(path_), fresh_);
 }
 
-TEST_F(CatalogTables, DroppingATableWithRecordsAndBlobsFreesEveryPage) {
+TEST_F(TQdrDiskTableDataTest, DroppingATableWithRecordsAndBlobsFreesEveryPage) {
     qdrtest::CreateTable(db_, qdrtest::SampleTables()[1]);  // Artikel with a GRAPHIC field
     {
         TQdrDiskTableData t(db_, "Artikel");
@@ -208,7 +208,7 @@ TEST_F(CatalogTables, DroppingATableWithRecordsAndBlobsFreesEveryPage) {
     EXPECT_EQ(UsedPages(path_), fresh_);
 }
 
-TEST_F(CatalogTables, EmptyingKeepsTheCatalogueAndResetsCounters) {
+TEST_F(TQdrDiskTableDataTest, EmptyingKeepsTheCatalogueAndResetsCounters) {
     qdrtest::CreateTable(db_, qdrtest::SampleTables()[1]);
     db_.CloseDatabase();
     std::set<int32_t> afterCreate = UsedPages(path_);
@@ -234,7 +234,7 @@ TEST_F(CatalogTables, EmptyingKeepsTheCatalogueAndResetsCounters) {
     t.CloseTable(kSession);
 }
 
-TEST_F(CatalogTables, CountersFollowInsertsAndSurviveReopening) {
+TEST_F(TQdrDiskTableDataTest, CountersFollowInsertsAndSurviveReopening) {
     qdrtest::CreateTable(db_, qdrtest::SampleTables()[2]);  // Journal: Id AUTOINC first
     {
         TQdrDiskTableData t(db_, "Journal");
@@ -258,7 +258,7 @@ TEST_F(CatalogTables, CountersFollowInsertsAndSurviveReopening) {
     t.CloseTable(kSession);
 }
 
-TEST_F(CatalogTables, RenamingOverwritesOnlyTheFrontOfTheNameField) {
+TEST_F(TQdrDiskTableDataTest, RenamingOverwritesOnlyTheFrontOfTheNameField) {
     for (const auto& t : qdrtest::SampleTables()) qdrtest::CreateTable(db_, t);
     TQdrDiskTableData(db_, "KUNDEN").RenameTable("Kd");
     Bytes list = ReadInternalFile(ptTableList, db_.TableList().StartPage());
@@ -275,7 +275,7 @@ TEST_F(CatalogTables, RenamingOverwritesOnlyTheFrontOfTheNameField) {
     t.CloseTable(kSession);
 }
 
-TEST_F(CatalogTables, FailedCreationsLeaveNothingBehind) {
+TEST_F(TQdrDiskTableDataTest, FailedCreationsLeaveNothingBehind) {
     struct Case {
         qdrtest::Table table;
         int code;
@@ -305,7 +305,7 @@ TEST_F(CatalogTables, FailedCreationsLeaveNothingBehind) {
     EXPECT_EQ(UsedPages(path_), fresh_);
 }
 
-TEST_F(CatalogTables, OpenTablesRefuseExclusiveUseAndDropping) {
+TEST_F(TQdrDiskTableDataTest, OpenTablesRefuseExclusiveUseAndDropping) {
     qdrtest::CreateTable(db_, qdrtest::CustomerTable());
     TQdrDiskTableData t(db_, "Kunden");
     t.OpenTable(kSession, false);
@@ -324,7 +324,7 @@ TEST_F(CatalogTables, OpenTablesRefuseExclusiveUseAndDropping) {
               "Table 'Fehlt' not exists.");
 }
 
-TEST_F(CatalogTables, ADefinitionFileThatDoesNotInflateIsReportedAsCorrupt) {
+TEST_F(TQdrDiskTableDataTest, ADefinitionFileThatDoesNotInflateIsReportedAsCorrupt) {
     qdrtest::CreateTable(db_, qdrtest::CustomerTable());
     int32_t defPage = db_.TableList().FindTable("Kunden").DefinitionPage;
     db_.CloseDatabase();
@@ -346,7 +346,7 @@ TEST_F(CatalogTables, ADefinitionFileThatDoesNotInflateIsReportedAsCorrupt) {
     EXPECT_FALSE(t.IsOpen());
 }
 
-TEST_F(CatalogTables, FixtureDatabaseHoldsTheSampleTables) {
+TEST_F(TQdrDiskTableDataTest, FixtureDatabaseHoldsTheSampleTables) {
     db_.CloseDatabase();
     std::string path = dir_.File("fixture.qdr");
     qdrtest::CreateDatabaseWithTables(path, qdrtest::SampleTables());
@@ -362,7 +362,7 @@ TEST_F(CatalogTables, FixtureDatabaseHoldsTheSampleTables) {
     }
 }
 
-TEST_F(CatalogTables, RepairRebuildsTheRecordIndexWhenCountersCannotBeRead) {
+TEST_F(TQdrDiskTableDataTest, RepairRebuildsTheRecordIndexWhenCountersCannotBeRead) {
     qdrtest::CreateTable(db_, qdrtest::SampleTables()[2]);
     int32_t countersPage;
     {
@@ -394,7 +394,7 @@ TEST_F(CatalogTables, RepairRebuildsTheRecordIndexWhenCountersCannotBeRead) {
     again.CloseTable(kSession);
 }
 
-TEST_F(CatalogTables, ADefinitionStreamThatEndsEarlyIsANativeError) {
+TEST_F(TQdrDiskTableDataTest, ADefinitionStreamThatEndsEarlyIsANativeError) {
     qdrtest::CreateTable(db_, qdrtest::CustomerTable());
     int32_t defPage = db_.TableList().FindTable("Kunden").DefinitionPage;
     {
@@ -410,7 +410,7 @@ TEST_F(CatalogTables, ADefinitionStreamThatEndsEarlyIsANativeError) {
     EXPECT_FALSE(t.IsOpen());
 }
 
-TEST_F(CatalogTables, StoredRecordsReachEveryIndexAndDropFreesTheTrees) {
+TEST_F(TQdrDiskTableDataTest, StoredRecordsReachEveryIndexAndDropFreesTheTrees) {
     qdrtest::CreateTable(db_, qdrtest::CustomerTable());
     const int n = 700;  // enough keys to split the index pages
     {
@@ -449,7 +449,7 @@ TEST_F(CatalogTables, StoredRecordsReachEveryIndexAndDropFreesTheTrees) {
     EXPECT_EQ(UsedPages(path_), fresh_);
 }
 
-TEST_F(CatalogTables, CursorsOfTheProcessShareOneTableObject) {
+TEST_F(TQdrDiskTableDataTest, CursorsOfTheProcessShareOneTableObject) {
     qdrtest::CreateTable(db_, qdrtest::CustomerTable());
     auto first = db_.AcquireTable("Kunden");
     auto second = db_.AcquireTable("KUNDEN");

@@ -43,7 +43,7 @@ Bytes MemoOf(int i) { return Bytes(size_t(i % 7 == 0 ? 5000 : 50 + i % 100), uin
 
 }  // namespace
 
-TEST(DiskFile, RecordsBlobsAndIndexSurviveReopening) {
+TEST(QdrRecordsOnDisk, RecordsBlobsAndIndexSurviveReopening) {
     TempDir dir;
     const std::string path = dir.File("kunden.qdr");
     Schema s;

@@ -10,7 +10,7 @@
 #include "qdr/schema/QdrDefConversions.h"
 #include "qdr/sql/TQdrDDLCreateTable.h"
 #include "qdr/sql/TQdrSQLProcessor.h"
-#include "sql_MemoryTarget.h"
+#include "qdr/sql/MemorySQLTarget.h"
 
 namespace traxel {
 namespace {
@@ -41,7 +41,7 @@ const TQdrAdvIndexDef* IndexNamed(MemTable& t, const std::string& name) {
     return i < 0 ? nullptr : &t.AdvIndexes[i];
 }
 
-TEST(SqlCreateTable, BuildsColumnsTypesSizesRequiredAndDefaults) {
+TEST(TQdrSQLProcessorCreateTable, BuildsColumnsTypesSizesRequiredAndDefaults) {
     MemorySQLTarget db;
     RunScript(db,
         "CREATE TABLE Solltag (\n"
@@ -90,7 +90,7 @@ TEST(SqlCreateTable, BuildsColumnsTypesSizesRequiredAndDefaults) {
     EXPECT_EQ(t->Value(0, "Neg").AsInt64(), -5);
 }
 
-TEST(SqlCreateTable, IndexClausesGetTheirNamesFlagsAndColumns) {
+TEST(TQdrSQLProcessorCreateTable, IndexClausesGetTheirNamesFlagsAndColumns) {
     MemorySQLTarget db;
     RunScript(db,
         "CREATE TABLE Adresse (\n"
@@ -139,7 +139,7 @@ TEST(SqlCreateTable, IndexClausesGetTheirNamesFlagsAndColumns) {
     EXPECT_TRUE(IndexNamed(*kat, "C_Unique$Titel")->Options.Unique);
 }
 
-TEST(SqlCreateTable, QuotedNamesBecomePlainNames) {
+TEST(TQdrSQLProcessorCreateTable, QuotedNamesBecomePlainNames) {
     MemorySQLTarget db;
     RunScript(db,
         "DROP TABLE 'User';\n"
@@ -153,7 +153,7 @@ TEST(SqlCreateTable, QuotedNamesBecomePlainNames) {
     EXPECT_NE(IndexNamed(*t, "User"), nullptr);
 }
 
-TEST(SqlCreateTable, AutoincOptionsReachTheDefinition) {
+TEST(TQdrSQLProcessorCreateTable, AutoincOptionsReachTheDefinition) {
     MemorySQLTarget db;
     RunScript(db,
         "CREATE TABLE T (Nr AUTOINC(INCREMENT 10, INITIALVALUE 100), "
@@ -173,7 +173,7 @@ TEST(SqlCreateTable, AutoincOptionsReachTheDefinition) {
     EXPECT_EQ(t->Value(0, "Nr").AsInt64(), 110);
 }
 
-TEST(SqlCreateTable, BlobOptionsAndBoundsReachTheDefinition) {
+TEST(TQdrSQLProcessorCreateTable, BlobOptionsAndBoundsReachTheDefinition) {
     MemorySQLTarget db;
     RunScript(db,
         "CREATE TABLE B (Pic BLOB BLOBBLOCKSIZE 4096 BLOBCOMPRESSIONALGORITHM zlib BLOBCOMPRESSIONMODE 6, "
@@ -188,7 +188,7 @@ TEST(SqlCreateTable, BlobOptionsAndBoundsReachTheDefinition) {
     EXPECT_TRUE(t->AdvFields[2].MinValue.IsNull());
 }
 
-TEST(SqlCreateTable, SecondCreateFailsUnlessIfNotExists) {
+TEST(TQdrSQLProcessorCreateTable, SecondCreateFailsUnlessIfNotExists) {
     MemorySQLTarget db;
     RunScript(db, "CREATE TABLE T (a INTEGER)");
     std::string message;
@@ -198,7 +198,7 @@ TEST(SqlCreateTable, SecondCreateFailsUnlessIfNotExists) {
     EXPECT_EQ(db.Table("T")->AdvFields[0].Name, "a");
 }
 
-TEST(SqlCreateTable, DefinitionErrorsAreWrappedAsCreateErrors) {
+TEST(TQdrSQLProcessorCreateTable, DefinitionErrorsAreWrappedAsCreateErrors) {
     MemorySQLTarget db;
     std::string message;
     // An index over a column the table does not have.
@@ -218,9 +218,9 @@ struct ScriptError {
     const char* text;  // expected part of the message, "" for none
 };
 
-class SqlParseErrors : public ::testing::TestWithParam<ScriptError> {};
+class TQdrSQLProcessorParseErrors : public ::testing::TestWithParam<ScriptError> {};
 
-TEST_P(SqlParseErrors, RaiseTheirNativeError) {
+TEST_P(TQdrSQLProcessorParseErrors, RaiseTheirNativeError) {
     MemorySQLTarget db;
     RunScript(db, "CREATE TABLE Existing (a INTEGER)");
     const ScriptError& c = GetParam();
@@ -232,7 +232,7 @@ TEST_P(SqlParseErrors, RaiseTheirNativeError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SqlParseErrors,
+    Cases, TQdrSQLProcessorParseErrors,
     ::testing::Values(
         ScriptError{"   -- nothing\n", 30145, "Blank SQL command"},
         ScriptError{"CREATE TABLE T (a VARCHAR, b INTEGER)", 30233, "'(' symbol expected, but ',' found at line 1, column 26"},
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptError{"START", 30459, "Unexpected end of SQL command"},
         ScriptError{"START WORK", 30460, "Token 'TRANSACTION' expected, but 'WORK'"}));
 
-TEST(SqlScript, DropOfMissingTableIsNoErrorAndThirtyPairsRun) {
+TEST(TQdrSQLProcessorScript, DropOfMissingTableIsNoErrorAndThirtyPairsRun) {
     MemorySQLTarget db;
     std::string script;
     for (int i = 0; i < 30; ++i) {
@@ -317,7 +317,7 @@ TEST(SqlScript, DropOfMissingTableIsNoErrorAndThirtyPairsRun) {
     EXPECT_EQ(db.TableNames().size(), 28u);
 }
 
-TEST(SqlScript, LexicalErrorAnywhereRunsNothingSemanticErrorKeepsEarlierStatements) {
+TEST(TQdrSQLProcessorScript, LexicalErrorAnywhereRunsNothingSemanticErrorKeepsEarlierStatements) {
     MemorySQLTarget db;
     EXPECT_EQ(ErrorOf(db, "CREATE TABLE A (x INTEGER);\nCREATE TABLE B (x INTEGER);\nINSERT INTO A VALUES ('open"),
               30059);
@@ -329,14 +329,14 @@ TEST(SqlScript, LexicalErrorAnywhereRunsNothingSemanticErrorKeepsEarlierStatemen
     EXPECT_NE(db.Table("B"), nullptr);
 }
 
-TEST(SqlScript, StatementsAfterAFailingOneAreNeverParsed) {
+TEST(TQdrSQLProcessorScript, StatementsAfterAFailingOneAreNeverParsed) {
     MemorySQLTarget db;
     // The third statement would be a parse error; the second fails first.
     EXPECT_EQ(ErrorOf(db, "CREATE TABLE A (x INTEGER); CREATE TABLE A (x INTEGER); CREATE TABLE B (x VARCHAR)"), 30247);
     EXPECT_EQ(db.Table("B"), nullptr);
 }
 
-TEST(SqlInsert, PostsRowsWithNowNullAndQuotedColumnNames) {
+TEST(TQdrSQLProcessorInsert, PostsRowsWithNowNullAndQuotedColumnNames) {
     MemorySQLTarget db;
     RunScript(db,
         "CREATE TABLE Version (\n  ID INTEGER DEFAULT 0,\n  Bez VARCHAR(20),\n  Nr FLOAT DEFAULT 0,\n"
@@ -356,7 +356,7 @@ TEST(SqlInsert, PostsRowsWithNowNullAndQuotedColumnNames) {
     EXPECT_EQ(t->Value(2, "Nr").AsDouble(), -1.5);
 }
 
-TEST(SqlInsert, ValuesWithoutColumnListGoByPosition) {
+TEST(TQdrSQLProcessorInsert, ValuesWithoutColumnListGoByPosition) {
     MemorySQLTarget db;
     RunScript(db, "CREATE TABLE T (a INTEGER, b VARCHAR(5), c FLOAT)");
     RunScript(db, "INSERT INTO T VALUES (7, 'ab')");
@@ -365,7 +365,7 @@ TEST(SqlInsert, ValuesWithoutColumnListGoByPosition) {
     EXPECT_TRUE(db.Table("T")->Value(0, "c").IsNull());
 }
 
-TEST(SqlInsert, FailingRowIsCancelledAndEarlierRowsStay) {
+TEST(TQdrSQLProcessorInsert, FailingRowIsCancelledAndEarlierRowsStay) {
     MemorySQLTarget db;
     RunScript(db, "CREATE TABLE T (a INTEGER NOT NULL, PRIMARY KEY (a))");
     try {
@@ -380,7 +380,7 @@ TEST(SqlInsert, FailingRowIsCancelledAndEarlierRowsStay) {
     EXPECT_EQ(db.Table("T")->Rows.size(), 2u);
 }
 
-TEST(SqlInsert, ParametersGiveValues) {
+TEST(TQdrSQLProcessorInsert, ParametersGiveValues) {
     MemorySQLTarget db;
     RunScript(db, "CREATE TABLE T (a INTEGER, b VARCHAR(10))");
     TQdrLocalSQLProcessor processor(db);
@@ -396,7 +396,7 @@ TEST(SqlInsert, ParametersGiveValues) {
     EXPECT_EQ(db.Table("T")->Value(1, "b").AsText(), "param");
 }
 
-TEST(SqlIndex, CreateAndDropIndex) {
+TEST(TQdrSQLProcessorIndex, CreateAndDropIndex) {
     MemorySQLTarget db;
     RunScript(db, "CREATE TABLE T (a INTEGER, b VARCHAR(9))");
     RunScript(db, "CREATE UNIQUE INDEX Ix ON T (b NOCASE DESC, a)");
@@ -410,7 +410,7 @@ TEST(SqlIndex, CreateAndDropIndex) {
     EXPECT_EQ(IndexNamed(*db.Table("T"), "Ix"), nullptr);
 }
 
-TEST(SqlTruncate, EmptiesAnExistingTableOnly) {
+TEST(TQdrSQLProcessorTruncate, EmptiesAnExistingTableOnly) {
     MemorySQLTarget db;
     RunScript(db, "CREATE TABLE T (a AUTOINC, b INTEGER); INSERT INTO T (b) VALUES (1), (2)");
     RunScript(db, "TRUNCATE TABLE T");
@@ -420,7 +420,7 @@ TEST(SqlTruncate, EmptiesAnExistingTableOnly) {
     EXPECT_NE(message.find("Table 'Missing' not found"), std::string::npos);
 }
 
-TEST(SqlAlter, AddDropModifyAndRenameKeepTheRecords) {
+TEST(TQdrSQLProcessorAlter, AddDropModifyAndRenameKeepTheRecords) {
     MemorySQLTarget db;
     RunScript(db,
         "CREATE TABLE T (ID AUTOINC, Name VARCHAR(10), Old INTEGER, INDEX Nm (Name NOCASE), INDEX Od (Old));"
@@ -457,7 +457,7 @@ TEST(SqlAlter, AddDropModifyAndRenameKeepTheRecords) {
     EXPECT_EQ(db.TableNames(), std::vector<std::string>{"V"});
 }
 
-TEST(SqlAlter, ErrorsAreWrappedAndLeaveTheTableAsItWas) {
+TEST(TQdrSQLProcessorAlter, ErrorsAreWrappedAndLeaveTheTableAsItWas) {
     MemorySQLTarget db;
     RunScript(db, "CREATE TABLE T (a INTEGER, b INTEGER); INSERT INTO T VALUES (1, NULL)");
     std::string message;
@@ -475,7 +475,7 @@ TEST(SqlAlter, ErrorsAreWrappedAndLeaveTheTableAsItWas) {
     EXPECT_FALSE(db.Table("T")->AdvFields[1].Required);
 }
 
-TEST(SqlTransaction, StartCommitRollbackReachTheDatabase) {
+TEST(TQdrSQLProcessorTransaction, StartCommitRollbackReachTheDatabase) {
     MemorySQLTarget db;
     RunScript(db, "CREATE TABLE T (a INTEGER)");
     RunScript(db, "START TRANSACTION; INSERT INTO T VALUES (1); COMMIT WORK FLUSH");
@@ -489,7 +489,7 @@ TEST(SqlTransaction, StartCommitRollbackReachTheDatabase) {
     EXPECT_TRUE(db.InTransaction());
 }
 
-TEST(SqlDispatch, FirstTokensPickTheStatementObject) {
+TEST(TQdrSQLProcessorDispatch, FirstTokensPickTheStatementObject) {
     const std::pair<const char*, const char*> cases[] = {
         {"CREATE TABLE T (a INTEGER)", "TQdrDDLCreateTable"},
         {"CREATE INDEX I ON T (a)", "TQdrDDLCreateIndex"},

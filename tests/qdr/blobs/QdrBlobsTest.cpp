@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "btree_MemoryPageManager.h"
+#include "qdr/btree/TMemoryPageManager.h"
 #include "qdr/blobs/QdrBlobCompression.h"
 #include "qdr/blobs/TQdrDiskBlobManager.h"
 #include "qdr/errors/QdrErrors.h"
@@ -54,7 +54,7 @@ int32_t ExpectThrowsCode(const std::function<void()>& f) {
 
 }  // namespace
 
-TEST(BlobCompression, RoundTripAndRefusals) {
+TEST(QdrBlobsCompression, RoundTripAndRefusals) {
     Bytes in = Sample(50000, 1);
     for (uint8_t alg : {uint8_t(1), uint8_t(2)}) {
         for (uint8_t mode : {uint8_t(1), uint8_t(9)}) {
@@ -81,7 +81,7 @@ TEST(BlobCompression, RoundTripAndRefusals) {
     EXPECT_THROW(DecompressBuffer(2, bz.data(), bz.size() / 2, in.size()), EQdrException);
 }
 
-TEST(CompressedBlobStream, BlocksHeadersAndPartialReads) {
+TEST(QdrBlobsCompressedStream, BlocksHeadersAndPartialReads) {
     Bytes value = Sample(250000, 2);
     TQdrCompressedBLOBStream s(1, 5, 100000);
     s.Write(value.data(), value.size());
@@ -103,7 +103,7 @@ TEST(CompressedBlobStream, BlocksHeadersAndPartialReads) {
     EXPECT_THROW(opened.Seek(250001), EQdrException);
 }
 
-TEST(CompressedBlobStream, DamagedStoredBytesEndInErrors) {
+TEST(QdrBlobsCompressedStream, DamagedStoredBytesEndInErrors) {
     Bytes value = Sample(5000, 3);
     TQdrCompressedBLOBStream s(1, 6, 2000);
     s.Write(value.data(), value.size());
@@ -131,7 +131,7 @@ TEST(CompressedBlobStream, DamagedStoredBytesEndInErrors) {
     EXPECT_THROW(b.ReadAll(), EQdrException);
 }
 
-TEST(SmallBlobPage, TwoMemosShareAPageAndDeletionMovesEntriesDown) {
+TEST(QdrBlobsSmallPage, TwoMemosShareAPageAndDeletionMovesEntriesDown) {
     Blobs t;
     TQdrBlobRef a = t.Write(Sample(100, 4));
     TQdrBlobRef b = t.Write(Sample(100, 5));
@@ -164,14 +164,14 @@ TEST(SmallBlobPage, TwoMemosShareAPageAndDeletionMovesEntriesDown) {
     EXPECT_EQ(t.pm.UsedPageCount(), 1u);  // the page went back; only the index root is left
 }
 
-TEST(LargeBlob, SizeLimitBetweenSmallAndLarge) {
+TEST(QdrBlobsLarge, SizeLimitBetweenSmallAndLarge) {
     Blobs t;
     EXPECT_GE(t.Write(Sample(4031, 7)).BlobNo, 0);
     EXPECT_EQ(t.Write(Sample(4032, 8)).BlobNo, -1);
     t.pm.Commit(kSession);
 }
 
-TEST(LargeBlob, TenThousandBytesSpreadOverThreePages) {
+TEST(QdrBlobsLarge, TenThousandBytesSpreadOverThreePages) {
     Blobs t;
     Bytes value = Sample(10000, 9);
     TQdrBlobRef ref = t.Write(value);
@@ -204,7 +204,7 @@ TEST(LargeBlob, TenThousandBytesSpreadOverThreePages) {
 
 // Sizes around the page borders, a list that starts in a new page and lists
 // that run across pages: every value reads back and deleting frees all.
-TEST(LargeBlob, RoundTripOfManySizesFreesEveryPage) {
+TEST(QdrBlobsLarge, RoundTripOfManySizesFreesEveryPage) {
     Blobs t;
     t.pm.Commit(kSession);
     const size_t base = t.pm.UsedPageCount();
@@ -226,7 +226,7 @@ TEST(LargeBlob, RoundTripOfManySizesFreesEveryPage) {
     }
 }
 
-TEST(LargeBlob, DamagedLocatorOrListEndsInErrors) {
+TEST(QdrBlobsLarge, DamagedLocatorOrListEndsInErrors) {
     Blobs t;
     t.pm.SetCacheCapacity(0);  // every read goes to the (damaged) stored page
     Bytes value = Sample(20000, 10, false);
@@ -246,7 +246,7 @@ TEST(LargeBlob, DamagedLocatorOrListEndsInErrors) {
     EXPECT_EQ(t.bm.ReadBlob(kSession, ref).Stored, value);
 }
 
-TEST(SmallBlobPage, DamagedEntrySizeEndsInAnError) {
+TEST(QdrBlobsSmallPage, DamagedEntrySizeEndsInAnError) {
     Bytes data(4056, 0);
     le::put16(data.data(), 2);
     TQdrBlobDescriptor d{0, 0, 5000, 5000};
@@ -259,7 +259,7 @@ TEST(SmallBlobPage, DamagedEntrySizeEndsInAnError) {
 
 // Memo and BLOB fields of records with every algorithm: insert, update,
 // set null and delete keep values right and give pages back.
-TEST(RecordBlobs, ValuesOfEveryAlgorithmRoundTrip) {
+TEST(QdrBlobsInRecords, ValuesOfEveryAlgorithmRoundTrip) {
     for (uint8_t alg : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
         TMemoryPageManager pm;
         TQdrFieldDefs defs;

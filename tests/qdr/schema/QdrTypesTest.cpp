@@ -23,7 +23,7 @@ int NativeErrorOf(const std::function<void()>& f) {
 
 }  // namespace
 
-TEST(SchemaTypes, FieldTypesMapToTheFirstMatchingRow) {
+TEST(QdrTypes, FieldTypesMapToTheFirstMatchingRow) {
     struct Case {
         FT field;
         CT column;
@@ -43,7 +43,7 @@ TEST(SchemaTypes, FieldTypesMapToTheFirstMatchingRow) {
     }
 }
 
-TEST(SchemaTypes, ColumnTypesReadBackAsTheirFirstRowsFieldType) {
+TEST(QdrTypes, ColumnTypesReadBackAsTheirFirstRowsFieldType) {
     EXPECT_EQ(FieldTypeOfColumnType(CT::ctByte), FT::ftWord);
     EXPECT_EQ(FieldTypeOfColumnType(CT::ctShortInt), FT::ftSmallint);
     EXPECT_EQ(FieldTypeOfColumnType(CT::ctCardinal), FT::ftLargeint);
@@ -57,7 +57,7 @@ TEST(SchemaTypes, ColumnTypesReadBackAsTheirFirstRowsFieldType) {
     EXPECT_EQ(ColumnTypeName(CT(77)), "Unknown");
 }
 
-TEST(SchemaTypes, FieldTypesWithoutColumnTypeRaise30289) {
+TEST(QdrTypes, FieldTypesWithoutColumnTypeRaise30289) {
     for (FT t : {FT::ftUnknown, FT::ftCursor, FT::ftADT, FT::ftArray, FT::ftReference, FT::ftDataSet, FT::ftVariant,
                  FT::ftInterface, FT::ftIDispatch, FT::ftFMTBcd, FT::ftFixedWideChar, FT::ftWideMemo}) {
         EXPECT_EQ(NativeErrorOf([&] { ColumnTypeOfFieldType(t); }), 30289) << FieldTypeName(t);
@@ -69,7 +69,7 @@ TEST(SchemaTypes, FieldTypesWithoutColumnTypeRaise30289) {
     }
 }
 
-TEST(SchemaTypes, SqlNamesAreCaseInsensitiveAndUnknownNamesGiveZero) {
+TEST(QdrTypes, SqlNamesAreCaseInsensitiveAndUnknownNamesGiveZero) {
     EXPECT_EQ(ColumnTypeBySqlName("varchar"), CT::ctString);
     EXPECT_EQ(ColumnTypeBySqlName("VarChar"), CT::ctString);
     EXPECT_EQ(ColumnTypeBySqlName("VARCHAR"), CT::ctString);
@@ -82,7 +82,7 @@ TEST(SchemaTypes, SqlNamesAreCaseInsensitiveAndUnknownNamesGiveZero) {
     EXPECT_EQ(count, 62);
 }
 
-TEST(SchemaTypes, SlotSizesFollowTheStorageType) {
+TEST(QdrTypes, SlotSizesFollowTheStorageType) {
     struct Case {
         ST type;
         int32_t declared, memory, disk;
@@ -100,7 +100,7 @@ TEST(SchemaTypes, SlotSizesFollowTheStorageType) {
     EXPECT_EQ(NativeErrorOf([] { MemorySlotSizeOf(ST::stNone, 0); }), 30050);
 }
 
-TEST(SchemaVariant, NewValueIsNullAndStreamsAsTypeAndMarker) {
+TEST(QdrTypesVariant, NewValueIsNullAndStreamsAsTypeAndMarker) {
     TQdrVariant v;
     EXPECT_TRUE(v.IsNull());
     ByteWriter w;
@@ -108,7 +108,7 @@ TEST(SchemaVariant, NewValueIsNullAndStreamsAsTypeAndMarker) {
     EXPECT_EQ(w.Buffer(), (Bytes{7, 1}));
 }
 
-TEST(SchemaVariant, ValuesRoundTripThroughTheirStreamForm) {
+TEST(QdrTypesVariant, ValuesRoundTripThroughTheirStreamForm) {
     std::vector<TQdrVariant> values(9);
     values[0].SetText("Grüezi", ST::stString);
     values[1].SetText("Grüezi €", ST::stWideString);
@@ -130,7 +130,7 @@ TEST(SchemaVariant, ValuesRoundTripThroughTheirStreamForm) {
     EXPECT_TRUE(r.AtEnd());
 }
 
-TEST(SchemaVariant, StorageFormatsMatchTheRecordSlots) {
+TEST(QdrTypesVariant, StorageFormatsMatchTheRecordSlots) {
     TQdrVariant s;
     s.SetText("Ä", ST::stString);
     EXPECT_EQ(s.Data(), (Bytes{0xC4, 0}));
@@ -149,7 +149,7 @@ TEST(SchemaVariant, StorageFormatsMatchTheRecordSlots) {
     EXPECT_DOUBLE_EQ(x.AsDouble(), 1.0);
 }
 
-TEST(SchemaVariant, ConvertsTextsToTheStorageTypes) {
+TEST(QdrTypesVariant, ConvertsTextsToTheStorageTypes) {
     struct Case {
         std::string text;
         ST to;
@@ -175,7 +175,7 @@ TEST(SchemaVariant, ConvertsTextsToTheStorageTypes) {
     EXPECT_DOUBLE_EQ(i.AsDouble(), 3.0);
 }
 
-TEST(SchemaVariant, ImpossibleConversionsRaiseAndKeepTheValue) {
+TEST(QdrTypesVariant, ImpossibleConversionsRaiseAndKeepTheValue) {
     struct Case {
         std::string text;
         ST to;
@@ -190,7 +190,7 @@ TEST(SchemaVariant, ImpossibleConversionsRaiseAndKeepTheValue) {
     }
 }
 
-TEST(SchemaVariant, DamagedStreamFormsRaise) {
+TEST(QdrTypesVariant, DamagedStreamFormsRaise) {
     Bytes badType{99, 0, 0, 0, 0, 0};
     Bytes shortLength{7, 0, 2, 0, 0, 0, 1, 2};
     Bytes hugeLength{3, 0, 0xFF, 0xFF, 0xFF, 0x7F, 'a'};
