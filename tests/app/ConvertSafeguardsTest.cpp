@@ -7,8 +7,8 @@
 #include "ConvertFixture.h"
 #include "app/core/ConvertCommand.h"
 #include "platform/OsFile.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrTable.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrTable.h"
 #include "tsr/dataset/TTsrTable.h"
 
 using namespace convert_test;

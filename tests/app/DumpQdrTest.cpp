@@ -11,10 +11,10 @@
 #include <sys/wait.h>
 
 #include "platform/DateTime.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrQuery.h"
-#include "qdr/dataset/QdrTable.h"
-#include "qdr/storage/DatabaseHeaders.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrQuery.h"
+#include "qdr/dataset/TQdrTable.h"
+#include "qdr/file/QdrDatabaseHeaders.h"
 #include "support/TempDir.h"
 
 using namespace traxel;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/core/Schemas.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrQuery.h"
-#include "qdr/dataset/QdrTable.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrQuery.h"
+#include "qdr/dataset/TQdrTable.h"
 #include "support/TempDir.h"
 
 namespace traxel {

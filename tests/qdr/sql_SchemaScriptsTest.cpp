@@ -11,17 +11,17 @@
 
 #include "app/core/Schemas.h"
 #include "platform/DateTime.h"
-#include "qdr/schema/DefConversions.h"
-#include "qdr/sql/QdrSQLProcessor.h"
+#include "qdr/schema/QdrDefConversions.h"
+#include "qdr/sql/TQdrSQLProcessor.h"
 #include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 #include "platform/ByteIO.h"
-#include "qdr/sql/SqlCatalogTarget.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrQuery.h"
-#include "qdr/dataset/QdrTable.h"
-#include "qdr/storage/DiskDatabaseData.h"
-#include "sql_MemoryTarget.h"
+#include "qdr/sql/TQdrCatalogSQLTarget.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrQuery.h"
+#include "qdr/dataset/TQdrTable.h"
+#include "qdr/catalog/TQdrDiskDatabaseData.h"
+#include "qdr/sql/MemorySQLTarget.h"
 
 namespace traxel {
 namespace {

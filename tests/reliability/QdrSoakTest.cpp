@@ -14,8 +14,8 @@
 #include <set>
 
 #include "platform/Exception.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrTable.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrTable.h"
 #include "reliability/QdrFileWalk.h"
 #include "support/ChildProcess.h"
 #include "support/QdrFixtures.h"

@@ -4,8 +4,8 @@
 #include <QToolButton>
 
 #include "ToolkitTestSupport.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrTable.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrTable.h"
 #include "support/QdrFixtures.h"
 #include "support/TsrFixtures.h"
 #include "toolkit/DBFrame1.h"

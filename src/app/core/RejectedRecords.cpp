@@ -5,7 +5,7 @@
 #include "platform/DataSet.h"
 #include "platform/Field.h"
 #include "platform/OsFile.h"
-#include "qdr/dataset/QdrTable.h"
+#include "qdr/dataset/TQdrTable.h"
 #include "tsr/dataset/TTsrTable.h"
 
 namespace traxel {

@@ -1,9 +1,9 @@
 #include "qdr/dataset/TQdrDatabaseSQLTarget.h"
 
 #include "platform/Exception.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrTable.h"
-#include "qdr/schema/DefConversions.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrTable.h"
+#include "qdr/schema/QdrDefConversions.h"
 
 namespace traxel {
 

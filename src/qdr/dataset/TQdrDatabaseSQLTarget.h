@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "qdr/sql/SqlCatalogTarget.h"
+#include "qdr/sql/TQdrCatalogSQLTarget.h"
 
 namespace traxel {
 
