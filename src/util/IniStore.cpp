@@ -2,6 +2,8 @@
 
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"
+#include "platform/TextLines.h"
+#include "platform/TextTrim.h"
 #include "util/TextFiles.h"
 
 namespace traxel {
@@ -11,33 +13,26 @@ namespace {
 // Settings files are small; anything beyond this is not one of ours.
 constexpr uint64_t kMaxIniFileSize = 64u << 20;
 
-std::string TrimBlanks(std::string_view s) {
-    size_t a = s.find_first_not_of(" \t");
-    if (a == std::string_view::npos) return "";
-    size_t b = s.find_last_not_of(" \t");
-    return std::string(s.substr(a, b - a + 1));
-}
-
 bool IsComment(std::string_view trimmed) { return !trimmed.empty() && (trimmed[0] == ';' || trimmed[0] == '#'); }
 
 // "[name]" gives name; false for any other line.
 bool ParseSectionLine(const std::string& line, std::string& name) {
-    std::string t = TrimBlanks(line);
+    std::string t = TrimSpaceTab(line);
     if (t.size() < 2 || t[0] != '[') return false;
     size_t close = t.find_last_of(']');
     if (close == std::string::npos || close == 0) return false;
-    name = TrimBlanks(std::string_view(t).substr(1, close - 1));
+    name = TrimSpaceTab(std::string_view(t).substr(1, close - 1));
     return true;
 }
 
 // "key=value" gives both; false for comments and lines without "=".
 bool ParseKeyLine(const std::string& line, std::string& key, std::string& value) {
-    std::string t = TrimBlanks(line);
+    std::string t = TrimSpaceTab(line);
     if (t.empty() || IsComment(t) || t[0] == '[') return false;
     size_t eq = t.find('=');
     if (eq == std::string::npos) return false;
-    key = TrimBlanks(std::string_view(t).substr(0, eq));
-    value = TrimBlanks(std::string_view(t).substr(eq + 1));
+    key = TrimSpaceTab(std::string_view(t).substr(0, eq));
+    value = TrimSpaceTab(std::string_view(t).substr(eq + 1));
     // A value is quoted when it must keep blanks at its ends or is itself
     // quoted; one pair of quotes is taken off.
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
@@ -45,7 +40,7 @@ bool ParseKeyLine(const std::string& line, std::string& key, std::string& value)
 }
 
 std::string EncodeValue(std::string_view value) {
-    bool quote = TrimBlanks(value) != value ||
+    bool quote = TrimSpaceTab(value) != value ||
                  (value.size() >= 2 && value.front() == '"' && value.back() == '"');
     return quote ? "\"" + std::string(value) + "\"" : std::string(value);
 }
@@ -56,7 +51,7 @@ bool HasLineBreakOrNul(std::string_view s) { return s.find_first_of(std::string_
 
 bool IsStorableIniName(std::string_view name) {
     if (name.empty() || HasLineBreakOrNul(name) || name.find('=') != std::string_view::npos) return false;
-    if (TrimBlanks(name) != name) return false;
+    if (TrimSpaceTab(name) != name) return false;
     return name[0] != '[' && name[0] != ';' && name[0] != '#';
 }
 
@@ -158,11 +153,11 @@ void TIniDocument::Set(std::string_view section, std::string_view key, std::stri
         // After the section's last non-blank line, so the blank line that
         // separates it from the next section stays where it is.
         size_t at = block.end;
-        while (at > block.header + 1 && TrimBlanks(lines_[at - 1]).empty()) --at;
+        while (at > block.header + 1 && TrimSpaceTab(lines_[at - 1]).empty()) --at;
         lines_.insert(lines_.begin() + long(at), std::string(key) + "=" + EncodeValue(value));
         return;
     }
-    if (!lines_.empty() && !TrimBlanks(lines_.back()).empty()) lines_.emplace_back();
+    if (!lines_.empty() && !TrimSpaceTab(lines_.back()).empty()) lines_.emplace_back();
     lines_.push_back("[" + std::string(section) + "]");
     lines_.push_back(std::string(key) + "=" + EncodeValue(value));
 }

@@ -1,6 +1,9 @@
 #pragma once
 // General utilities: messages, settings, paths, text and value helpers, file
-// kinds and printing. Including this header gives the whole unit.
+// kinds and printing. Including this header gives the whole unit, with the
+// text trimming and line splitting it shares with the engines.
+#include "platform/TextLines.h"
+#include "platform/TextTrim.h"
 #include "util/Application.h"
 #include "util/DateText.h"
 #include "util/Escaping.h"

@@ -17,6 +17,7 @@
 #include "platform/DateTime.h"
 #include "qdr/dataset/QdrDatabase.h"
 #include "qdr/dataset/QdrTable.h"
+#include "support/CliTool.h"
 #include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 #include "support/TsrFixtures.h"
@@ -180,15 +181,8 @@ TEST(TableSourceTest, ReadingATesseraSourceLeavesItByteIdentical) {
             << entry.path();
 }
 
-// The command itself, run as the tool built beside this test program.
-std::string ToolPath() {
-    if (const char* env = std::getenv("TRAXEL_CLI")) return env;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe");
-    return (self.parent_path() / "../../src/app/traxel-cli").lexically_normal().string();
-}
-
 TEST(ExportCommandTest, WritesTheTableInTheFormatOfTheExtension) {
-    const std::string tool = ToolPath();
+    const std::string tool = CliToolPath();
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "traxel-cli not built";
     TempDir dir;
     const std::string qdr = MakeQuaderFile(dir);

@@ -15,6 +15,7 @@
 #include "app/core/SampleWriter.h"
 #include "platform/CodePage.h"
 #include "reliability/ConversionRun.h"
+#include "support/CliTool.h"
 #include "support/TempDir.h"
 
 namespace traxel {
@@ -23,12 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kPassword = "Kx7-Qvä9!zR";
-
-std::string ToolPath() {
-    if (const char* env = std::getenv("TRAXEL_CLI")) return env;
-    const auto self = fs::read_symlink("/proc/self/exe");
-    return (self.parent_path() / "../../src/app/traxel-cli").lexically_normal().string();
-}
 
 // The forms the password could take in a file.
 std::vector<std::string> PasswordForms() {
@@ -61,7 +56,7 @@ SampleResult EncryptedSample(const std::string& folder) {
 }
 
 TEST(SecretsTest, CommandLineConversionWritesThePasswordNowhere) {
-    const std::string tool = ToolPath();
+    const std::string tool = CliToolPath();
     if (!fs::exists(tool)) GTEST_SKIP() << "traxel-cli not built";
     TempDir dir, home, secret;
     const SampleResult sample = EncryptedSample(dir.Path() + "/db");

@@ -56,12 +56,6 @@ TEST(AddUnique, SaveFailureShowsTheErrorAndKeepsTheEntry) {
     EXPECT_EQ(ui.Messages[0].Type, TMsgDlgType::mtError);
 }
 
-TEST(TextFiles, SplitLinesAcceptsBothLineEnds) {
-    EXPECT_EQ(SplitLines("a\r\nb\nc"), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(SplitLines("a\n\nb\n"), (std::vector<std::string>{"a", "", "b"}));
-    EXPECT_TRUE(SplitLines("").empty());
-}
-
 TEST(TextFiles, LoadReadsUtf8OrWindows1252) {
     TempDir dir;
     std::ofstream(dir.File("u.txt"), std::ios::binary) << "Größe\n";

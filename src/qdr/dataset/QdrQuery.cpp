@@ -1,6 +1,7 @@
 #include "qdr/dataset/QdrQuery.h"
 
 #include "platform/Exception.h"
+#include "platform/TextLines.h"
 #include "qdr/dataset/QdrCursor.h"
 #include "qdr/dataset/QdrDatabase.h"
 #include "qdr/errors/QdrException.h"
@@ -35,19 +36,7 @@ void TQdrQuery::SetSQL(const std::vector<std::string>& lines) {
     sql_ = lines;
 }
 
-void TQdrQuery::SetSQLText(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    SetSQL(lines);
-}
+void TQdrQuery::SetSQLText(const std::string& text) { SetSQL(SplitLines(text, TLastLineEnd::StartsEmptyLine)); }
 
 void TQdrQuery::Prepare() {
     if (processor_) return;

@@ -1,6 +1,7 @@
 #include "qdr/dataset/QdrTable.h"
 
 #include "platform/Exception.h"
+#include "platform/TextTrim.h"
 #include "qdr/dataset/QdrCursor.h"
 #include "qdr/dataset/QdrDatabase.h"
 #include "qdr/errors/QdrException.h"
@@ -18,13 +19,6 @@ TQdrSQLTableRef RefOf(const std::string& name) {
     return ref;
 }
 
-std::string Trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
-
 }  // namespace
 
 void TQdrTable::SetTableName(const std::string& name) {
@@ -33,7 +27,7 @@ void TQdrTable::SetTableName(const std::string& name) {
 }
 
 void TQdrTable::CheckTableName() const {
-    if (Trimmed(tableName_).empty()) throw EDatabaseError("Missing TableName property");
+    if (TrimSpaceTab(tableName_).empty()) throw EDatabaseError("Missing TableName property");
 }
 
 std::unique_ptr<TQdrLocalCursor> TQdrTable::CreateCursor() {
