@@ -87,12 +87,13 @@ void Tmain::btConvertClick() {
     SetProgress(0);
     SourceFile = lQuelle.Caption;
     TargetFile = lZiel.Caption;
-    if (ProductCode == "ven")
-        ConvertOrderDb();
-    else if (ProductCode == "kvt" || ProductCode == "rb")
-        ConvertTimeDb();
-    else if (ProductCode == "sa")
-        ConvertPayrollSet();
+    if (const TProductProfile* profile = FindProductProfile(ProductCode)) {
+        switch (profile->Routine) {
+            case TRoutineKind::rkOrders: ConvertOrderDb(); break;
+            case TRoutineKind::rkTime: ConvertTimeDb(); break;
+            case TRoutineKind::rkPayroll: ConvertPayrollSet(); break;
+        }
+    }
     report_.Ok = outcome_ == TRunOutcome::roConverted;
     SetProgress(0);
 }
