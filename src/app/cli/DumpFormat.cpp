@@ -145,73 +145,73 @@ std::string DumpTextValue(const TField& f) {
 }
 
 DumpWriter::DumpWriter(std::ostream& out, DumpFormat format, std::string file, std::string kind)
-    : FOut(out), FFormat(format), FFile(std::move(file)), FKind(std::move(kind)) {}
+    : out_(out), format_(format), file_(std::move(file)), kind_(std::move(kind)) {}
 
 void DumpWriter::Begin() {
-    if (FFormat == DumpFormat::Json)
-        FOut << "{\"file\": " << JsonQuote(FFile) << ", \"kind\": " << JsonQuote(FKind) << ", \"tables\": [";
+    if (format_ == DumpFormat::Json)
+        out_ << "{\"file\": " << JsonQuote(file_) << ", \"kind\": " << JsonQuote(kind_) << ", \"tables\": [";
 }
 
 void DumpWriter::End() {
-    if (FFormat == DumpFormat::Json) FOut << "]}\n";
-    FOut.flush();
+    if (format_ == DumpFormat::Json) out_ << "]}\n";
+    out_.flush();
 }
 
 void DumpWriter::Table(const std::string& name, TDataSet& ds) {
-    switch (FFormat) {
+    switch (format_) {
         case DumpFormat::Text: TextTable(name, ds); break;
         case DumpFormat::Csv: CsvTable(name, ds); break;
         case DumpFormat::Json: JsonTable(name, ds); break;
     }
-    ++FTables;
+    ++tables_;
 }
 
 void DumpWriter::TextTable(const std::string& name, TDataSet& ds) {
-    if (FTables) FOut << "\n";
-    FOut << "Table " << name << " (" << ds.RecordCount() << " records)\n";
+    if (tables_) out_ << "\n";
+    out_ << "Table " << name << " (" << ds.RecordCount() << " records)\n";
     for (int i = 0; i < ds.FieldCount(); ++i) {
         const TField& f = ds.Fields(i);
-        FOut << "  " << f.FieldName() << " " << FieldTypeName(f.DataType()) << " " << f.Size()
+        out_ << "  " << f.FieldName() << " " << FieldTypeName(f.DataType()) << " " << f.Size()
              << (f.Required ? " required" : "") << "\n";
     }
     long n = 0;
     ForEachRecord(ds, [&] {
-        FOut << "Record " << ++n << "\n";
+        out_ << "Record " << ++n << "\n";
         for (int i = 0; i < ds.FieldCount(); ++i)
-            FOut << "  " << ds.Fields(i).FieldName() << " = " << DumpTextValue(ds.Fields(i)) << "\n";
+            out_ << "  " << ds.Fields(i).FieldName() << " = " << DumpTextValue(ds.Fields(i)) << "\n";
     });
 }
 
 void DumpWriter::CsvTable(const std::string& name, TDataSet& ds) {
     // Several tables in one stream: each starts with a line naming it.
-    if (FTables) FOut << "\n";
-    FOut << "# " << name << "\n";
-    for (int i = 0; i < ds.FieldCount(); ++i) FOut << (i ? "," : "") << CsvQuote(ds.Fields(i).FieldName());
-    FOut << "\n";
+    if (tables_) out_ << "\n";
+    out_ << "# " << name << "\n";
+    for (int i = 0; i < ds.FieldCount(); ++i) out_ << (i ? "," : "") << CsvQuote(ds.Fields(i).FieldName());
+    out_ << "\n";
     ForEachRecord(ds, [&] {
-        for (int i = 0; i < ds.FieldCount(); ++i) FOut << (i ? "," : "") << CsvQuote(DumpTextValue(ds.Fields(i)));
-        FOut << "\n";
+        for (int i = 0; i < ds.FieldCount(); ++i) out_ << (i ? "," : "") << CsvQuote(DumpTextValue(ds.Fields(i)));
+        out_ << "\n";
     });
 }
 
 void DumpWriter::JsonTable(const std::string& name, TDataSet& ds) {
-    FOut << (FTables ? ", " : "") << "{\"name\": " << JsonQuote(name) << ", \"fields\": [";
+    out_ << (tables_ ? ", " : "") << "{\"name\": " << JsonQuote(name) << ", \"fields\": [";
     for (int i = 0; i < ds.FieldCount(); ++i) {
         const TField& f = ds.Fields(i);
-        FOut << (i ? ", " : "") << "{\"name\": " << JsonQuote(f.FieldName())
+        out_ << (i ? ", " : "") << "{\"name\": " << JsonQuote(f.FieldName())
              << ", \"type\": " << JsonQuote(FieldTypeName(f.DataType())) << ", \"size\": " << f.Size()
              << ", \"required\": " << (f.Required ? "true" : "false") << "}";
     }
-    FOut << "], \"records\": [";
+    out_ << "], \"records\": [";
     bool first = true;
     ForEachRecord(ds, [&] {
-        FOut << (first ? "" : ", ") << "{";
+        out_ << (first ? "" : ", ") << "{";
         first = false;
         for (int i = 0; i < ds.FieldCount(); ++i)
-            FOut << (i ? ", " : "") << JsonQuote(ds.Fields(i).FieldName()) << ": " << DumpJsonValue(ds.Fields(i));
-        FOut << "}";
+            out_ << (i ? ", " : "") << JsonQuote(ds.Fields(i).FieldName()) << ": " << DumpJsonValue(ds.Fields(i));
+        out_ << "}";
     });
-    FOut << "]}";
+    out_ << "]}";
 }
 
 }  // namespace traxel::cli

@@ -39,11 +39,11 @@ private:
     void CsvTable(const std::string& name, TDataSet& ds);
     void JsonTable(const std::string& name, TDataSet& ds);
 
-    std::ostream& FOut;
-    DumpFormat FFormat;
-    std::string FFile;
-    std::string FKind;
-    int FTables = 0;
+    std::ostream& out_;
+    DumpFormat format_;
+    std::string file_;
+    std::string kind_;
+    int tables_ = 0;
 };
 
 // One field value in the dump's forms: JSON (null, numbers, true/false,

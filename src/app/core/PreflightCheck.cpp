@@ -70,18 +70,18 @@ public:
     ScratchFolder() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "traxel-check-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) throw EInOutError("Cannot create a temporary folder", errno);
-        FPath = tmpl;
+        path_ = tmpl;
     }
     ~ScratchFolder() {
         std::error_code ec;
-        std::filesystem::remove_all(FPath, ec);
+        std::filesystem::remove_all(path_, ec);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     // A fresh copy of the file in a folder of its own (copies of several
     // databases never share lock files).
     std::string Copy(const std::string& file) {
-        const std::string dir = FPath + "/" + std::to_string(++FCopies);
+        const std::string dir = path_ + "/" + std::to_string(++copies_);
         CreateDirectories(dir);
         const std::string copy = dir + "/" + ExtractFileName(file);
         CopyFileBytes(file, copy);
@@ -89,8 +89,8 @@ public:
     }
 
 private:
-    std::string FPath;
-    int FCopies = 0;
+    std::string path_;
+    int copies_ = 0;
 };
 
 // Opens one table of the copy the way the conversion would and fills in

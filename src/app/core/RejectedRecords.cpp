@@ -18,7 +18,7 @@ constexpr char kLineEnd[] = "\r\n";
 
 }  // namespace
 
-TRejectedRecords::TRejectedRecords(const std::string& targetFile) : FPath(targetFile + kSuffix) {}
+TRejectedRecords::TRejectedRecords(const std::string& targetFile) : path_(targetFile + kSuffix) {}
 
 TRejectedRecords::~TRejectedRecords() {
     try {
@@ -57,26 +57,26 @@ void TRejectedRecords::AddLine(const std::string& table, int64_t recordNo, const
     std::string line = CsvField(table) + kSeparator + std::to_string(recordNo) + kSeparator + CsvField(errorText);
     for (const std::string& v : values) line += kSeparator + CsvField(v);
     Write(line);
-    ++FCount;
+    ++count_;
 }
 
 void TRejectedRecords::Write(const std::string& utf8Line) {
-    if (!FFile) {
+    if (!file_) {
         // Created on the first record; an existing file is continued.
         auto file = std::make_unique<OsFile>();
-        if (!file->TryOpen(FPath, OpenMode::CreateNew)) file->Open(FPath, OpenMode::ReadWrite);
-        FEnd = file->Size();
-        FFile = std::move(file);
-        if (FEnd == 0) Write(Heading());
+        if (!file->TryOpen(path_, OpenMode::CreateNew)) file->Open(path_, OpenMode::ReadWrite);
+        end_ = file->Size();
+        file_ = std::move(file);
+        if (end_ == 0) Write(Heading());
     }
     const std::string bytes = Utf8ToCp1252(utf8Line) + kLineEnd;
-    FFile->WriteAt(FEnd, bytes.data(), bytes.size());
-    FEnd += bytes.size();
+    file_->WriteAt(end_, bytes.data(), bytes.size());
+    end_ += bytes.size();
 }
 
 void TRejectedRecords::Close() {
-    if (!FFile) return;
-    std::unique_ptr<OsFile> file = std::move(FFile);
+    if (!file_) return;
+    std::unique_ptr<OsFile> file = std::move(file_);
     file->Sync();
     file->Close();
 }
@@ -88,7 +88,7 @@ std::string TRejectedRecordsObserver::TableNameOf(TDataSet& dataSet) {
 }
 
 void TRejectedRecordsObserver::RecordRejected(TDataSet& source, int recordNo, const std::string& errorText) {
-    FFile.Add(TableNameOf(source), recordNo, errorText, source);
+    file_.Add(TableNameOf(source), recordNo, errorText, source);
 }
 
 }  // namespace traxel

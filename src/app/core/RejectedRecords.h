@@ -31,9 +31,9 @@ public:
     TRejectedRecords& operator=(const TRejectedRecords&) = delete;
 
     // The file name (whether or not it was created).
-    const std::string& Path() const { return FPath; }
+    const std::string& Path() const { return path_; }
     // Records written by this object.
-    int Count() const { return FCount; }
+    int Count() const { return count_; }
 
     // Writes the current record of source. recordNo counts from 1 in the
     // source's natural order. Raises EInOutError when the file cannot be
@@ -53,10 +53,10 @@ public:
 private:
     void Write(const std::string& utf8Line);
 
-    std::string FPath;
-    std::unique_ptr<OsFile> FFile;
-    uint64_t FEnd = 0;
-    int FCount = 0;
+    std::string path_;
+    std::unique_ptr<OsFile> file_;
+    uint64_t end_ = 0;
+    int count_ = 0;
 };
 
 // Writes every record the table copy rejects into the file. Install it with
@@ -65,14 +65,14 @@ private:
 // dataset's table name.
 class TRejectedRecordsObserver : public TCopyObserver {
 public:
-    explicit TRejectedRecordsObserver(TRejectedRecords& file) : FFile(file) {}
+    explicit TRejectedRecordsObserver(TRejectedRecords& file) : file_(file) {}
     void RecordRejected(TDataSet& source, int recordNo, const std::string& errorText) override;
 
     // The table name of a Tessera or Quader DB table; else the dataset's name.
     static std::string TableNameOf(TDataSet& dataSet);
 
 private:
-    TRejectedRecords& FFile;
+    TRejectedRecords& file_;
 };
 
 }  // namespace traxel

@@ -53,9 +53,9 @@ std::string TTableSource::KindOf(const std::string& path) {
 }
 
 TTableSource::TTableSource(const std::string& path, const std::string& tableName, const std::string& password)
-    : FKind(KindOf(path)), FEngine(std::make_unique<Engine>()) {
-    Engine& e = *FEngine;
-    if (FKind == "tsrd") {
+    : kind_(KindOf(path)), engine_(std::make_unique<Engine>()) {
+    Engine& e = *engine_;
+    if (kind_ == "tsrd") {
         e.TsrDb.DatabaseName = UniqueDatabaseName("TableSourceTsr");
         e.TsrDb.Location = path;
         e.TsrDb.ReadOnly = true;
@@ -65,7 +65,7 @@ TTableSource::TTableSource(const std::string& path, const std::string& tableName
         e.TsrTab.ReadOnly = true;
         e.TsrTab.Password = password;
         e.Open = &e.TsrTab;
-    } else if (FKind == "qdr") {
+    } else if (kind_ == "qdr") {
         const std::string name = UniqueDatabaseName("TableSourceQdr");
         e.QdrDb.SetDatabaseName(name);
         e.QdrDb.SetDatabaseFileName(path);
@@ -75,7 +75,7 @@ TTableSource::TTableSource(const std::string& path, const std::string& tableName
         e.QdrTab.SetTableName(tableName);
         e.QdrTab.ReadOnly = true;
         e.Open = &e.QdrTab;
-    } else if (FKind == "cds") {
+    } else if (kind_ == "cds") {
         e.Backup.LoadFromFile(path);
         e.Open = &e.Backup;
         return;  // loading opens it
@@ -87,6 +87,6 @@ TTableSource::TTableSource(const std::string& path, const std::string& tableName
 
 TTableSource::~TTableSource() = default;
 
-TDataSet& TTableSource::DataSet() { return *FEngine->Open; }
+TDataSet& TTableSource::DataSet() { return *engine_->Open; }
 
 }  // namespace traxel

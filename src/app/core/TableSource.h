@@ -23,7 +23,7 @@ public:
 
     TDataSet& DataSet();
     // "tsrd", "qdr" or "cds".
-    const std::string& Kind() const { return FKind; }
+    const std::string& Kind() const { return kind_; }
 
     // The kind of database a path holds: "tsrd" for a Tessera file or a
     // folder of table files, "qdr", "cds", or empty.
@@ -31,8 +31,8 @@ public:
 
 private:
     struct Engine;
-    std::string FKind;
-    std::unique_ptr<Engine> FEngine;
+    std::string kind_;
+    std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace traxel
