@@ -77,7 +77,7 @@ void BuildFile(const std::string& path) {
     db.Close();
 }
 
-TEST(DumpQdrTest, TextCsvAndJsonCarryEveryRecord) {
+TEST(DumpQdr, TextCsvAndJsonCarryEveryRecord) {
     const std::string tool = CliToolPath();
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "traxel-cli not built";
     TempDir dir;
@@ -120,7 +120,7 @@ TEST(DumpQdrTest, TextCsvAndJsonCarryEveryRecord) {
 // A file whose last commit was interrupted (its state byte still says
 // "committing") is dumped as far as it reads, but the dump says the file
 // needs repair and fails; an intact file dumps without that line.
-TEST(DumpQdrTest, AFileLeftInACommitIsReportedAsNeedingRepair) {
+TEST(DumpQdr, AFileLeftInACommitIsReportedAsNeedingRepair) {
     const std::string tool = CliToolPath();
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "traxel-cli not built";
     TempDir dir;

@@ -139,9 +139,9 @@ struct SourceCase {
     std::string (*Make)(const TempDir&);
 };
 
-class ExportRoundTripTest : public ::testing::TestWithParam<SourceCase> {};
+class ExportRoundTrip : public ::testing::TestWithParam<SourceCase> {};
 
-TEST_P(ExportRoundTripTest, CsvExportReadsBackToTheSameValues) {
+TEST_P(ExportRoundTrip, CsvExportReadsBackToTheSameValues) {
     TempDir dir;
     const std::string path = GetParam().Make(dir);
     TTableSource source(path, "Kunden");
@@ -149,12 +149,12 @@ TEST_P(ExportRoundTripTest, CsvExportReadsBackToTheSameValues) {
     ExpectCsvRoundTrip(source.DataSet(), dir.File("out.csv"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySourceKind, ExportRoundTripTest,
+INSTANTIATE_TEST_SUITE_P(EverySourceKind, ExportRoundTrip,
                          ::testing::Values(SourceCase{"tsrd", MakeTesseraFile}, SourceCase{"qdr", MakeQuaderFile},
                                            SourceCase{"cds", MakeBackupFile}),
                          [](const auto& info) { return std::string(info.param.Kind); });
 
-TEST(TableSourceTest, RefusesAFileOfNoDatabaseKindAndAMissingTable) {
+TEST(ExportRoundTripTableSource, RefusesAFileOfNoDatabaseKindAndAMissingTable) {
     TempDir dir;
     std::ofstream(dir.File("notes.txt")) << "just text";
     EXPECT_THROW(TTableSource(dir.File("notes.txt"), "Kunden"), EDatabaseError);
@@ -164,7 +164,7 @@ TEST(TableSourceTest, RefusesAFileOfNoDatabaseKindAndAMissingTable) {
     EXPECT_THROW(TTableSource(tsr, "Fehlt"), Exception);
 }
 
-TEST(TableSourceTest, ReadingATesseraSourceLeavesItByteIdentical) {
+TEST(ExportRoundTripTableSource, ReadingATesseraSourceLeavesItByteIdentical) {
     TempDir dir;
     const std::string path = MakeTesseraFile(dir);
     std::ifstream a(path, std::ios::binary);
@@ -181,7 +181,7 @@ TEST(TableSourceTest, ReadingATesseraSourceLeavesItByteIdentical) {
             << entry.path();
 }
 
-TEST(ExportCommandTest, WritesTheTableInTheFormatOfTheExtension) {
+TEST(ExportRoundTripCommand, WritesTheTableInTheFormatOfTheExtension) {
     const std::string tool = CliToolPath();
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "traxel-cli not built";
     TempDir dir;

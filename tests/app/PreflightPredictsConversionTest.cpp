@@ -93,7 +93,7 @@ TEST_P(PreflightPredictsConversion, SameTablesAndRecordsAsTheConversion) {
 
 INSTANTIATE_TEST_SUITE_P(Products, PreflightPredictsConversion, ::testing::Values("ven", "kvt", "sa"));
 
-TEST(RestoreAfterConversion, GivesBackTheSourceAndAllowsANewConversion) {
+TEST(PreflightPredictsConversionRestore, GivesBackTheSourceAndAllowsANewConversion) {
     TempDir dir;
     SampleOptions opt;
     opt.Product = "kvt";

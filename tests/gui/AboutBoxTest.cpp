@@ -32,7 +32,7 @@ TEST(AboutBox, ShowsProgramVersionNumberAndDescription) {
     AboutProgram.clear();
 }
 
-TEST(WebLinks, UpdateCheckAddress) {
+TEST(AboutBoxWebLinks, UpdateCheckAddress) {
     struct Case {
         const char* program;
         const char* title;
@@ -48,7 +48,7 @@ TEST(WebLinks, UpdateCheckAddress) {
         EXPECT_EQ(UpdateCheckAddress("https://www.morvane.example", c.program, "1.0.0.1", c.title, c.date), c.address);
 }
 
-TEST(WebLinks, PagesUnderTheBaseAddress) {
+TEST(AboutBoxWebLinks, PagesUnderTheBaseAddress) {
     EXPECT_EQ(HomepageAddress(), "https://www.morvane.example");
     EXPECT_EQ(SupportAddress(), "https://www.morvane.example/support");
     EXPECT_EQ(OnlineShopAddress(), "https://www.morvane.example/mshop");

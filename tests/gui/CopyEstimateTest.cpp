@@ -27,7 +27,7 @@ TEST(CopyEstimate, DurationsAsMinutesOrHours) {
     for (const auto& [seconds, text] : cases) EXPECT_EQ(DurationText(seconds), text) << seconds;
 }
 
-TEST(StatusBar, DateAndTimeInTheShortPattern) {
+TEST(CopyEstimateStatusBar, DateAndTimeInTheShortPattern) {
     const std::string text = StatusBarDateTime();
     // dd.mm.yy hh:nn:ss with the platform's date separator.
     ASSERT_EQ(text.size(), 17u) << text;

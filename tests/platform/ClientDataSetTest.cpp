@@ -43,7 +43,7 @@ std::vector<int> Numbers(TClientDataSet& ds) {
 
 }  // namespace
 
-TEST(DataSet, BofEofFollowTheClassicRules) {
+TEST(ClientDataSet, BofEofFollowTheClassicRules) {
     TClientDataSet ds;
     MakePeople(ds);
     EXPECT_TRUE(ds.Bof());
@@ -73,7 +73,7 @@ TEST(DataSet, BofEofFollowTheClassicRules) {
     EXPECT_TRUE(empty.FieldByName("X").IsNull());
 }
 
-TEST(DataSet, StatesModifiedAndCancel) {
+TEST(ClientDataSet, StatesModifiedAndCancel) {
     TClientDataSet ds;
     MakePeople(ds);
     EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
@@ -103,7 +103,7 @@ TEST(DataSet, StatesModifiedAndCancel) {
     EXPECT_EQ(ds.FindField("NAME"), &ds.FieldByName("name"));
 }
 
-TEST(DataSet, DeleteMovesToTheFollowingRecord) {
+TEST(ClientDataSet, DeleteMovesToTheFollowingRecord) {
     TClientDataSet ds;
     MakePeople(ds);
     ds.Next();
@@ -116,7 +116,7 @@ TEST(DataSet, DeleteMovesToTheFollowingRecord) {
     EXPECT_EQ(Numbers(ds), (std::vector<int>{1, 3}));
 }
 
-TEST(DataSet, RequiredFieldCheckAndPostErrorActions) {
+TEST(ClientDataSet, RequiredFieldCheckAndPostErrorActions) {
     TClientDataSet ds;
     MakePeople(ds);
     ds.Append();
@@ -144,7 +144,7 @@ TEST(DataSet, RequiredFieldCheckAndPostErrorActions) {
     EXPECT_THROW(ds.Post(), EAbort);
 }
 
-TEST(DataSet, LocateWithOneAndTwoKeys) {
+TEST(ClientDataSet, LocateWithOneAndTwoKeys) {
     TClientDataSet ds;
     MakePeople(ds);
     EXPECT_TRUE(ds.Locate("Name", Variant("Meier")));
@@ -157,7 +157,7 @@ TEST(DataSet, LocateWithOneAndTwoKeys) {
     EXPECT_TRUE(ds.Locate("Name", Variant("Berna"), loPartialKey));
 }
 
-TEST(DataSet, BookmarksAsText) {
+TEST(ClientDataSet, BookmarksAsText) {
     TClientDataSet ds;
     MakePeople(ds);
     ds.Next();
@@ -173,7 +173,7 @@ TEST(DataSet, BookmarksAsText) {
     EXPECT_TRUE(ds.BookmarkValid(bm));
 }
 
-TEST(DataSet, FiltersWithEveryOperator) {
+TEST(ClientDataSet, FiltersWithEveryOperator) {
     TClientDataSet ds;
     MakePeople(ds);
     ds.Edit();
@@ -214,7 +214,7 @@ TEST(DataSet, FiltersWithEveryOperator) {
     EXPECT_THROW(ds.SetFilter("[Name = 'x'"), EDatabaseError);
 }
 
-TEST(DataSet, LikeMatchesCharactersNotBytes) {
+TEST(ClientDataSet, LikeMatchesCharactersNotBytes) {
     EXPECT_TRUE(LikeMatch("Müller", "M_ller", false));
     EXPECT_TRUE(LikeMatch("abc", "%", false));
     EXPECT_TRUE(LikeMatch("", "%", false));
@@ -224,7 +224,7 @@ TEST(DataSet, LikeMatchesCharactersNotBytes) {
     EXPECT_TRUE(LikeMatch("ÄBC", "äb%", true));
 }
 
-TEST(DataSet, FileRoundTripKeepsEveryTypeBlobsAndNulls) {
+TEST(ClientDataSet, FileRoundTripKeepsEveryTypeBlobsAndNulls) {
     TempDir dir;
     TClientDataSet ds;
     const TFieldType types[] = {TFieldType::ftString,   TFieldType::ftSmallint, TFieldType::ftInteger,
@@ -293,7 +293,7 @@ TEST(DataSet, FileRoundTripKeepsEveryTypeBlobsAndNulls) {
     }
 }
 
-TEST(DataSet, DamagedClientFileIsAClearError) {
+TEST(ClientDataSet, DamagedClientFileIsAClearError) {
     TempDir dir;
     TClientDataSet ds;
     MakePeople(ds);
@@ -318,7 +318,7 @@ struct CountingObserver : TDataSetObserver {
 };
 }  // namespace
 
-TEST(DataSet, DisabledControlsGetOneChangeAtTheEnd) {
+TEST(ClientDataSet, DisabledControlsGetOneChangeAtTheEnd) {
     TClientDataSet ds;
     MakePeople(ds);
     CountingObserver obs;
@@ -334,7 +334,7 @@ TEST(DataSet, DisabledControlsGetOneChangeAtTheEnd) {
     ds.RemoveObserver(&obs);
 }
 
-TEST(DataSet, FieldDisplayForms) {
+TEST(ClientDataSet, FieldDisplayForms) {
     TClientDataSet ds;
     MakePeople(ds);
     EXPECT_EQ(ds.FieldByName("Datum").AsString(), "01.03.2005");
@@ -351,7 +351,7 @@ TEST(DataSet, FieldDisplayForms) {
     ds.Cancel();
 }
 
-TEST(DataSet, PostedRecordThatLeavesTheFilterGivesWayToTheNext) {
+TEST(ClientDataSet, PostedRecordThatLeavesTheFilterGivesWayToTheNext) {
     TClientDataSet ds;
     MakePeople(ds);
     ds.SetFilter("[Betrag] < 100");

@@ -66,7 +66,7 @@ std::map<std::string, int64_t> CheckedCounts(const std::string& path, const std:
     return out;
 }
 
-TEST(KillTest, KilledConversionsKeepTheOldDataAndLeaveNoHalfRecords) {
+TEST(Kill, KilledConversionsKeepTheOldDataAndLeaveNoHalfRecords) {
     const std::string tool = CliToolPath();
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "traxel-cli not built";
     TempDir pristine;

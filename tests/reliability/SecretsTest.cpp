@@ -55,7 +55,7 @@ SampleResult EncryptedSample(const std::string& folder) {
     return WriteSample(o);
 }
 
-TEST(SecretsTest, CommandLineConversionWritesThePasswordNowhere) {
+TEST(Secrets, CommandLineConversionWritesThePasswordNowhere) {
     const std::string tool = CliToolPath();
     if (!fs::exists(tool)) GTEST_SKIP() << "traxel-cli not built";
     TempDir dir, home, secret;
@@ -83,7 +83,7 @@ TEST(SecretsTest, CommandLineConversionWritesThePasswordNowhere) {
     EXPECT_GE(scanned, 4);  // output, errors, report, the new database at least
 }
 
-TEST(SecretsTest, InProcessConversionKeepsThePasswordOutOfLogAndMessages) {
+TEST(Secrets, InProcessConversionKeepsThePasswordOutOfLogAndMessages) {
     TempDir dir;
     const SampleResult sample = EncryptedSample(dir.Path());
     reliability::ConversionRun run;

@@ -4,13 +4,13 @@
 
 using namespace traxel;
 
-TEST(UrlEscapeUmlauts, OnlyUmlautsSharpSAndBlanks) {
+TEST(EscapingUrlUmlauts, OnlyUmlautsSharpSAndBlanks) {
     EXPECT_EQ(UrlEscapeUmlauts("Größe Ä Ö Ü ä ö ü ß"), "Gr%F6%DFe%20%C4%20%D6%20%DC%20%E4%20%F6%20%FC%20%DF");
     EXPECT_EQ(UrlEscapeUmlauts("/ver.php?e=x&v=1.0&t=Traxel"), "/ver.php?e=x&v=1.0&t=Traxel");
     EXPECT_EQ(UrlEscapeUmlauts("é%"), "é%");
 }
 
-TEST(HtmlEscape, Levels) {
+TEST(EscapingHtml, Levels) {
     struct Case {
         const char* text;
         int level;
@@ -29,12 +29,12 @@ TEST(HtmlEscape, Levels) {
     for (const Case& c : cases) EXPECT_EQ(HtmlEscape(c.text, c.level), c.expected) << c.text << " @" << c.level;
 }
 
-TEST(HtmlEscape, ReverseUndoesForward) {
+TEST(EscapingHtml, ReverseUndoesForward) {
     std::string text = "Größe <10> \"ü\" Maß";
     EXPECT_EQ(HtmlEscape(HtmlEscape(text, 1), -2), text);
 }
 
-TEST(JsonQuote, EscapesQuotesBackslashesAndControlCharacters) {
+TEST(EscapingJsonQuote, EscapesQuotesBackslashesAndControlCharacters) {
     EXPECT_EQ(JsonQuote(""), "\"\"");
     EXPECT_EQ(JsonQuote("a\"b\\c"), "\"a\\\"b\\\\c\"");
     EXPECT_EQ(JsonQuote("1\n2\r3\t4"), "\"1\\n2\\r3\\t4\"");

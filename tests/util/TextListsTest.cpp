@@ -20,7 +20,7 @@ std::string ReadFile(const std::string& path) {
 }
 }  // namespace
 
-TEST(AddUnique, AddsOnlyNewNonEmptyTexts) {
+TEST(TextListsAddUnique, AddsOnlyNewNonEmptyTexts) {
     std::vector<std::string> list = {"Alpha", "Beta"};
     EXPECT_FALSE(AddUnique("", list));
     EXPECT_FALSE(AddUnique("alpha", list));  // the list compares without regard to case
@@ -31,7 +31,7 @@ TEST(AddUnique, AddsOnlyNewNonEmptyTexts) {
     EXPECT_EQ(list, (std::vector<std::string>{"Erster", "Alpha", "Beta", "alpha", "Gamma", "Letzter"}));
 }
 
-TEST(AddUnique, SavesTheListToTheNamedFile) {
+TEST(TextListsAddUnique, SavesTheListToTheNamedFile) {
     TempDir dir;
     ScriptedUiServices ui;
     ScopedUi scope(ui);
@@ -43,7 +43,7 @@ TEST(AddUnique, SavesTheListToTheNamedFile) {
     EXPECT_TRUE(ui.Messages.empty());
 }
 
-TEST(AddUnique, SaveFailureShowsTheErrorAndKeepsTheEntry) {
+TEST(TextListsAddUnique, SaveFailureShowsTheErrorAndKeepsTheEntry) {
     TempDir dir;
     ScriptedUiServices ui;
     ScopedUi scope(ui);
@@ -56,7 +56,7 @@ TEST(AddUnique, SaveFailureShowsTheErrorAndKeepsTheEntry) {
     EXPECT_EQ(ui.Messages[0].Type, TMsgDlgType::mtError);
 }
 
-TEST(TextFiles, LoadReadsUtf8OrWindows1252) {
+TEST(TextListsFiles, LoadReadsUtf8OrWindows1252) {
     TempDir dir;
     std::ofstream(dir.File("u.txt"), std::ios::binary) << "Größe\n";
     std::ofstream(dir.File("a.txt"), std::ios::binary) << "Gr\xF6\xDF" "e\r\n";
@@ -74,7 +74,7 @@ struct FakeCombo {
 };
 }  // namespace
 
-TEST(AddUnique, ComboAddsItsTextToItsItems) {
+TEST(TextListsAddUnique, ComboAddsItsTextToItsItems) {
     FakeCombo combo{"Suche", {"alt"}};
     EXPECT_TRUE(AddUnique(combo, "", 0));
     EXPECT_EQ(combo.items, (std::vector<std::string>{"Suche", "alt"}));

@@ -25,7 +25,7 @@ std::string ReadFile(const std::string& path) {
     return std::string(b.begin(), b.end());
 }
 
-TEST(ExportText, LinesWithHeadingAndMemoJoined) {
+TEST(ExportsText, LinesWithHeadingAndMemoJoined) {
     auto t = People();
     std::vector<std::string> lines{"old"};
     EXPECT_EQ(ExportText(*t, lines, "", true, 0, ";"), 3);
@@ -34,7 +34,7 @@ TEST(ExportText, LinesWithHeadingAndMemoJoined) {
     EXPECT_FALSE(t->ControlsDisabled());
 }
 
-TEST(ExportText, MapCountAndPosition) {
+TEST(ExportsText, MapCountAndPosition) {
     auto t = People();
     std::vector<std::string> lines;
     t->First();
@@ -49,7 +49,7 @@ TEST(ExportText, MapCountAndPosition) {
     EXPECT_EQ(ExportText(*t, lines, "", true, 0, ","), 0);
 }
 
-TEST(ExportHtml, TableLines) {
+TEST(ExportsHtml, TableLines) {
     auto t = People();
     std::vector<std::string> lines{"before"};
     t->First();
@@ -66,7 +66,7 @@ TEST(ExportHtml, TableLines) {
     EXPECT_EQ(lines[5], "  <td class=\"td_s\">&nbsp;</td>");
 }
 
-TEST(ExportHtml, TableIsClosedWhenAnErrorEndsIt) {
+TEST(ExportsHtml, TableIsClosedWhenAnErrorEndsIt) {
     auto t = People();
     t->AfterScroll = [](TDataSet&) { throw EDatabaseError("Lesefehler"); };
     std::vector<std::string> lines;
@@ -74,7 +74,7 @@ TEST(ExportHtml, TableIsClosedWhenAnErrorEndsIt) {
     EXPECT_EQ(lines.back(), "</table>");
 }
 
-TEST(ExportToFile, HtmlDocumentByUpperCaseExtension) {
+TEST(ExportsToFile, HtmlDocumentByUpperCaseExtension) {
     TempDir dir;
     auto t = People();
     t->Name = "tblKunden";
@@ -90,7 +90,7 @@ TEST(ExportToFile, HtmlDocumentByUpperCaseExtension) {
     EXPECT_NE(ReadFile(dir.File("Liste.htm")).find("<h1>Liste</h1>"), std::string::npos);
 }
 
-TEST(ExportToFile, TextAndCsvInWindows1252) {
+TEST(ExportsToFile, TextAndCsvInWindows1252) {
     TempDir dir;
     auto t = People();
     EXPECT_EQ(ExportToFile(*t, dir.File("a.csv"), "Nr,Name", 0), 3);
@@ -102,7 +102,7 @@ TEST(ExportToFile, TextAndCsvInWindows1252) {
     EXPECT_THROW(ExportToFile(*t, dir.File("a.csv/x.txt"), "Nr", 0), EInOutError);
 }
 
-TEST(ExportXml, ElementsEscapingAndLatin1) {
+TEST(ExportsXml, ElementsEscapingAndLatin1) {
     auto t = MakeTable({{"Name", TFieldType::ftString, 20}, {"1 Nr", TFieldType::ftInteger}});
     AddRow(*t, {"a<b & c>", 7});
     std::vector<std::string> lines;
@@ -120,7 +120,7 @@ TEST(ExportXml, ElementsEscapingAndLatin1) {
     EXPECT_EQ(lines[12], " </table>");
 }
 
-TEST(ExportXml, ElementNames) {
+TEST(ExportsXml, ElementNames) {
     EXPECT_EQ(XmlElementName("Name"), "Name");
     EXPECT_EQ(XmlElementName("Straße"), "Straße");
     EXPECT_EQ(XmlElementName("Plz-Ort.2"), "Plz-Ort.2");
@@ -131,7 +131,7 @@ TEST(ExportXml, ElementNames) {
     EXPECT_EQ(XmlElementName(""), "_");
 }
 
-TEST(ExportToFile, XmlFileUsesReferencesOutsideLatin1) {
+TEST(ExportsToFile, XmlFileUsesReferencesOutsideLatin1) {
     TempDir dir;
     auto t = MakeTable({{"Name", TFieldType::ftString, 20}});
     AddRow(*t, {"Ä€ž"});
@@ -145,7 +145,7 @@ TEST(ExportToFile, XmlFileUsesReferencesOutsideLatin1) {
     }
 }
 
-TEST(FieldDefinitions, SqlListAndDocument) {
+TEST(ExportsFieldDefinitions, SqlListAndDocument) {
     TClientDataSet ds;
     ds.FieldDefs().Add("Nr", TFieldType::ftAutoInc, 0, true);
     ds.FieldDefs().Add("Name", TFieldType::ftString, 30);
@@ -176,7 +176,7 @@ TEST(FieldDefinitions, SqlListAndDocument) {
     EXPECT_EQ(lines[6], "3     Wert                Float               F.3                 yes");
 }
 
-TEST(RecordsAsText, BlocksWrappedValuesAndSingleRecord) {
+TEST(ExportsRecordsAsText, BlocksWrappedValuesAndSingleRecord) {
     auto t = MakeTable({{"Name", TFieldType::ftString, 60}, {"Notiz", TFieldType::ftMemo}});
     AddRow(*t, {"Meier", "eins\r\n" + std::string(25, 'x')});
     AddRow(*t, {"Huber", ""});
@@ -194,7 +194,7 @@ TEST(RecordsAsText, BlocksWrappedValuesAndSingleRecord) {
     EXPECT_TRUE(lines.empty());
 }
 
-TEST(RecordsAsText, PrintRecordsUsesThePrinter) {
+TEST(ExportsRecordsAsText, PrintRecordsUsesThePrinter) {
     ScriptedUiServices ui;
     ScopedUi scope(ui);
     auto t = People();
