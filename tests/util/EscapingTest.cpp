@@ -41,3 +41,17 @@ TEST(EscapingJsonQuote, EscapesQuotesBackslashesAndControlCharacters) {
     EXPECT_EQ(JsonQuote(std::string("x\x01y\x1f", 4)), "\"x\\u0001y\\u001F\"");
     EXPECT_EQ(JsonQuote("Grüße"), "\"Grüße\"");  // UTF-8 passes unchanged
 }
+
+TEST(EscapingCsvField, QuotedOnlyWhenItHoldsTheSeparatorAQuoteOrALineBreak) {
+    struct Case {
+        const char* text;
+        char separator;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"plain", ';', "plain"},       {"a,b", ';', "a,b"},          {"a,b", ',', "\"a,b\""},
+        {"a;b", ';', "\"a;b\""},       {"sag \"ja\"", ';', "\"sag \"\"ja\"\"\""},
+        {"1\r\n2", ',', "\"1\r\n2\""}, {"", ';', ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CsvField(c.text, c.separator), c.field) << c.text;
+}

@@ -89,16 +89,6 @@ std::string PlainValue(const TField& f, const Variant& v) {
     }
 }
 
-std::string CsvQuote(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 // Calls body for every record of the dataset from the first on.
 template <typename Body>
 void ForEachRecord(TDataSet& ds, Body body) {
@@ -186,10 +176,10 @@ void DumpWriter::CsvTable(const std::string& name, TDataSet& ds) {
     // Several tables in one stream: each starts with a line naming it.
     if (tables_) out_ << "\n";
     out_ << "# " << name << "\n";
-    for (int i = 0; i < ds.FieldCount(); ++i) out_ << (i ? "," : "") << CsvQuote(ds.Fields(i).FieldName());
+    for (int i = 0; i < ds.FieldCount(); ++i) out_ << (i ? "," : "") << CsvField(ds.Fields(i).FieldName(), ',');
     out_ << "\n";
     ForEachRecord(ds, [&] {
-        for (int i = 0; i < ds.FieldCount(); ++i) out_ << (i ? "," : "") << CsvQuote(DumpTextValue(ds.Fields(i)));
+        for (int i = 0; i < ds.FieldCount(); ++i) out_ << (i ? "," : "") << CsvField(DumpTextValue(ds.Fields(i)), ',');
         out_ << "\n";
     });
 }

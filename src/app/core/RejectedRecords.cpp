@@ -7,6 +7,7 @@
 #include "platform/OsFile.h"
 #include "qdr/dataset/QdrTable.h"
 #include "tsr/dataset/TTsrTable.h"
+#include "util/Escaping.h"
 
 namespace traxel {
 
@@ -31,16 +32,6 @@ TRejectedRecords::~TRejectedRecords() {
 
 std::string TRejectedRecords::Heading() { return "Tabelle;Datensatz;Fehler;Werte"; }
 
-std::string TRejectedRecords::CsvField(const std::string& text) {
-    if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 void TRejectedRecords::Add(const std::string& table, int64_t recordNo, const std::string& errorText,
                            TDataSet& source) {
     std::vector<std::string> values;
@@ -54,8 +45,9 @@ void TRejectedRecords::Add(const std::string& table, int64_t recordNo, const std
 
 void TRejectedRecords::AddLine(const std::string& table, int64_t recordNo, const std::string& errorText,
                                const std::vector<std::string>& values) {
-    std::string line = CsvField(table) + kSeparator + std::to_string(recordNo) + kSeparator + CsvField(errorText);
-    for (const std::string& v : values) line += kSeparator + CsvField(v);
+    std::string line = CsvField(table, kSeparator) + kSeparator + std::to_string(recordNo) + kSeparator +
+                       CsvField(errorText, kSeparator);
+    for (const std::string& v : values) line += kSeparator + CsvField(v, kSeparator);
     Write(line);
     ++count_;
 }

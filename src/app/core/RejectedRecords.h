@@ -47,8 +47,6 @@ public:
 
     // The heading line (UTF-8, without line end).
     static std::string Heading();
-    // One field of a line: quoted when it holds ";", '"', CR or LF.
-    static std::string CsvField(const std::string& text);
 
 private:
     void Write(const std::string& utf8Line);
