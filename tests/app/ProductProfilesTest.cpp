@@ -71,7 +71,9 @@ TEST(ProductProfiles, TheCheckShowsTheJournalPlanAndTheRunConvertsExactlyIt) {
         EXPECT_EQ(check.Journals[i].YearText, plan[i].YearText) << plan[i].File;
         EXPECT_EQ(check.Journals[i].Target, plan[i].Target) << plan[i].File;
         EXPECT_EQ(check.Journals[i].Converted, !plan[i].Target.empty()) << plan[i].File;
-        if (plan[i].Target.empty()) EXPECT_EQ(check.Journals[i].Reason, plan[i].SkipReason) << plan[i].File;
+        if (plan[i].Target.empty()) {
+            EXPECT_EQ(check.Journals[i].Reason, plan[i].SkipReason) << plan[i].File;
+        }
     }
 
     ASSERT_EQ(Convert("sa", sample.MainFile), kConvertOk);
