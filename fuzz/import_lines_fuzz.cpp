@@ -12,7 +12,7 @@
 
 #include "datautil/DBModState.h"
 #include "datautil/Import.h"
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 #include "platform/Exception.h"
 #include "platform/TextLines.h"
 

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/TableSource.h"
+#include "app/core/TTableSource.h"
 #include "datautil/Exports.h"
 #include "datautil/Import.h"
 #include "datautil/TableBackup.h"
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 #include "platform/DateTime.h"
 #include "qdr/dataset/QdrDatabase.h"
 #include "qdr/dataset/QdrTable.h"

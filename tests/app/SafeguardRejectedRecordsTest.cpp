@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/RejectedRecords.h"
-#include "datautil/CopyObserver.h"
+#include "app/core/TRejectedRecords.h"
+#include "datautil/TCopyObserver.h"
 #include "datautil/DBModState.h"
 #include "datautil/TableCopy.h"
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 #include "platform/OsFile.h"
 #include "support/TempDir.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "DataSetFixtures.h"
-#include "datautil/CopyObserver.h"
+#include "datautil/TCopyObserver.h"
 #include "datautil/DBMod.h"
 
 using namespace traxel;

@@ -7,7 +7,7 @@
 
 #include "ToolkitTestSupport.h"
 #include "datautil/DBMod.h"
-#include "toolkit/DataSetTableModel.h"
+#include "toolkit/TDataSetTableModel.h"
 #include "util/Registry.h"
 
 using namespace traxel;

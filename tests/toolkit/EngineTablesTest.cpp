@@ -9,7 +9,7 @@
 #include "support/QdrFixtures.h"
 #include "support/TsrFixtures.h"
 #include "toolkit/DBFrame1.h"
-#include "toolkit/DataSetTableModel.h"
+#include "toolkit/TDataSetTableModel.h"
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
 

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "util/Application.h"
+#include "util/TApplication.h"
 #include "util/Printing.h"
 
 using namespace traxel;

@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include "platform/DateTime.h"
-#include "platform/FormatSettings.h"
+#include "platform/TFormatSettings.h"
 #include "platform/OsFile.h"
 #include "SettingsFixture.h"
 #include "support/TempDir.h"
-#include "util/Application.h"
+#include "util/TApplication.h"
 #include "util/Paths.h"
 #include "util/RegionalSettings.h"
 #include "util/Registry.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/FormatSettings.h"
+#include "platform/TFormatSettings.h"
 #include "util/ValueText.h"
 
 using namespace traxel;

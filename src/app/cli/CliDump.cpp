@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "app/cli/CliCommon.h"
-#include "app/cli/DumpFormat.h"
+#include "app/cli/DumpWriter.h"
 #include "app/cli/DumpQdr.h"
 #include "app/cli/PasswordInput.h"
 #include "platform/Exception.h"

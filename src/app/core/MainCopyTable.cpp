@@ -5,7 +5,7 @@
 #include "app/core/ProductProfiles.h"
 #include "app/core/dbm1.h"
 #include "app/core/main1.h"
-#include "datautil/CopyObserver.h"
+#include "datautil/TCopyObserver.h"
 #include "datautil/DBModState.h"
 #include "datautil/TableCopy.h"
 #include "platform/CodePage.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 #include "qdr/dataset/QdrDatabase.h"
 #include "qdr/dataset/QdrQuery.h"
 #include "qdr/dataset/QdrTable.h"

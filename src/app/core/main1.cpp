@@ -1,11 +1,11 @@
 #include "app/core/main1.h"
 
 #include "app/core/ProductProfiles.h"
-#include "app/core/WorkingCopy.h"
+#include "app/core/TWorkingCopy.h"
 #include "app/core/dbm1.h"
 #include "datautil/DBModState.h"
 #include "platform/OsFile.h"
-#include "util/Application.h"
+#include "util/TApplication.h"
 #include "util/Messages.h"
 
 namespace traxel {

@@ -1,4 +1,4 @@
-#include "util/Application.h"
+#include "util/TApplication.h"
 
 namespace traxel {
 

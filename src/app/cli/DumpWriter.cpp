@@ -1,4 +1,4 @@
-#include "app/cli/DumpFormat.h"
+#include "app/cli/DumpWriter.h"
 
 #include <cmath>
 #include <algorithm>

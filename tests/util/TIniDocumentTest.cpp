@@ -7,7 +7,7 @@
 
 #include "platform/OsFile.h"
 #include "support/TempDir.h"
-#include "util/IniStore.h"
+#include "util/TIniDocument.h"
 
 using namespace traxel;
 
@@ -20,7 +20,7 @@ std::string ReadFile(const std::string& path) {
 }
 }  // namespace
 
-TEST(IniStore, ReadsSectionsAndKeysWithoutRegardToCase) {
+TEST(TIniDocument, ReadsSectionsAndKeysWithoutRegardToCase) {
     TIniDocument doc = TIniDocument::Parse("; comment\n[Main]\nName = Wert \nLeer=\n[Other]\nname=2\n");
     std::string v;
     ASSERT_TRUE(doc.Find("main", "NAME", v));
@@ -35,7 +35,7 @@ TEST(IniStore, ReadsSectionsAndKeysWithoutRegardToCase) {
     EXPECT_EQ(doc.KeyNames("MAIN"), (std::vector<std::string>{"Name", "Leer"}));
 }
 
-TEST(IniStore, SetKeepsUnknownLinesAndPlaces) {
+TEST(TIniDocument, SetKeepsUnknownLinesAndPlaces) {
     std::string text =
         "# kept\n"
         "[A]\n"
@@ -62,7 +62,7 @@ TEST(IniStore, SetKeepsUnknownLinesAndPlaces) {
               "w=4\n");
 }
 
-TEST(IniStore, ValuesRoundTripExactly) {
+TEST(TIniDocument, ValuesRoundTripExactly) {
     const char* values[] = {"  leading", "trailing  ", "\"quoted\"", "\"", "a=b=c", "Grösse; #1", "", "\t"};
     TIniDocument doc;
     for (size_t i = 0; i < std::size(values); ++i) doc.Set("S", "k" + std::to_string(i), values[i]);
@@ -74,7 +74,7 @@ TEST(IniStore, ValuesRoundTripExactly) {
     }
 }
 
-TEST(IniStore, RefusesWhatALineCannotHold) {
+TEST(TIniDocument, RefusesWhatALineCannotHold) {
     TIniDocument doc;
     EXPECT_THROW(doc.Set("S", "k", "two\nlines"), EConvertError);
     EXPECT_THROW(doc.Set("S", "k", "cr\r"), EConvertError);
@@ -85,7 +85,7 @@ TEST(IniStore, RefusesWhatALineCannotHold) {
     EXPECT_EQ(doc.Text(), "");
 }
 
-TEST(IniStore, DeleteKeyAndSection) {
+TEST(TIniDocument, DeleteKeyAndSection) {
     TIniDocument doc = TIniDocument::Parse("[A]\nx=1\ny=2\n[B]\nz=3\n");
     EXPECT_TRUE(doc.DeleteKey("a", "X"));
     EXPECT_FALSE(doc.DeleteKey("a", "X"));
@@ -94,13 +94,13 @@ TEST(IniStore, DeleteKeyAndSection) {
     EXPECT_EQ(doc.Text(), "[A]\ny=2\n");
 }
 
-TEST(IniStore, KeepsCrLfLineEnds) {
+TEST(TIniDocument, KeepsCrLfLineEnds) {
     TIniDocument doc = TIniDocument::Parse("[A]\r\nx=1\r\n");
     doc.Set("A", "y", "2");
     EXPECT_EQ(doc.Text(), "[A]\r\nx=1\r\ny=2\r\n");
 }
 
-TEST(IniStore, LoadReadsWindows1252AndDropsTheByteOrderMark) {
+TEST(TIniDocument, LoadReadsWindows1252AndDropsTheByteOrderMark) {
     TempDir dir;
     std::ofstream(dir.File("ansi.ini"), std::ios::binary) << "[S]\nk=Gr\xF6\xDF" "e\n";
     std::ofstream(dir.File("bom.ini"), std::ios::binary) << "\xEF\xBB\xBF[S]\nk=Größe\n";
@@ -112,7 +112,7 @@ TEST(IniStore, LoadReadsWindows1252AndDropsTheByteOrderMark) {
     EXPECT_EQ(TIniDocument::Load(dir.File("missing.ini")).Text(), "");
 }
 
-TEST(IniStore, SaveCreatesFoldersAndLeavesNoTemporaryFile) {
+TEST(TIniDocument, SaveCreatesFoldersAndLeavesNoTemporaryFile) {
     TempDir dir;
     std::string path = dir.File("a/b/c.ini");
     TIniDocument doc;
@@ -124,7 +124,7 @@ TEST(IniStore, SaveCreatesFoldersAndLeavesNoTemporaryFile) {
     EXPECT_EQ(names, std::vector<std::string>{"c.ini"});
 }
 
-TEST(IniStore, FailedSaveKeepsTheOldFileWhole) {
+TEST(TIniDocument, FailedSaveKeepsTheOldFileWhole) {
     TempDir dir;
     std::string path = dir.File("s.ini");
     TIniDocument old;
@@ -143,7 +143,7 @@ TEST(IniStore, FailedSaveKeepsTheOldFileWhole) {
     }
 }
 
-TEST(IniStore, UnreadableOrHugeFileIsAnError) {
+TEST(TIniDocument, UnreadableOrHugeFileIsAnError) {
     TempDir dir;
     std::string path = dir.File("big.ini");
     {

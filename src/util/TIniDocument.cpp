@@ -1,4 +1,4 @@
-#include "util/IniStore.h"
+#include "util/TIniDocument.h"
 
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"

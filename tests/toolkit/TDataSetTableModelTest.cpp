@@ -1,4 +1,4 @@
-#include "toolkit/DataSetTableModel.h"
+#include "toolkit/TDataSetTableModel.h"
 
 #include "ToolkitTestSupport.h"
 #include "datautil/DBMod.h"
@@ -8,7 +8,7 @@ using namespace traxel::toolkittest;
 
 namespace {
 
-class DataSetTableModel : public ToolkitTest {
+class TDataSetTableModelView : public ToolkitTest {
 protected:
     std::unique_ptr<TClientDataSet> ds = People(5);
     TDataSetTableModel model;
@@ -19,7 +19,7 @@ protected:
     std::string Cell(int row, int col) { return model.data(model.index(row, col), Qt::DisplayRole).toString().toStdString(); }
 };
 
-TEST_F(DataSetTableModel, ShowsEveryRecordWithoutMovingTheCursor) {
+TEST_F(TDataSetTableModelView, ShowsEveryRecordWithoutMovingTheCursor) {
     ds->Next();
     ds->Next();  // record 3
     model.Reload();
@@ -32,7 +32,7 @@ TEST_F(DataSetTableModel, ShowsEveryRecordWithoutMovingTheCursor) {
     EXPECT_EQ(model.CurrentRow(), 2);
 }
 
-TEST_F(DataSetTableModel, ScrollingMovesTheCurrentRowWithoutReloading) {
+TEST_F(TDataSetTableModelView, ScrollingMovesTheCurrentRowWithoutReloading) {
     int reloads = model.ReloadCount();
     ds->Next();
     ds->Next();
@@ -42,7 +42,7 @@ TEST_F(DataSetTableModel, ScrollingMovesTheCurrentRowWithoutReloading) {
     EXPECT_EQ(model.ReloadCount(), reloads);
 }
 
-TEST_F(DataSetTableModel, DisabledControlsStopUpdatesAndEnablingRefreshesOnce) {
+TEST_F(TDataSetTableModelView, DisabledControlsStopUpdatesAndEnablingRefreshesOnce) {
     int reloads = model.ReloadCount();
     ds->DisableControls();
     ds->Last();
@@ -59,7 +59,7 @@ TEST_F(DataSetTableModel, DisabledControlsStopUpdatesAndEnablingRefreshesOnce) {
     EXPECT_EQ(model.CurrentRow(), 5);
 }
 
-TEST_F(DataSetTableModel, EditsShowAtOnceAndInsertedRecordsAppearAsLastRow) {
+TEST_F(TDataSetTableModelView, EditsShowAtOnceAndInsertedRecordsAppearAsLastRow) {
     ASSERT_TRUE(model.setData(model.index(0, 1), QString("Anders"), Qt::EditRole));
     EXPECT_EQ(ds->State(), TDataSetState::dsEdit);
     EXPECT_EQ(Cell(0, 1), "Anders");
@@ -75,7 +75,7 @@ TEST_F(DataSetTableModel, EditsShowAtOnceAndInsertedRecordsAppearAsLastRow) {
     EXPECT_EQ(ds->RecordCount(), 5);
 }
 
-TEST_F(DataSetTableModel, ExplicitColumnsAndBadCellInput) {
+TEST_F(TDataSetTableModelView, ExplicitColumnsAndBadCellInput) {
     model.SetColumns({{"Ort", "Stadt"}, {"Name", "Name"}});
     EXPECT_EQ(model.columnCount(), 2);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Stadt");

@@ -1,4 +1,4 @@
-#include "app/core/WorkingCopy.h"
+#include "app/core/TWorkingCopy.h"
 
 #include <cerrno>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "app/gui/AdoCommands.h"
+#include "app/gui/TAdoCommands.h"
 
 #include "app/gui/OdbcConnectDialog.h"
 #include "platform/UiServices.h"

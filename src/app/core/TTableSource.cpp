@@ -1,8 +1,8 @@
-#include "app/core/TableSource.h"
+#include "app/core/TTableSource.h"
 
 #include <atomic>
 
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 #include "platform/Exception.h"
 #include "platform/OsFile.h"
 #include "qdr/dataset/QdrDatabase.h"

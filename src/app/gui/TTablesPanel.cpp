@@ -1,4 +1,4 @@
-#include "app/gui/TablesPanel.h"
+#include "app/gui/TTablesPanel.h"
 
 #include <QListWidget>
 

@@ -1,4 +1,4 @@
-#include "app/core/RejectedRecords.h"
+#include "app/core/TRejectedRecords.h"
 
 #include "datautil/FieldValues.h"
 #include "platform/CodePage.h"

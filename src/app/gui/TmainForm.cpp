@@ -1,5 +1,5 @@
 // Construction and layout of the main window.
-#include "app/gui/MainForm.h"
+#include "app/gui/TmainForm.h"
 
 #include <QAction>
 #include <QFont>
@@ -16,8 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/gui/MainStatusBar.h"
-#include "app/gui/TablesPanel.h"
+#include "app/gui/TMainStatusBar.h"
+#include "app/gui/TTablesPanel.h"
 #include "platform/qt/QtUiServices.h"
 
 namespace traxel {

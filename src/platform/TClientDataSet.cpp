@@ -1,4 +1,4 @@
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 
 #include <algorithm>
 

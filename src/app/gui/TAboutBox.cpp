@@ -1,4 +1,4 @@
-#include "app/gui/AboutBox.h"
+#include "app/gui/TAboutBox.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -14,7 +14,7 @@
 
 #include "app/gui/WebLinks.h"
 #include "platform/qt/QtUiServices.h"
-#include "util/Application.h"
+#include "util/TApplication.h"
 #include "util/Messages.h"
 #include "util/StartUp.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 #include "platform/FilterExpression.h"
 #include "platform/OsFile.h"
 #include "support/TempDir.h"
@@ -43,7 +43,7 @@ std::vector<int> Numbers(TClientDataSet& ds) {
 
 }  // namespace
 
-TEST(ClientDataSet, BofEofFollowTheClassicRules) {
+TEST(TClientDataSet, BofEofFollowTheClassicRules) {
     TClientDataSet ds;
     MakePeople(ds);
     EXPECT_TRUE(ds.Bof());
@@ -73,7 +73,7 @@ TEST(ClientDataSet, BofEofFollowTheClassicRules) {
     EXPECT_TRUE(empty.FieldByName("X").IsNull());
 }
 
-TEST(ClientDataSet, StatesModifiedAndCancel) {
+TEST(TClientDataSet, StatesModifiedAndCancel) {
     TClientDataSet ds;
     MakePeople(ds);
     EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
@@ -103,7 +103,7 @@ TEST(ClientDataSet, StatesModifiedAndCancel) {
     EXPECT_EQ(ds.FindField("NAME"), &ds.FieldByName("name"));
 }
 
-TEST(ClientDataSet, DeleteMovesToTheFollowingRecord) {
+TEST(TClientDataSet, DeleteMovesToTheFollowingRecord) {
     TClientDataSet ds;
     MakePeople(ds);
     ds.Next();
@@ -116,7 +116,7 @@ TEST(ClientDataSet, DeleteMovesToTheFollowingRecord) {
     EXPECT_EQ(Numbers(ds), (std::vector<int>{1, 3}));
 }
 
-TEST(ClientDataSet, RequiredFieldCheckAndPostErrorActions) {
+TEST(TClientDataSet, RequiredFieldCheckAndPostErrorActions) {
     TClientDataSet ds;
     MakePeople(ds);
     ds.Append();
@@ -144,7 +144,7 @@ TEST(ClientDataSet, RequiredFieldCheckAndPostErrorActions) {
     EXPECT_THROW(ds.Post(), EAbort);
 }
 
-TEST(ClientDataSet, LocateWithOneAndTwoKeys) {
+TEST(TClientDataSet, LocateWithOneAndTwoKeys) {
     TClientDataSet ds;
     MakePeople(ds);
     EXPECT_TRUE(ds.Locate("Name", Variant("Meier")));
@@ -157,7 +157,7 @@ TEST(ClientDataSet, LocateWithOneAndTwoKeys) {
     EXPECT_TRUE(ds.Locate("Name", Variant("Berna"), loPartialKey));
 }
 
-TEST(ClientDataSet, BookmarksAsText) {
+TEST(TClientDataSet, BookmarksAsText) {
     TClientDataSet ds;
     MakePeople(ds);
     ds.Next();
@@ -173,7 +173,7 @@ TEST(ClientDataSet, BookmarksAsText) {
     EXPECT_TRUE(ds.BookmarkValid(bm));
 }
 
-TEST(ClientDataSet, FiltersWithEveryOperator) {
+TEST(TClientDataSet, FiltersWithEveryOperator) {
     TClientDataSet ds;
     MakePeople(ds);
     ds.Edit();
@@ -214,7 +214,7 @@ TEST(ClientDataSet, FiltersWithEveryOperator) {
     EXPECT_THROW(ds.SetFilter("[Name = 'x'"), EDatabaseError);
 }
 
-TEST(ClientDataSet, LikeMatchesCharactersNotBytes) {
+TEST(TClientDataSet, LikeMatchesCharactersNotBytes) {
     EXPECT_TRUE(LikeMatch("Müller", "M_ller", false));
     EXPECT_TRUE(LikeMatch("abc", "%", false));
     EXPECT_TRUE(LikeMatch("", "%", false));
@@ -224,7 +224,7 @@ TEST(ClientDataSet, LikeMatchesCharactersNotBytes) {
     EXPECT_TRUE(LikeMatch("ÄBC", "äb%", true));
 }
 
-TEST(ClientDataSet, FileRoundTripKeepsEveryTypeBlobsAndNulls) {
+TEST(TClientDataSet, FileRoundTripKeepsEveryTypeBlobsAndNulls) {
     TempDir dir;
     TClientDataSet ds;
     const TFieldType types[] = {TFieldType::ftString,   TFieldType::ftSmallint, TFieldType::ftInteger,
@@ -293,7 +293,7 @@ TEST(ClientDataSet, FileRoundTripKeepsEveryTypeBlobsAndNulls) {
     }
 }
 
-TEST(ClientDataSet, DamagedClientFileIsAClearError) {
+TEST(TClientDataSet, DamagedClientFileIsAClearError) {
     TempDir dir;
     TClientDataSet ds;
     MakePeople(ds);
@@ -318,7 +318,7 @@ struct CountingObserver : TDataSetObserver {
 };
 }  // namespace
 
-TEST(ClientDataSet, DisabledControlsGetOneChangeAtTheEnd) {
+TEST(TClientDataSet, DisabledControlsGetOneChangeAtTheEnd) {
     TClientDataSet ds;
     MakePeople(ds);
     CountingObserver obs;
@@ -334,7 +334,7 @@ TEST(ClientDataSet, DisabledControlsGetOneChangeAtTheEnd) {
     ds.RemoveObserver(&obs);
 }
 
-TEST(ClientDataSet, FieldDisplayForms) {
+TEST(TClientDataSet, FieldDisplayForms) {
     TClientDataSet ds;
     MakePeople(ds);
     EXPECT_EQ(ds.FieldByName("Datum").AsString(), "01.03.2005");
@@ -351,7 +351,7 @@ TEST(ClientDataSet, FieldDisplayForms) {
     ds.Cancel();
 }
 
-TEST(ClientDataSet, PostedRecordThatLeavesTheFilterGivesWayToTheNext) {
+TEST(TClientDataSet, PostedRecordThatLeavesTheFilterGivesWayToTheNext) {
     TClientDataSet ds;
     MakePeople(ds);
     ds.SetFilter("[Betrag] < 100");

@@ -1,4 +1,4 @@
-#include "datautil/CopyObserver.h"
+#include "datautil/TCopyObserver.h"
 
 namespace traxel {
 

@@ -1,4 +1,4 @@
-#include "app/gui/CopyEstimate.h"
+#include "app/gui/TCopyEstimate.h"
 
 #include <cmath>
 #include <cstdio>

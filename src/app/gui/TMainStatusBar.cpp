@@ -1,4 +1,4 @@
-#include "app/gui/MainStatusBar.h"
+#include "app/gui/TMainStatusBar.h"
 
 #include <QGuiApplication>
 #include <QLabel>

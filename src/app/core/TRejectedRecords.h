@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "datautil/CopyObserver.h"
+#include "datautil/TCopyObserver.h"
 
 namespace traxel {
 

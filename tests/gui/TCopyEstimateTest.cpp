@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/gui/CopyEstimate.h"
-#include "app/gui/MainStatusBar.h"
+#include "app/gui/TCopyEstimate.h"
+#include "app/gui/TMainStatusBar.h"
 
 using namespace traxel;
 
-TEST(CopyEstimate, RateOfTheTableGivesTheTimeLeft) {
+TEST(TCopyEstimate, RateOfTheTableGivesTheTimeLeft) {
     TCopyEstimate e;
     EXPECT_EQ(e.Text(), "");
     e.Update("Adresse", 0, 1000, 10.0);
@@ -22,12 +22,12 @@ TEST(CopyEstimate, RateOfTheTableGivesTheTimeLeft) {
     EXPECT_EQ(e.SecondsLeft(), 0);
 }
 
-TEST(CopyEstimate, DurationsAsMinutesOrHours) {
+TEST(TCopyEstimate, DurationsAsMinutesOrHours) {
     const std::pair<double, const char*> cases[] = {{0, "0:00"}, {59.4, "0:59"}, {61, "1:01"}, {3725, "1:02:05"}};
     for (const auto& [seconds, text] : cases) EXPECT_EQ(DurationText(seconds), text) << seconds;
 }
 
-TEST(CopyEstimateStatusBar, DateAndTimeInTheShortPattern) {
+TEST(TCopyEstimateInStatusBar, DateAndTimeInTheShortPattern) {
     const std::string text = StatusBarDateTime();
     // dd.mm.yy hh:nn:ss with the platform's date separator.
     ASSERT_EQ(text.size(), 17u) << text;

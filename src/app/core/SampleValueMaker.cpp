@@ -1,4 +1,4 @@
-#include "app/core/SampleValues.h"
+#include "app/core/SampleValueMaker.h"
 
 #include <cstdio>
 

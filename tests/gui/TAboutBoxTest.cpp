@@ -3,14 +3,14 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-#include "app/gui/AboutBox.h"
+#include "app/gui/TAboutBox.h"
 #include "app/gui/WebLinks.h"
-#include "util/Application.h"
+#include "util/TApplication.h"
 #include "util/StartUp.h"
 
 using namespace traxel;
 
-TEST(AboutBox, ShowsProgramVersionNumberAndDescription) {
+TEST(TAboutBox, ShowsProgramVersionNumberAndDescription) {
     AboutVersion = "1.1.0.5";
     AboutProgram.clear();
     AboutNumberText() = kBuildTag;
@@ -32,7 +32,7 @@ TEST(AboutBox, ShowsProgramVersionNumberAndDescription) {
     AboutProgram.clear();
 }
 
-TEST(AboutBoxWebLinks, UpdateCheckAddress) {
+TEST(TAboutBoxWebLinks, UpdateCheckAddress) {
     struct Case {
         const char* program;
         const char* title;
@@ -48,7 +48,7 @@ TEST(AboutBoxWebLinks, UpdateCheckAddress) {
         EXPECT_EQ(UpdateCheckAddress("https://www.morvane.example", c.program, "1.0.0.1", c.title, c.date), c.address);
 }
 
-TEST(AboutBoxWebLinks, PagesUnderTheBaseAddress) {
+TEST(TAboutBoxWebLinks, PagesUnderTheBaseAddress) {
     EXPECT_EQ(HomepageAddress(), "https://www.morvane.example");
     EXPECT_EQ(SupportAddress(), "https://www.morvane.example/support");
     EXPECT_EQ(OnlineShopAddress(), "https://www.morvane.example/mshop");

@@ -1,4 +1,4 @@
-#include "toolkit/DataSetTableModel.h"
+#include "toolkit/TDataSetTableModel.h"
 
 #include "datautil/DataSetCommand.h"
 #include "util/Messages.h"

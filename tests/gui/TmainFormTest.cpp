@@ -15,9 +15,9 @@
 #include "app/core/SampleWriter.h"
 #include "app/core/dbm1.h"
 #include "app/core/main1.h"
-#include "app/gui/MainForm.h"
-#include "app/gui/MainStatusBar.h"
-#include "app/gui/TablesPanel.h"
+#include "app/gui/TmainForm.h"
+#include "app/gui/TMainStatusBar.h"
+#include "app/gui/TTablesPanel.h"
 #include "platform/OsFile.h"
 #include "platform/qt/QtUiServices.h"
 #include "support/TempDir.h"
@@ -41,7 +41,7 @@ QStringList Rows(const QListWidget* list) {
 
 }  // namespace
 
-TEST(MainForm, ControlsCarryTheirCaptionsAndFonts) {
+TEST(TmainForm, ControlsCarryTheirCaptionsAndFonts) {
     Window w;
     TmainForm& f = w.form;
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Traxel"));
@@ -71,7 +71,7 @@ TEST(MainForm, ControlsCarryTheirCaptionsAndFonts) {
     EXPECT_NE(f.findChild<QWidget*>(QStringLiteral("ToolButton4")), nullptr);
 }
 
-TEST(MainForm, OpenWithoutProductAsksForOne) {
+TEST(TmainForm, OpenWithoutProductAsksForOne) {
     ScriptedUiServices ui;
     ScopedUi scope(ui);
     Window w;
@@ -82,7 +82,7 @@ TEST(MainForm, OpenWithoutProductAsksForOne) {
     EXPECT_TRUE(ui.DialogRequests.empty());
 }
 
-TEST(MainForm, CheckButtonAndRestoreEntryCallTheirHandlers) {
+TEST(TmainForm, CheckButtonAndRestoreEntryCallTheirHandlers) {
     ScriptedUiServices ui;
     ScopedUi scope(ui);
     Window w;
@@ -115,7 +115,7 @@ TEST(MainForm, CheckButtonAndRestoreEntryCallTheirHandlers) {
     EXPECT_EQ(FromQ(f.LogList()->item(f.LogList()->count() - 1)->text()), "Nicht wiederhergestellt");
 }
 
-TEST(MainForm, ConversionRunsFromTheWidgetsAndReportsItsProgress) {
+TEST(TmainForm, ConversionRunsFromTheWidgetsAndReportsItsProgress) {
     TempDir dir;
     SampleOptions options;
     options.Product = "ven";
@@ -176,7 +176,7 @@ TEST(MainForm, ConversionRunsFromTheWidgetsAndReportsItsProgress) {
     EXPECT_GT(ui.ProcessMessagesCalls, 2);
 }
 
-TEST(MainForm, CopyProgressShowsTableCountAndEstimate) {
+TEST(TmainForm, CopyProgressShowsTableCountAndEstimate) {
     Window w;
     w.form.CopyProgress("Adresse", 0, 1000);
     w.form.CopyProgress("Adresse", 250, 1000);
@@ -184,7 +184,7 @@ TEST(MainForm, CopyProgressShowsTableCountAndEstimate) {
     EXPECT_TRUE(text.startsWith(QStringLiteral("Tabelle Adresse: 250 von 1000 Datensätzen"))) << text.toStdString();
 }
 
-TEST(MainForm, ConnectionListsTablesAndOpensOne) {
+TEST(TmainForm, ConnectionListsTablesAndOpensOne) {
     TempDir dir;
     SampleOptions options;
     options.Product = "ven";
