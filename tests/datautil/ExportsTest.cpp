@@ -4,6 +4,7 @@
 #include "datautil/DBMod.h"
 #include "platform/DateTime.h"
 #include "platform/OsFile.h"
+#include "support/FileBytes.h"
 #include "util/StartUp.h"
 
 using namespace traxel;
@@ -18,11 +19,6 @@ std::unique_ptr<TestTable> People() {
     AddRow(*t, {2, "A;B", Variant::Null(), Variant::Null()});
     AddRow(*t, {3, "", 3.0, "x"});
     return t;
-}
-
-std::string ReadFile(const std::string& path) {
-    Bytes b = OsFile(path, OpenMode::ReadOnly).ReadAll();
-    return std::string(b.begin(), b.end());
 }
 
 TEST(ExportsText, LinesWithHeadingAndMemoJoined) {
@@ -79,7 +75,7 @@ TEST(ExportsToFile, HtmlDocumentByUpperCaseExtension) {
     auto t = People();
     t->Name = "tblKunden";
     EXPECT_EQ(ExportToFile(*t, dir.File("out.HTM"), "Nr"), 3);
-    std::string text = ReadFile(dir.File("out.HTM"));
+    std::string text = ReadFileBytes(dir.File("out.HTM"));
     EXPECT_EQ(text.rfind("<html>\r\n<!--  / " + AboutVersion + " / ", 0), 0u) << text;
     EXPECT_NE(text.find("<title>Tabelle</title>\r\n<style>\r\n<!--\r\n.td_n {text-align: right}\r\n"), std::string::npos);
     EXPECT_NE(text.find("<h1>Kunden</h1>\r\n<table "), std::string::npos);
@@ -87,18 +83,18 @@ TEST(ExportsToFile, HtmlDocumentByUpperCaseExtension) {
     EXPECT_NE(text.find("</p>\r\n</body>\r\n</html>\r\n"), std::string::npos);
     t->Name = "tbl";
     ExportToFile(*t, dir.File("Liste.htm"), "Nr");
-    EXPECT_NE(ReadFile(dir.File("Liste.htm")).find("<h1>Liste</h1>"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(dir.File("Liste.htm")).find("<h1>Liste</h1>"), std::string::npos);
 }
 
 TEST(ExportsToFile, TextAndCsvInWindows1252) {
     TempDir dir;
     auto t = People();
     EXPECT_EQ(ExportToFile(*t, dir.File("a.csv"), "Nr,Name", 0), 3);
-    EXPECT_EQ(ReadFile(dir.File("a.csv")), "Nr;Name\r\n1;M\xFCller\r\n2;A;B\r\n3;\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("a.csv")), "Nr;Name\r\n1;M\xFCller\r\n2;A;B\r\n3;\r\n");
     ExportToFile(*t, dir.File("a.txt"), "Nr,Name", 0);
-    EXPECT_EQ(ReadFile(dir.File("a.txt")), "Nr\tName\r\n1\tM\xFCller\r\n2\tA;B\r\n3\t\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("a.txt")), "Nr\tName\r\n1\tM\xFCller\r\n2\tA;B\r\n3\t\r\n");
     ExportToFile(*t, dir.File("b.csv"), "Nr,Name", 0, "|");
-    EXPECT_EQ(ReadFile(dir.File("b.csv")).substr(0, 9), "Nr|Name\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("b.csv")).substr(0, 9), "Nr|Name\r\n");
     EXPECT_THROW(ExportToFile(*t, dir.File("a.csv/x.txt"), "Nr", 0), EInOutError);
 }
 
@@ -136,7 +132,7 @@ TEST(ExportsToFile, XmlFileUsesReferencesOutsideLatin1) {
     auto t = MakeTable({{"Name", TFieldType::ftString, 20}});
     AddRow(*t, {"Ä€ž"});
     ExportToFile(*t, dir.File("x.xml"));
-    std::string text = ReadFile(dir.File("x.xml"));
+    std::string text = ReadFileBytes(dir.File("x.xml"));
     EXPECT_NE(text.find("<Name class=\"td_s\">\xC4&#8364;&#382;</Name>"), std::string::npos) << text;
     // The file is well-formed XML for a real parser.
     std::string cmd = "xmllint --noout '" + dir.File("x.xml") + "' 2>/dev/null";

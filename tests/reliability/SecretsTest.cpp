@@ -16,6 +16,7 @@
 #include "platform/CodePage.h"
 #include "reliability/ConversionRun.h"
 #include "support/CliTool.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 namespace traxel {
@@ -33,11 +34,6 @@ std::vector<std::string> PasswordForms() {
         utf16 += char(c >> 8);
     }
     return {kPassword, Utf8ToCp1252(kPassword), utf16};
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void ExpectNoPassword(const std::string& text, const std::string& where) {
@@ -70,14 +66,14 @@ TEST(Secrets, CommandLineConversionWritesThePasswordNowhere) {
                             "' </dev/null";
     const int status = std::system(cmd.c_str());
     if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "traxel-cli has no convert command";
-    EXPECT_EQ(status, 0) << Slurp(dir.File("err.txt"));
+    EXPECT_EQ(status, 0) << ReadFileBytes(dir.File("err.txt"));
     // The password opened the table: its records are in the log.
-    EXPECT_FALSE(Slurp(dir.File("out.txt")).empty());
+    EXPECT_FALSE(ReadFileBytes(dir.File("out.txt")).empty());
     int scanned = 0;
     for (const fs::path& root : {fs::path(dir.Path()), fs::path(home.Path())})
         for (const auto& e : fs::recursive_directory_iterator(root)) {
             if (!e.is_regular_file() || before.count(e.path().string())) continue;
-            ExpectNoPassword(Slurp(e.path().string()), e.path().string());
+            ExpectNoPassword(ReadFileBytes(e.path().string()), e.path().string());
             ++scanned;
         }
     EXPECT_GE(scanned, 4);  // output, errors, report, the new database at least

@@ -6,19 +6,11 @@
 #include <sstream>
 
 #include "platform/OsFile.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "util/TIniDocument.h"
 
 using namespace traxel;
-
-namespace {
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-}  // namespace
 
 TEST(TIniDocument, ReadsSectionsAndKeysWithoutRegardToCase) {
     TIniDocument doc = TIniDocument::Parse("; comment\n[Main]\nName = Wert \nLeer=\n[Other]\nname=2\n");
@@ -118,7 +110,7 @@ TEST(TIniDocument, SaveCreatesFoldersAndLeavesNoTemporaryFile) {
     TIniDocument doc;
     doc.Set("S", "k", "v");
     doc.Save(path);
-    EXPECT_EQ(ReadFile(path), "[S]\nk=v\n");
+    EXPECT_EQ(ReadFileBytes(path), "[S]\nk=v\n");
     std::vector<std::string> names;
     for (auto& e : std::filesystem::directory_iterator(dir.File("a/b"))) names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"c.ini"});
@@ -138,7 +130,7 @@ TEST(TIniDocument, FailedSaveKeepsTheOldFileWhole) {
         doc.Set("S", "k", "new value that never lands");
         EXPECT_THROW(doc.Save(path), EInOutError);
         SetIoFaultHook(nullptr);
-        EXPECT_EQ(ReadFile(path), "[S]\nk=old\n");
+        EXPECT_EQ(ReadFileBytes(path), "[S]\nk=old\n");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
     }
 }

@@ -5,20 +5,12 @@
 
 #include "platform/OsFile.h"
 #include "platform/UiServices.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "util/TextFiles.h"
 #include "util/TextLists.h"
 
 using namespace traxel;
-
-namespace {
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-}  // namespace
 
 TEST(TextListsAddUnique, AddsOnlyNewNonEmptyTexts) {
     std::vector<std::string> list = {"Alpha", "Beta"};
@@ -38,7 +30,7 @@ TEST(TextListsAddUnique, SavesTheListToTheNamedFile) {
     std::vector<std::string> list = {"Größe"};
     std::string path = dir.File("suche.txt");
     EXPECT_TRUE(AddUnique("Maß", list, path));
-    EXPECT_EQ(ReadFile(path), "Gr\xF6\xDF" "e\r\nMa\xDF\r\n");  // Windows-1252, CR LF
+    EXPECT_EQ(ReadFileBytes(path), "Gr\xF6\xDF" "e\r\nMa\xDF\r\n");  // Windows-1252, CR LF
     EXPECT_EQ(LoadLinesFromFile(path), list);
     EXPECT_TRUE(ui.Messages.empty());
 }
