@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -16,6 +17,7 @@
 #include "app/core/SampleWriter.h"
 #include "platform/OsFile.h"
 #include "platform/UiServices.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 namespace traxel {
@@ -84,14 +86,19 @@ TEST(ProductProfiles, TheBackupNameIsWhereTheRunPutsTheOldFileAndWhereCheckAndRe
     TempDir dir;
     const SampleResult sample = WriteProductSample("kvt", dir);
     const std::string backup = BackupFileName(sample.MainFile);
+
+    // A file under the backup name stops the run; the check names it.
+    std::ofstream(backup) << "taken";
+    const TPreflightReport blocked = PreflightCheck("kvt", sample.MainFile);
+    ASSERT_EQ(blocked.Problems.size(), 1u);
+    EXPECT_NE(blocked.Problems[0].find(backup), std::string::npos) << blocked.Problems[0];
+    EXPECT_NE(Convert("kvt", sample.MainFile), kConvertOk);
+    EXPECT_EQ(ReadFileBytes(backup), "taken");
+
+    std::filesystem::remove(backup);
     EXPECT_TRUE(PreflightCheck("kvt", sample.MainFile).Problems.empty());
     ASSERT_EQ(Convert("kvt", sample.MainFile), kConvertOk);
     EXPECT_TRUE(FileExists(backup));
-
-    // A second run would find the backup name taken; the check says so.
-    const TPreflightReport again = PreflightCheck("kvt", sample.MainFile);
-    ASSERT_EQ(again.Problems.size(), 1u);
-    EXPECT_NE(again.Problems[0].find(backup), std::string::npos) << again.Problems[0];
 
     ScriptedUiServices ui;
     ui.Answers.push_back(mrNo);
