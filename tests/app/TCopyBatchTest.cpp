@@ -8,12 +8,12 @@
 #include <map>
 
 #include "ConvertFixture.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrTable.h"
-#include "qdr/storage/BTreeCheck.h"
-#include "qdr/storage/DiskDatabaseData.h"
-#include "qdr/storage/DatabaseHeaders.h"
-#include "qdr/storage/DiskTableData.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrTable.h"
+#include "qdr/btree/QdrBTreeCheck.h"
+#include "qdr/catalog/TQdrDiskDatabaseData.h"
+#include "qdr/file/QdrDatabaseHeaders.h"
+#include "qdr/catalog/TQdrDiskTableData.h"
 #include "platform/ByteIO.h"
 #include "platform/OsFile.h"
 #include "reliability/ConversionRun.h"

@@ -1,6 +1,6 @@
 #include "app/core/TCopyBatch.h"
 
-#include "qdr/dataset/QdrDataSet.h"
+#include "qdr/dataset/TQdrDataSet.h"
 
 namespace traxel {
 
