@@ -245,7 +245,8 @@ std::unique_ptr<TQdrBLOBStream> TQdrDataSet::CreateBlobStream(int fieldIndex, TB
 }
 
 void TQdrDataSet::BeginBatch() {
-    if (!Active() || !cursor_) throw EQdrException("Dataset is not opened", 10029);
+    // A batch only holds posts, so it is refused as a post would be.
+    if (!Active() || !cursor_) throw EQdrException(qdrerr::kDataSetNotOpenPost);
     cursor_->BeginBatch();
 }
 
