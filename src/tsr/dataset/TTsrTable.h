@@ -12,7 +12,7 @@
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TsrLinkTexts.h"
 #include "tsr/dataset/TsrTableLockUse.h"
-#include "tsr/table/RestructureTable.h"
+#include "tsr/restructure/RestructureTable.h"
 #include "tsr/table/TsrTableFiles.h"
 
 namespace traxel {

@@ -1,4 +1,4 @@
-#include "tsr/table/RestructureFiles.h"
+#include "tsr/restructure/RestructureFiles.h"
 
 #include "platform/OsFile.h"
 #include "tsr/errors/TsrErrors.h"

@@ -1,4 +1,4 @@
-#include "tsr/table/RestructureColumns.h"
+#include "tsr/restructure/RestructureColumns.h"
 
 #include <cmath>
 

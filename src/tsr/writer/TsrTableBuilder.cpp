@@ -1,4 +1,4 @@
-#include "tsr/build/TsrTableBuilder.h"
+#include "tsr/writer/TsrTableBuilder.h"
 
 #include <cctype>
 #include <random>

@@ -1,4 +1,4 @@
-#include "tsr/table/RestructureTable.h"
+#include "tsr/restructure/RestructureTable.h"
 
 #include <algorithm>
 #include <memory>
@@ -7,18 +7,18 @@
 #include "platform/ByteIO.h"
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"
-#include "tsr/build/TsrTableBuilder.h"
 #include "tsr/crypt/TsrCipherSelect.h"
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/errors/TsrReasons.h"
 #include "tsr/index/TsrIndexFile.h"
 #include "tsr/index/TsrIndexNames.h"
 #include "tsr/index/TsrSystemIndexes.h"
-#include "tsr/table/RestructureColumns.h"
-#include "tsr/table/RestructureFiles.h"
+#include "tsr/restructure/RestructureColumns.h"
+#include "tsr/restructure/RestructureFiles.h"
 #include "tsr/table/TsrHeaderWriter.h"
 #include "tsr/table/TsrNames.h"
 #include "tsr/table/TsrTableFiles.h"
+#include "tsr/writer/TsrTableBuilder.h"
 
 namespace traxel {
 
