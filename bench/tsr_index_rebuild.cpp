@@ -11,9 +11,9 @@
 #include <random>
 
 #include "tsr/fs/TfsOSFileSystem.h"
-#include "tsr/index/TsrIndexFile.h"
+#include "tsr/index/TTsrIndexFile.h"
 #include "tsr/index/TsrSystemIndexes.h"
-#include "tsr/writer/TsrTableBuilder.h"
+#include "tsr/writer/TTsrTableBuilder.h"
 
 using namespace traxel;
 

@@ -20,7 +20,7 @@
 #include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 #include "support/TsrFixtures.h"
-#include "tsr/writer/TsrTableBuilder.h"
+#include "tsr/writer/TTsrTableBuilder.h"
 
 using namespace traxel;
 

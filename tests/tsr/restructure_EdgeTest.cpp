@@ -7,9 +7,9 @@
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
 #include "tsr/errors/TsrErrors.h"
-#include "tsr/restructure/RestructureColumns.h"
-#include "tsr/restructure/RestructureFiles.h"
-#include "tsr/restructure/RestructureTable.h"
+#include "tsr/restructure/TsrRestructureColumns.h"
+#include "tsr/restructure/TsrRestructureFiles.h"
+#include "tsr/restructure/TsrRestructureTable.h"
 
 using namespace traxel;
 using tsrfix::Col;

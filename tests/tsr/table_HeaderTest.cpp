@@ -10,7 +10,7 @@
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/table/TsrHeaderReader.h"
 #include "tsr/table/TsrHeaderWriter.h"
-#include "tsr/writer/TsrTableBuilder.h"
+#include "tsr/writer/TTsrTableBuilder.h"
 
 using namespace traxel;
 

@@ -9,9 +9,9 @@
 #include "platform/OsFile.h"
 #include "tsr/dataset/TTsrTable.h"
 #include "tsr/errors/TsrReasons.h"
-#include "tsr/fs/CompoundLayout.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
 #include "tsr/fs/TfsOSFileSystem.h"
+#include "tsr/fs/TsrCompoundLayout.h"
 
 namespace traxel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tsr/errors/TsrLastError.h"
+#include "tsr/errors/TTsrLastError.h"
 #include "tsr/fs/TfsFileSystem.h"
 #include "tsr/locks/TTsrLockFile.h"
 #include "tsr/locks/TTsrUnlockThread.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tsr/table/TsrTableDefinition.h"
+#include "tsr/table/TTsrTableDefinition.h"
 
 namespace traxel {
 

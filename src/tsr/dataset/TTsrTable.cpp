@@ -7,9 +7,9 @@
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/errors/TsrReasons.h"
 #include "tsr/errors/TsrResultCodes.h"
-#include "tsr/index/TsrIndexFile.h"
+#include "tsr/index/TTsrIndexFile.h"
+#include "tsr/index/TTsrIndexOwner.h"
 #include "tsr/index/TsrIndexNames.h"
-#include "tsr/index/TsrIndexOwner.h"
 #include "tsr/table/TsrTableOpen.h"
 
 namespace traxel {

@@ -10,10 +10,10 @@
 
 #include "tsr/dataset/TTsrDataSet.h"
 #include "tsr/dataset/TTsrDatabase.h"
-#include "tsr/dataset/TsrLinkTexts.h"
-#include "tsr/dataset/TsrTableLockUse.h"
-#include "tsr/restructure/RestructureTable.h"
-#include "tsr/table/TsrTableFiles.h"
+#include "tsr/dataset/TTsrLinkTarget.h"
+#include "tsr/dataset/TTsrTableLockUse.h"
+#include "tsr/restructure/TsrRestructureTable.h"
+#include "tsr/table/TTsrTableFiles.h"
 
 namespace traxel {
 

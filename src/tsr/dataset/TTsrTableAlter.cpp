@@ -5,7 +5,7 @@
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/errors/TsrReasons.h"
 #include "tsr/errors/TsrResultCodes.h"
-#include "tsr/restructure/RestructureTable.h"
+#include "tsr/restructure/TsrRestructureTable.h"
 
 namespace traxel {
 

@@ -7,8 +7,8 @@
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "tsr/fs/CompoundErrors.h"
-#include "tsr/fs/SliceBySlice.h"
 #include "tsr/fs/TfsCompoundFileImpl.h"
+#include "tsr/fs/TsrSliceBySlice.h"
 
 namespace traxel {
 

@@ -3,7 +3,7 @@
 // operation early, the site slots and the guard that turns failures into a
 // status.
 #include "platform/Exception.h"
-#include "tsr/index/TsrBTree.h"
+#include "tsr/index/TTsrBTree.h"
 #include "tsr/index/TsrIndexErrors.h"
 #include "tsr/pages/PageManagerErrors.h"
 

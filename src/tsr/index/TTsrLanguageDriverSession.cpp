@@ -1,0 +1,75 @@
+#include "tsr/index/TTsrLanguageDriverSession.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "platform/CodePage.h"
+#include "tsr/errors/TsrReasons.h"
+
+namespace traxel {
+
+namespace {
+
+constexpr const char* kModulePrefix = "TsrLDr60.";
+
+std::string RunningProgramFolder() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    return std::filesystem::path(std::string(buf, size_t(n))).parent_path().string();
+}
+
+}  // namespace
+
+bool IsPlainDriverName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+}
+
+std::string DefaultLanguageDriverFolder() { return RunningProgramFolder() + "/drivers"; }
+
+TTsrLanguageDriverSession::TTsrLanguageDriverSession(std::string driverFolder) : FFolder(std::move(driverFolder)) {}
+
+std::string TTsrLanguageDriverSession::ModulePath(const std::string& driverName) const {
+    // A plain name cannot climb out of the driver folder or name another file.
+    if (!IsPlainDriverName(driverName)) return "";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(FFolder, ec)) {
+        std::string file = entry.path().filename().string();
+        if (SameText(file, kModulePrefix + driverName) && entry.is_regular_file(ec)) return entry.path().string();
+    }
+    return "";
+}
+
+int TTsrLanguageDriverSession::Refuse(int reason, bool repairMode) {
+    FReason = reason;
+    return repairMode ? 0 : -reason;
+}
+
+int TTsrLanguageDriverSession::Select(const std::string& driverName, bool repairMode) {
+    FReason = 0;
+    if (FFixed) {
+        if (SameText(driverName, FName)) return 0;
+        return Refuse(tsr_reason::MixedLanguageDrivers, repairMode);
+    }
+    if (driverName.empty()) {
+        FFixed = true;
+        FName.clear();
+        FCollation.reset();
+        return 0;
+    }
+    std::string path = ModulePath(driverName);
+    std::unique_ptr<TTsrKeyCollation> loaded;
+    if (!path.empty() && FLoader) loaded = FLoader(path);
+    if (!loaded) return Refuse(tsr_reason::LanguageDriverNotFound, repairMode);
+    FFixed = true;
+    FName = driverName;
+    FCollation = std::move(loaded);
+    return 0;
+}
+
+}  // namespace traxel
