@@ -17,17 +17,17 @@ namespace traxel {
 
 void TTsrBlockCipherEncryption::InitVector() {
     uint8_t zero[kMaxBlock] = {};
-    EncipherBlock(zero, FInitVector.data());
+    EncipherBlock(zero, initVector_.data());
 }
 
 void TTsrBlockCipherEncryption::Encrypt(uint8_t* buffer, size_t length) const {
     uint8_t chain[kMaxBlock];
-    std::memcpy(chain, FInitVector.data(), FBlockSize);
+    std::memcpy(chain, initVector_.data(), blockSize_);
     size_t pos = 0;
-    for (; pos + FBlockSize <= length; pos += FBlockSize) {
-        for (size_t i = 0; i < FBlockSize; ++i) chain[i] ^= buffer[pos + i];
+    for (; pos + blockSize_ <= length; pos += blockSize_) {
+        for (size_t i = 0; i < blockSize_; ++i) chain[i] ^= buffer[pos + i];
         EncipherBlock(chain, buffer + pos);
-        std::memcpy(chain, buffer + pos, FBlockSize);
+        std::memcpy(chain, buffer + pos, blockSize_);
     }
     if (pos < length) {
         uint8_t pad[kMaxBlock];
@@ -39,13 +39,13 @@ void TTsrBlockCipherEncryption::Encrypt(uint8_t* buffer, size_t length) const {
 void TTsrBlockCipherEncryption::Decrypt(uint8_t* buffer, size_t length) const {
     uint8_t chain[kMaxBlock];
     uint8_t plain[kMaxBlock];
-    std::memcpy(chain, FInitVector.data(), FBlockSize);
+    std::memcpy(chain, initVector_.data(), blockSize_);
     size_t pos = 0;
-    for (; pos + FBlockSize <= length; pos += FBlockSize) {
+    for (; pos + blockSize_ <= length; pos += blockSize_) {
         DecipherBlock(buffer + pos, plain);
-        for (size_t i = 0; i < FBlockSize; ++i) plain[i] ^= chain[i];
-        std::memcpy(chain, buffer + pos, FBlockSize);
-        std::memcpy(buffer + pos, plain, FBlockSize);
+        for (size_t i = 0; i < blockSize_; ++i) plain[i] ^= chain[i];
+        std::memcpy(chain, buffer + pos, blockSize_);
+        std::memcpy(buffer + pos, plain, blockSize_);
     }
     if (pos < length) {
         uint8_t pad[kMaxBlock];
@@ -62,9 +62,9 @@ struct TTsrBlowfishEncryption::Schedule {
 };
 
 TTsrBlowfishEncryption::TTsrBlowfishEncryption(const std::string& password)
-    : TTsrBlockCipherEncryption(BF_BLOCK), FSchedule(std::make_unique<Schedule>()) {
+    : TTsrBlockCipherEncryption(BF_BLOCK), schedule_(std::make_unique<Schedule>()) {
     TTsrPasswordDigest key = PasswordDigest(password);
-    BF_set_key(&FSchedule->Key, int(key.size()), key.data());
+    BF_set_key(&schedule_->Key, int(key.size()), key.data());
     OPENSSL_cleanse(key.data(), key.size());
     InitVector();
 }
@@ -72,11 +72,11 @@ TTsrBlowfishEncryption::TTsrBlowfishEncryption(const std::string& password)
 TTsrBlowfishEncryption::~TTsrBlowfishEncryption() = default;
 
 void TTsrBlowfishEncryption::EncipherBlock(const uint8_t* in, uint8_t* out) const {
-    BF_ecb_encrypt(in, out, &FSchedule->Key, BF_ENCRYPT);
+    BF_ecb_encrypt(in, out, &schedule_->Key, BF_ENCRYPT);
 }
 
 void TTsrBlowfishEncryption::DecipherBlock(const uint8_t* in, uint8_t* out) const {
-    BF_ecb_encrypt(in, out, &FSchedule->Key, BF_DECRYPT);
+    BF_ecb_encrypt(in, out, &schedule_->Key, BF_DECRYPT);
 }
 
 // ---- Rijndael with 128-bit blocks and key (AES-128) ----
@@ -91,10 +91,10 @@ struct TTsrRijndaelEncryption::Schedule {
 };
 
 TTsrRijndaelEncryption::TTsrRijndaelEncryption(const std::string& password)
-    : TTsrBlockCipherEncryption(AES_BLOCK_SIZE), FSchedule(std::make_unique<Schedule>()) {
+    : TTsrBlockCipherEncryption(AES_BLOCK_SIZE), schedule_(std::make_unique<Schedule>()) {
     TTsrPasswordDigest key = PasswordDigest(password);
-    AES_set_encrypt_key(key.data(), 128, &FSchedule->Enc);
-    AES_set_decrypt_key(key.data(), 128, &FSchedule->Dec);
+    AES_set_encrypt_key(key.data(), 128, &schedule_->Enc);
+    AES_set_decrypt_key(key.data(), 128, &schedule_->Dec);
     OPENSSL_cleanse(key.data(), key.size());
     InitVector();
 }
@@ -102,11 +102,11 @@ TTsrRijndaelEncryption::TTsrRijndaelEncryption(const std::string& password)
 TTsrRijndaelEncryption::~TTsrRijndaelEncryption() = default;
 
 void TTsrRijndaelEncryption::EncipherBlock(const uint8_t* in, uint8_t* out) const {
-    AES_encrypt(in, out, &FSchedule->Enc);
+    AES_encrypt(in, out, &schedule_->Enc);
 }
 
 void TTsrRijndaelEncryption::DecipherBlock(const uint8_t* in, uint8_t* out) const {
-    AES_decrypt(in, out, &FSchedule->Dec);
+    AES_decrypt(in, out, &schedule_->Dec);
 }
 
 }  // namespace traxel

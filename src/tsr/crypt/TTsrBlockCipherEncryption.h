@@ -17,10 +17,10 @@ class TTsrBlockCipherEncryption : public TTsrEncryption {
 public:
     void Encrypt(uint8_t* buffer, size_t length) const override;
     void Decrypt(uint8_t* buffer, size_t length) const override;
-    size_t BlockSize() const { return FBlockSize; }
+    size_t BlockSize() const { return blockSize_; }
 
 protected:
-    explicit TTsrBlockCipherEncryption(size_t blockSize) : FBlockSize(blockSize) {}
+    explicit TTsrBlockCipherEncryption(size_t blockSize) : blockSize_(blockSize) {}
     // Computes the initial vector; derived constructors call it once their
     // key schedule is set up.
     void InitVector();
@@ -29,8 +29,8 @@ protected:
 
 private:
     static constexpr size_t kMaxBlock = 16;
-    size_t FBlockSize;
-    std::array<uint8_t, kMaxBlock> FInitVector{};
+    size_t blockSize_;
+    std::array<uint8_t, kMaxBlock> initVector_{};
 };
 
 class TTsrBlowfishEncryption : public TTsrBlockCipherEncryption {
@@ -44,7 +44,7 @@ protected:
 
 private:
     struct Schedule;
-    std::unique_ptr<Schedule> FSchedule;
+    std::unique_ptr<Schedule> schedule_;
 };
 
 class TTsrRijndaelEncryption : public TTsrBlockCipherEncryption {
@@ -58,7 +58,7 @@ protected:
 
 private:
     struct Schedule;
-    std::unique_ptr<Schedule> FSchedule;
+    std::unique_ptr<Schedule> schedule_;
 };
 
 }  // namespace traxel

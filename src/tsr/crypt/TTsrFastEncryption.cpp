@@ -50,15 +50,15 @@ void TTsrFastEncryption::RunPass(uint8_t* buffer, size_t length, uint32_t key, c
 }
 
 void TTsrFastEncryption::Encrypt(uint8_t* buffer, size_t length) const {
-    RunPass(buffer, length, FKey, kTsrFastPasses[0], false, false);
-    RunPass(buffer, length, FKey, kTsrFastPasses[1], true, false);
-    RunPass(buffer, length, FKey, kTsrFastPasses[2], false, false);
+    RunPass(buffer, length, key_, kTsrFastPasses[0], false, false);
+    RunPass(buffer, length, key_, kTsrFastPasses[1], true, false);
+    RunPass(buffer, length, key_, kTsrFastPasses[2], false, false);
 }
 
 void TTsrFastEncryption::Decrypt(uint8_t* buffer, size_t length) const {
-    RunPass(buffer, length, FKey, kTsrFastPasses[2], false, true);
-    RunPass(buffer, length, FKey, kTsrFastPasses[1], true, true);
-    RunPass(buffer, length, FKey, kTsrFastPasses[0], false, true);
+    RunPass(buffer, length, key_, kTsrFastPasses[2], false, true);
+    RunPass(buffer, length, key_, kTsrFastPasses[1], true, true);
+    RunPass(buffer, length, key_, kTsrFastPasses[0], false, true);
 }
 
 }  // namespace traxel

@@ -10,10 +10,10 @@ namespace traxel {
 
 class TTsrFastEncryption : public TTsrEncryption {
 public:
-    explicit TTsrFastEncryption(uint32_t keyNumber) : FKey(keyNumber) {}
+    explicit TTsrFastEncryption(uint32_t keyNumber) : key_(keyNumber) {}
     void Encrypt(uint8_t* buffer, size_t length) const override;
     void Decrypt(uint8_t* buffer, size_t length) const override;
-    uint32_t Key() const { return FKey; }
+    uint32_t Key() const { return key_; }
 
     // One pass over the buffer. Enciphering adds the keystream byte,
     // deciphering subtracts it; both feed the cipher byte into the state.
@@ -22,7 +22,7 @@ public:
                         bool backward, bool decipher);
 
 private:
-    uint32_t FKey;
+    uint32_t key_;
 };
 
 }  // namespace traxel

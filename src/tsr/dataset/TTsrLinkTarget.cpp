@@ -51,73 +51,73 @@ TTsrLinkTarget::TTsrLinkTarget(TTsrDatabase& db, const std::string& tableName, c
         auto files = std::make_unique<TTsrTableFiles>(db.FileSystem(), dataFile, db.Folder());
         // A link text never needs the referenced table's memo or BLOB data.
         files->Open(true, db.Exclusive, password, true);
-        if (!db.Exclusive) FOwnedLock = std::make_unique<TTsrTableLockUse>(db, ChangeFileExt(dataFile, ""));
-        FOwnedFiles = std::move(files);
+        if (!db.Exclusive) ownedLock_ = std::make_unique<TTsrTableLockUse>(db, ChangeFileExt(dataFile, ""));
+        ownedFiles_ = std::move(files);
     } catch (const Exception&) {
-        FOwnedLock.reset();
+        ownedLock_.reset();
         return;  // unresolved: every id shows as "(id)"
     }
-    FFiles = FOwnedFiles.get();
-    FLock = FOwnedLock.get();
-    if (FLock) FLock->SetRefreshHandler([this] { Forget(); });
+    files_ = ownedFiles_.get();
+    lock_ = ownedLock_.get();
+    if (lock_) lock_->SetRefreshHandler([this] { Forget(); });
     FindDisplayColumns();
 }
 
-TTsrLinkTarget::TTsrLinkTarget(TTsrTableFiles& own, TTsrTableLockUse* ownLock) : FFiles(&own), FLock(ownLock) {
+TTsrLinkTarget::TTsrLinkTarget(TTsrTableFiles& own, TTsrTableLockUse* ownLock) : files_(&own), lock_(ownLock) {
     FindDisplayColumns();
 }
 
 TTsrLinkTarget::~TTsrLinkTarget() {
-    FOwnedLock.reset();
-    if (FOwnedFiles) FOwnedFiles->Close();
+    ownedLock_.reset();
+    if (ownedFiles_) ownedFiles_->Close();
 }
 
 void TTsrLinkTarget::FindDisplayColumns() {
-    const TTsrTableHeader& h = FFiles->Header();
+    const TTsrTableHeader& h = files_->Header();
     if (!h.HasAutoInc) return;  // no record ids to find
     for (const std::string& name : h.AutoIncNames) {
         for (int i = 0; i < h.ColumnCount(); ++i)
             if (SameText(h.Columns[size_t(i)].Name, name)) {
-                FDisplayColumns.push_back(i);
+                displayColumns_.push_back(i);
                 break;
             }
-        if (FDisplayColumns.size() == kMaxDisplayColumns) break;
+        if (displayColumns_.size() == kMaxDisplayColumns) break;
     }
 }
 
 void TTsrLinkTarget::Forget() {
-    FRecordOfId.clear();
-    FIndexed = false;
+    recordOfId_.clear();
+    indexed_ = false;
 }
 
 // One pass over the records finds the record number of every id; the
 // pass is bounded by the record count, which the file's size bounds.
 void TTsrLinkTarget::IndexIds() {
-    TTsrDataFile1& d = FFiles->Data();
-    FRecord.resize(size_t(d.RecordSize()));
-    FRecordOfId.clear();
+    TTsrDataFile1& d = files_->Data();
+    record_.resize(size_t(d.RecordSize()));
+    recordOfId_.clear();
     for (int32_t n = d.FirstRecord(); n != kTsrNoRecord; n = d.NextRecord(n)) {
-        if (d.ReadRecord(n, FRecord.data()) != 0) continue;
-        const int32_t id = d.AutoIncValue(FRecord.data());
-        if (id != kTsrNoAutoInc) FRecordOfId.emplace(id, n);
+        if (d.ReadRecord(n, record_.data()) != 0) continue;
+        const int32_t id = d.AutoIncValue(record_.data());
+        if (id != kTsrNoAutoInc) recordOfId_.emplace(id, n);
     }
-    FIndexed = true;
+    indexed_ = true;
 }
 
 std::string TTsrLinkTarget::Text(int32_t id) {
-    if (!FFiles || FDisplayColumns.empty()) return IdText(id);
+    if (!files_ || displayColumns_.empty()) return IdText(id);
     try {
-        TsrReadAccess access(FLock);
-        if (!FIndexed) IndexIds();
-        auto it = FRecordOfId.find(id);
-        if (it == FRecordOfId.end()) return IdText(id);
-        TTsrDataFile1& d = FFiles->Data();
-        if (d.ReadRecord(it->second, FRecord.data()) != 0) return IdText(id);
+        TsrReadAccess access(lock_);
+        if (!indexed_) IndexIds();
+        auto it = recordOfId_.find(id);
+        if (it == recordOfId_.end()) return IdText(id);
+        TTsrDataFile1& d = files_->Data();
+        if (d.ReadRecord(it->second, record_.data()) != 0) return IdText(id);
         std::string text;
-        for (size_t k = 0; k < FDisplayColumns.size(); ++k) {
-            const int c = FDisplayColumns[k];
+        for (size_t k = 0; k < displayColumns_.size(); ++k) {
+            const int c = displayColumns_[k];
             if (k > 0) text += kPartSeparator;
-            text += LinkPartText(d.Column(c), d.DecodeValue(c, FRecord.data()));
+            text += LinkPartText(d.Column(c), d.DecodeValue(c, record_.data()));
         }
         return text;
     } catch (const Exception&) {

@@ -39,14 +39,14 @@ private:
     void FindDisplayColumns();
     void IndexIds();
 
-    std::unique_ptr<TTsrTableFiles> FOwnedFiles;
-    std::unique_ptr<TTsrTableLockUse> FOwnedLock;
-    TTsrTableFiles* FFiles = nullptr;
-    TTsrTableLockUse* FLock = nullptr;
-    std::vector<int> FDisplayColumns;
-    std::unordered_map<int32_t, int32_t> FRecordOfId;
-    bool FIndexed = false;
-    std::vector<uint8_t> FRecord;
+    std::unique_ptr<TTsrTableFiles> ownedFiles_;
+    std::unique_ptr<TTsrTableLockUse> ownedLock_;
+    TTsrTableFiles* files_ = nullptr;
+    TTsrTableLockUse* lock_ = nullptr;
+    std::vector<int> displayColumns_;
+    std::unordered_map<int32_t, int32_t> recordOfId_;
+    bool indexed_ = false;
+    std::vector<uint8_t> record_;
 };
 
 // The text a display column contributes: its value as text without

@@ -14,14 +14,14 @@ constexpr int kSoleUsePauseMs = 5;
 }
 
 TTsrTableLockUse::TTsrTableLockUse(TTsrDatabase& db, const std::string& tableName)
-    : FDb(db), FTableName(tableName), FLockFile(db.Connection()), FLocking(FLockFile, tableName) {
-    FLockFile.SetTableLockRounds(db.TableLockWaitRounds);
-    FLockFile.Register(db.LockBaseName(tableName));
+    : db_(db), tableName_(tableName), lockFile_(db.Connection()), locking_(lockFile_, tableName) {
+    lockFile_.SetTableLockRounds(db.TableLockWaitRounds);
+    lockFile_.Register(db.LockBaseName(tableName));
     try {
-        db.UnlockThread().Add(&FLocking);
-        FInUnlockThread = true;
+        db.UnlockThread().Add(&locking_);
+        inUnlockThread_ = true;
     } catch (...) {
-        FLockFile.Unregister();
+        lockFile_.Unregister();
         throw;
     }
 }
@@ -29,40 +29,40 @@ TTsrTableLockUse::TTsrTableLockUse(TTsrDatabase& db, const std::string& tableNam
 TTsrTableLockUse::~TTsrTableLockUse() {
     // The unlock thread must not visit the table any more before its lock
     // goes; then the lock is given up and the connection leaves the file.
-    if (FInUnlockThread) FDb.UnlockThread().Remove(&FLocking);
+    if (inUnlockThread_) db_.UnlockThread().Remove(&locking_);
     try {
-        FLocking.ReleaseAll();
+        locking_.ReleaseAll();
     } catch (...) {
         // Unregistering below frees the lock all the same.
     }
     try {
-        FLockFile.Unregister();
+        lockFile_.Unregister();
     } catch (...) {
         // A slot left behind is freed by the next user that finds it dead.
     }
 }
 
-bool TTsrTableLockUse::OthersRegistered() { return FLockFile.Users().size() > 1; }
+bool TTsrTableLockUse::OthersRegistered() { return lockFile_.Users().size() > 1; }
 
 void TTsrTableLockUse::BeginSoleUse() {
-    const int rounds = FLockFile.TableLockRounds();
+    const int rounds = lockFile_.TableLockRounds();
     for (int round = 0;; ++round) {
-        FLockFile.RemoveDeadConnections();
+        lockFile_.RemoveDeadConnections();
         if (!OthersRegistered()) {
-            FLocking.BeginWrite();  // waits for readers to finish their access
+            locking_.BeginWrite();  // waits for readers to finish their access
             // Somebody may have registered while we waited for the lock.
             if (!OthersRegistered()) return;
-            FLocking.EndWrite();
-            FLocking.Lower();
+            locking_.EndWrite();
+            locking_.Lower();
         }
-        if (round >= rounds) throw ETsrEngine(tsr_reason::TableLocked, FTableName);
+        if (round >= rounds) throw ETsrEngine(tsr_reason::TableLocked, tableName_);
         std::this_thread::sleep_for(std::chrono::milliseconds(kSoleUsePauseMs));
     }
 }
 
 void TTsrTableLockUse::EndSoleUse() {
-    FLocking.EndWrite();
-    FLocking.Lower();
+    locking_.EndWrite();
+    locking_.Lower();
 }
 
 }  // namespace traxel

@@ -24,10 +24,10 @@ public:
 
     // Called after a lock was acquired and another connection had changed
     // the table meanwhile.
-    void SetRefreshHandler(std::function<void()> handler) { FLocking.SetRefreshHandler(std::move(handler)); }
+    void SetRefreshHandler(std::function<void()> handler) { locking_.SetRefreshHandler(std::move(handler)); }
 
-    void BeginRead() { FLocking.BeginRead(); }
-    void EndRead() { FLocking.EndRead(); }
+    void BeginRead() { locking_.BeginRead(); }
+    void EndRead() { locking_.EndRead(); }
 
     // Restructuring replaces the table's files, so it needs more than the
     // write lock: no other connection may have the table open at all.
@@ -37,29 +37,29 @@ public:
     void BeginSoleUse();
     void EndSoleUse();
 
-    TTsrLockFile& LockFile() { return FLockFile; }
+    TTsrLockFile& LockFile() { return lockFile_; }
 
 private:
     bool OthersRegistered();
 
-    TTsrDatabase& FDb;
-    std::string FTableName;
-    TTsrLockFile FLockFile;
-    TTsrTableLocking FLocking;
-    bool FInUnlockThread = false;
+    TTsrDatabase& db_;
+    std::string tableName_;
+    TTsrLockFile lockFile_;
+    TTsrTableLocking locking_;
+    bool inUnlockThread_ = false;
 };
 
 // Holds a read access of a table with lock files for one scope; does
 // nothing for a table in exclusive use.
 class TsrReadAccess {
 public:
-    explicit TsrReadAccess(TTsrTableLockUse* use) : FUse(use) {
-        if (FUse) FUse->BeginRead();
+    explicit TsrReadAccess(TTsrTableLockUse* use) : use_(use) {
+        if (use_) use_->BeginRead();
     }
     ~TsrReadAccess() {
-        if (!FUse) return;
+        if (!use_) return;
         try {
-            FUse->EndRead();
+            use_->EndRead();
         } catch (...) {
             // Only lowering the lock early can fail here (a lock file that
             // cannot be written); the access itself has ended, and the
@@ -70,7 +70,7 @@ public:
     TsrReadAccess& operator=(const TsrReadAccess&) = delete;
 
 private:
-    TTsrTableLockUse* FUse;
+    TTsrTableLockUse* use_;
 };
 
 }  // namespace traxel

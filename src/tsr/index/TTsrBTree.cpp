@@ -28,7 +28,7 @@ bool FileExists(TfsFileSystem* fs, const std::string& name) {
 
 }  // namespace
 
-TTsrBTree::TTsrBTree(TfsFileSystem* fileSystem) : FStorage(fileSystem) {}
+TTsrBTree::TTsrBTree(TfsFileSystem* fileSystem) : storage_(fileSystem) {}
 
 TTsrBTree::~TTsrBTree() {
     try {
@@ -39,41 +39,41 @@ TTsrBTree::~TTsrBTree() {
 }
 
 void TTsrBTree::SetFamily(int tableLevel) {
-    FLevel = tableLevel;
-    FWide = IsLevel5Family(tableLevel);
-    FCountOffset = FWide ? T5CountOffset : T3CountOffset;
-    FEntriesStart = FWide ? T5EntriesStart : T3EntriesStart;
-    FChildBytes = FWide ? T5ChildBytes : T3ChildBytes;
+    level_ = tableLevel;
+    wide_ = IsLevel5Family(tableLevel);
+    countOffset_ = wide_ ? T5CountOffset : T3CountOffset;
+    entriesStart_ = wide_ ? T5EntriesStart : T3EntriesStart;
+    childBytes_ = wide_ ? T5ChildBytes : T3ChildBytes;
 }
 
-int64_t TTsrBTree::PageLimit() const { return FWide ? MaxPages5 : MaxPages3; }
+int64_t TTsrBTree::PageLimit() const { return wide_ ? MaxPages5 : MaxPages3; }
 
-int TTsrBTree::DescriptionStart() const { return FWide ? H5Description : H3Description; }
+int TTsrBTree::DescriptionStart() const { return wide_ ? H5Description : H3Description; }
 
 void TTsrBTree::ReleaseSites() {
-    for (auto& s : FSites)
+    for (auto& s : sites_)
         if (s) s->Release();
 }
 
 bool TTsrBTree::Open(const std::string& fileName, int tableLevel, bool readOnly, bool exclusive) {
     Close();
     SetFamily(tableLevel);
-    FStatus = tsr_btree_status::Ok;
-    FReadOnly = readOnly;
-    if (!FileExists(FStorage.FileSystem(), fileName)) {
-        FStatus = tsr_btree_status::ReadFailed;
+    status_ = tsr_btree_status::Ok;
+    readOnly_ = readOnly;
+    if (!FileExists(storage_.FileSystem(), fileName)) {
+        status_ = tsr_btree_status::ReadFailed;
         return false;
     }
     try {
-        FStorage.OpenFile(fileName, readOnly, exclusive);
-        for (auto& s : FSites) s = std::make_unique<TTsrStoragePageSite>(FStorage);
+        storage_.OpenFile(fileName, readOnly, exclusive);
+        for (auto& s : sites_) s = std::make_unique<TTsrStoragePageSite>(storage_);
         ReadHeader();
-        if (FPageCount != 0 && FStorage.PageCount() < FPageCount + 1)
+        if (pageCount_ != 0 && storage_.PageCount() < pageCount_ + 1)
             throw ETsrIndexCorrupt("file shorter than its page count");
         return true;
     } catch (const Exception&) {
         Close();
-        FStatus = tsr_btree_status::ReadFailed;
+        status_ = tsr_btree_status::ReadFailed;
         return false;
     }
 }
@@ -81,30 +81,30 @@ bool TTsrBTree::Open(const std::string& fileName, int tableLevel, bool readOnly,
 bool TTsrBTree::Create(const std::string& fileName, int tableLevel, int32_t pageSize, int keySize) {
     Close();
     SetFamily(tableLevel);
-    FStatus = tsr_btree_status::Ok;
-    FReadOnly = false;
-    int32_t maxPage = FWide ? MaxPageSize5 : MaxPageSize3;
-    FPageSize = pageSize;
-    FKeySize = keySize;
-    FEntrySize = keySize + FChildBytes;
-    int capacity = (pageSize >= FEntriesStart && FEntrySize > 0) ? (pageSize - FEntriesStart) / FEntrySize : 0;
-    FMin = capacity / 2;
-    FMax = 2 * FMin;
-    int descEnd = DescriptionStart() + (FWide ? 0 : D3Length) + (FWide ? 0 : H3FreePageFromEnd);
-    if (pageSize < MinPageSize || pageSize > maxPage || FMin <= 0 || keySize < RecordNumberBytes ||
-        descEnd > pageSize || (!FWide && keySize > 0xFFFF)) {
-        FStatus = tsr_btree_status::BadPageSize;
+    status_ = tsr_btree_status::Ok;
+    readOnly_ = false;
+    int32_t maxPage = wide_ ? MaxPageSize5 : MaxPageSize3;
+    pageSize_ = pageSize;
+    keySize_ = keySize;
+    entrySize_ = keySize + childBytes_;
+    int capacity = (pageSize >= entriesStart_ && entrySize_ > 0) ? (pageSize - entriesStart_) / entrySize_ : 0;
+    min_ = capacity / 2;
+    max_ = 2 * min_;
+    int descEnd = DescriptionStart() + (wide_ ? 0 : D3Length) + (wide_ ? 0 : H3FreePageFromEnd);
+    if (pageSize < MinPageSize || pageSize > maxPage || min_ <= 0 || keySize < RecordNumberBytes ||
+        descEnd > pageSize || (!wide_ && keySize > 0xFFFF)) {
+        status_ = tsr_btree_status::BadPageSize;
         return false;
     }
     try {
-        FStorage.SetClientPageSize(pageSize);
-        FStorage.CreateFile(fileName);
-        FStorage.SetClientPageSize(pageSize);
-        FStorage.Truncate(1);
-        for (auto& s : FSites) s = std::make_unique<TTsrStoragePageSite>(FStorage);
-        FHeight = 0;
-        FPageCount = 0;
-        FFreeHead = 0;
+        storage_.SetClientPageSize(pageSize);
+        storage_.CreateFile(fileName);
+        storage_.SetClientPageSize(pageSize);
+        storage_.Truncate(1);
+        for (auto& s : sites_) s = std::make_unique<TTsrStoragePageSite>(storage_);
+        height_ = 0;
+        pageCount_ = 0;
+        freeHead_ = 0;
         NewPage(kAuxSlot, 0);
         std::vector<uint8_t> zero(size_t(pageSize), 0);
         Site(kAuxSlot).WriteBytes(zero.data(), 0, pageSize);
@@ -112,14 +112,14 @@ bool TTsrBTree::Create(const std::string& fileName, int tableLevel, int32_t page
         return true;
     } catch (const Exception&) {
         Close();
-        FStatus = tsr_btree_status::WriteFailed;
+        status_ = tsr_btree_status::WriteFailed;
         return false;
     }
 }
 
 void TTsrBTree::Close() {
-    for (auto& s : FSites) s.reset();
-    FStorage.CloseFile();
+    for (auto& s : sites_) s.reset();
+    storage_.CloseFile();
 }
 
 void TTsrBTree::ReadHeader() {
@@ -127,74 +127,74 @@ void TTsrBTree::ReadHeader() {
     Site(kAuxSlot).GoToPage(0);
     Site(kAuxSlot).ReadBytes(0, h, sizeof h);
     int32_t maxPage;
-    if (FWide) {
+    if (wide_) {
         if (le::get32(h + H5Magic) != Magic) throw ETsrIndexCorrupt("wrong magic number");
-        if (le::get16(h + H5Level) != FLevel) throw ETsrIndexCorrupt("index level differs from the table's");
-        FPageSize = le::getI32(h + H5PageSize);
-        FKeySize = le::get16(h + H5KeySize);
-        FEntrySize = le::get16(h + H5EntrySize);
-        FHeight = le::get16(h + H5Height);
-        FPageCount = le::getI32(h + H5PageCount);
-        FMin = le::get16(h + H5MinEntries);
-        FMax = le::get16(h + H5MaxEntries);
-        FFreeHead = le::getI32(h + H5FreePage);
+        if (le::get16(h + H5Level) != level_) throw ETsrIndexCorrupt("index level differs from the table's");
+        pageSize_ = le::getI32(h + H5PageSize);
+        keySize_ = le::get16(h + H5KeySize);
+        entrySize_ = le::get16(h + H5EntrySize);
+        height_ = le::get16(h + H5Height);
+        pageCount_ = le::getI32(h + H5PageCount);
+        min_ = le::get16(h + H5MinEntries);
+        max_ = le::get16(h + H5MaxEntries);
+        freeHead_ = le::getI32(h + H5FreePage);
         maxPage = MaxPageSize5;
     } else {
-        FPageSize = le::get16(h + H3PageSize);
-        FKeySize = le::get16(h + H3KeySize);
-        FEntrySize = le::get16(h + H3EntrySize);
-        FHeight = le::get16(h + H3Height);
-        FPageCount = le::get16(h + H3PageCount);
-        FMin = le::get16(h + H3MinEntries);
-        FMax = le::get16(h + H3MaxEntries);
-        FFreeHead = 0;
+        pageSize_ = le::get16(h + H3PageSize);
+        keySize_ = le::get16(h + H3KeySize);
+        entrySize_ = le::get16(h + H3EntrySize);
+        height_ = le::get16(h + H3Height);
+        pageCount_ = le::get16(h + H3PageCount);
+        min_ = le::get16(h + H3MinEntries);
+        max_ = le::get16(h + H3MaxEntries);
+        freeHead_ = 0;
         maxPage = MaxPageSize3;
     }
     // Numbers that cannot belong to a sound index would make later page
     // accesses leave their pages; refuse them here.
-    if (FPageSize < MinPageSize || FPageSize > maxPage) throw ETsrIndexCorrupt("page size out of range");
-    if (FKeySize < RecordNumberBytes || FEntrySize != FKeySize + FChildBytes) throw ETsrIndexCorrupt("bad key size");
-    if (FMin < 1 || FMax != 2 * FMin || FMax > (FPageSize - FEntriesStart) / FEntrySize)
+    if (pageSize_ < MinPageSize || pageSize_ > maxPage) throw ETsrIndexCorrupt("page size out of range");
+    if (keySize_ < RecordNumberBytes || entrySize_ != keySize_ + childBytes_) throw ETsrIndexCorrupt("bad key size");
+    if (min_ < 1 || max_ != 2 * min_ || max_ > (pageSize_ - entriesStart_) / entrySize_)
         throw ETsrIndexCorrupt("bad entries per page");
-    if (FHeight > MaxHeight || FPageCount < 0 || FPageCount > PageLimit() || (FHeight > 0) != (FPageCount > 0) ||
-        FHeight > FPageCount)
+    if (height_ > MaxHeight || pageCount_ < 0 || pageCount_ > PageLimit() || (height_ > 0) != (pageCount_ > 0) ||
+        height_ > pageCount_)
         throw ETsrIndexCorrupt("bad height or page count");
-    FStorage.SetClientPageSize(FPageSize);
-    if (!FWide && FLevel == 3) {
+    storage_.SetClientPageSize(pageSize_);
+    if (!wide_ && level_ == 3) {
         Site(kAuxSlot).GoToPage(0);
-        FFreeHead = le::getI16(Site(kAuxSlot).DataPointer() + FPageSize - H3FreePageFromEnd);
+        freeHead_ = le::getI16(Site(kAuxSlot).DataPointer() + pageSize_ - H3FreePageFromEnd);
     }
-    if (FFreeHead < 0 || FFreeHead > FPageCount) throw ETsrIndexCorrupt("bad free page");
+    if (freeHead_ < 0 || freeHead_ > pageCount_) throw ETsrIndexCorrupt("bad free page");
 }
 
 void TTsrBTree::WriteHeader() {
     TTsrStoragePageSite& s = Site(kAuxSlot);
     if (s.PageNo() != 0) s.GoToPage(0);
     uint8_t h[H5Description];
-    const int headerBytes = FWide ? H5Description : H3Description;
+    const int headerBytes = wide_ ? H5Description : H3Description;
     s.ReadBytes(0, h, headerBytes);
-    if (FWide) {
+    if (wide_) {
         le::put32(h + H5Magic, Magic);
-        le::put16(h + H5Level, uint16_t(FLevel));
-        le::put32(h + H5PageSize, uint32_t(FPageSize));
-        le::put16(h + H5KeySize, uint16_t(FKeySize));
-        le::put16(h + H5EntrySize, uint16_t(FEntrySize));
-        le::put16(h + H5Height, uint16_t(FHeight));
-        le::put32(h + H5PageCount, uint32_t(FPageCount));
-        le::put16(h + H5MinEntries, uint16_t(FMin));
-        le::put16(h + H5MaxEntries, uint16_t(FMax));
-        le::put32(h + H5FreePage, uint32_t(FFreeHead));
+        le::put16(h + H5Level, uint16_t(level_));
+        le::put32(h + H5PageSize, uint32_t(pageSize_));
+        le::put16(h + H5KeySize, uint16_t(keySize_));
+        le::put16(h + H5EntrySize, uint16_t(entrySize_));
+        le::put16(h + H5Height, uint16_t(height_));
+        le::put32(h + H5PageCount, uint32_t(pageCount_));
+        le::put16(h + H5MinEntries, uint16_t(min_));
+        le::put16(h + H5MaxEntries, uint16_t(max_));
+        le::put32(h + H5FreePage, uint32_t(freeHead_));
     } else {
-        le::put16(h + H3PageSize, uint16_t(FPageSize));
-        le::put16(h + H3KeySize, uint16_t(FKeySize));
-        le::put16(h + H3EntrySize, uint16_t(FEntrySize));
-        le::put16(h + H3Height, uint16_t(FHeight));
-        le::put16(h + H3PageCount, uint16_t(FPageCount));
-        le::put16(h + H3MinEntries, uint16_t(FMin));
-        le::put16(h + H3MaxEntries, uint16_t(FMax));
+        le::put16(h + H3PageSize, uint16_t(pageSize_));
+        le::put16(h + H3KeySize, uint16_t(keySize_));
+        le::put16(h + H3EntrySize, uint16_t(entrySize_));
+        le::put16(h + H3Height, uint16_t(height_));
+        le::put16(h + H3PageCount, uint16_t(pageCount_));
+        le::put16(h + H3MinEntries, uint16_t(min_));
+        le::put16(h + H3MaxEntries, uint16_t(max_));
     }
     s.WriteBytes(h, 0, headerBytes);
-    if (!FWide && FLevel == 3) s.WriteWord(FPageSize - H3FreePageFromEnd, uint16_t(FFreeHead));
+    if (!wide_ && level_ == 3) s.WriteWord(pageSize_ - H3FreePageFromEnd, uint16_t(freeHead_));
 }
 
 bool TTsrBTree::ReadDescription(int offset, void* buffer, int count) {
@@ -217,36 +217,36 @@ bool TTsrBTree::WriteDescription(int offset, const void* buffer, int count) {
 // ---- page access -------------------------------------------------------
 
 void TTsrBTree::CheckPageNo(int64_t page) const {
-    if (page < 1 || page > FPageCount) throw ETsrIndexCorrupt("page number " + std::to_string(page) + " out of range");
+    if (page < 1 || page > pageCount_) throw ETsrIndexCorrupt("page number " + std::to_string(page) + " out of range");
 }
 
 void TTsrBTree::Load(int slot, int64_t page) {
     CheckPageNo(page);
     TTsrStoragePageSite& s = Site(slot);
     if (s.PageNo() != page) s.GoToPage(page);
-    if (Count(slot) > FMax) throw ETsrIndexCorrupt("page " + std::to_string(page) + " has too many entries");
+    if (Count(slot) > max_) throw ETsrIndexCorrupt("page " + std::to_string(page) + " has too many entries");
 }
 
 void TTsrBTree::NewPage(int slot, int64_t page) {
     TTsrStoragePageSite& s = Site(slot);
-    if (page < FStorage.PageCount()) {
+    if (page < storage_.PageCount()) {
         s.GoToPage(page);
     } else {
         s.GoToNewPage(page);
     }
 }
 
-int TTsrBTree::Count(int slot) { return le::get16(Site(slot).DataPointer() + FCountOffset); }
+int TTsrBTree::Count(int slot) { return le::get16(Site(slot).DataPointer() + countOffset_); }
 
 void TTsrBTree::SetCount(int slot, int count) {
-    if (count > FMax) throw StatusStop(tsr_btree_status::BadPosition);
-    Site(slot).WriteWord(FCountOffset, uint16_t(count));
+    if (count > max_) throw StatusStop(tsr_btree_status::BadPosition);
+    Site(slot).WriteWord(countOffset_, uint16_t(count));
 }
 
-int64_t TTsrBTree::ReadChildField(const uint8_t* p) const { return FWide ? le::getI32(p) : le::getI16(p); }
+int64_t TTsrBTree::ReadChildField(const uint8_t* p) const { return wide_ ? le::getI32(p) : le::getI16(p); }
 
 void TTsrBTree::WriteChildField(uint8_t* p, int64_t child) const {
-    if (FWide) {
+    if (wide_) {
         le::put32(p, uint32_t(int32_t(child)));
     } else {
         le::put16(p, uint16_t(int16_t(child)));
@@ -258,11 +258,11 @@ int64_t TTsrBTree::Leftmost(int slot) { return ReadChildField(Site(slot).DataPoi
 void TTsrBTree::SetLeftmost(int slot, int64_t child) {
     uint8_t b[4];
     WriteChildField(b, child);
-    Site(slot).WriteBytes(b, 0, FChildBytes);
+    Site(slot).WriteBytes(b, 0, childBytes_);
 }
 
 const uint8_t* TTsrBTree::KeyAt(int slot, int i) {
-    return Site(slot).DataPointer() + EntryOffset(i) + FChildBytes;
+    return Site(slot).DataPointer() + EntryOffset(i) + childBytes_;
 }
 
 int64_t TTsrBTree::ChildAt(int slot, int i) {
@@ -277,35 +277,35 @@ void TTsrBTree::SetChildAt(int slot, int i, int64_t child) {
     }
     uint8_t b[4];
     WriteChildField(b, child);
-    Site(slot).WriteBytes(b, EntryOffset(i), FChildBytes);
+    Site(slot).WriteBytes(b, EntryOffset(i), childBytes_);
 }
 
 TTsrBTree::PageImage TTsrBTree::ReadImage(int slot) {
     PageImage im;
     im.Leftmost = Leftmost(slot);
     im.Count = Count(slot);
-    const uint8_t* p = Site(slot).DataPointer() + FEntriesStart;
-    im.Entries.assign(p, p + size_t(im.Count) * size_t(FEntrySize));
+    const uint8_t* p = Site(slot).DataPointer() + entriesStart_;
+    im.Entries.assign(p, p + size_t(im.Count) * size_t(entrySize_));
     return im;
 }
 
 void TTsrBTree::WriteImage(int slot, const PageImage& im) {
-    if (im.Count > FMax) throw StatusStop(tsr_btree_status::BadPosition);
+    if (im.Count > max_) throw StatusStop(tsr_btree_status::BadPosition);
     SetLeftmost(slot, im.Leftmost);
     SetCount(slot, im.Count);
-    if (im.Count > 0) Site(slot).WriteBytes(im.Entries.data(), FEntriesStart, im.Count * FEntrySize);
+    if (im.Count > 0) Site(slot).WriteBytes(im.Entries.data(), entriesStart_, im.Count * entrySize_);
 }
 
 // ---- search ------------------------------------------------------------
 
-int TTsrBTree::Cmp(const uint8_t* a, const uint8_t* b) const { return FComparer->Compare(a, b); }
+int TTsrBTree::Cmp(const uint8_t* a, const uint8_t* b) const { return comparer_->Compare(a, b); }
 
 int TTsrBTree::SearchPage(int slot, const uint8_t* key, bool& found) {
     found = false;
     int c = Count(slot);
     if (c == 0) return 0;
-    const uint8_t* base = Site(slot).DataPointer() + FEntriesStart + FChildBytes;
-    auto at = [&](int i) { return base + size_t(i - 1) * size_t(FEntrySize); };
+    const uint8_t* base = Site(slot).DataPointer() + entriesStart_ + childBytes_;
+    auto at = [&](int i) { return base + size_t(i - 1) * size_t(entrySize_); };
     int first = 1, last = c, halvings = 0;
     do {
         int mid = (first + last) / 2;
@@ -324,14 +324,14 @@ int TTsrBTree::SearchPage(int slot, const uint8_t* key, bool& found) {
 
 bool TTsrBTree::Descend(const uint8_t* key, int& level, int& pos) {
     int64_t page = 1;
-    for (int l = 1; l <= FHeight; ++l) {
+    for (int l = 1; l <= height_; ++l) {
         Load(l, page);
         bool found = false;
         int p = SearchPage(l, key, found);
         level = l;
         pos = p;
         if (found) return true;
-        if (l < FHeight) {
+        if (l < height_) {
             page = ChildAt(l, p);
             CheckPageNo(page);
         }
@@ -340,9 +340,9 @@ bool TTsrBTree::Descend(const uint8_t* key, int& level, int& pos) {
 }
 
 void TTsrBTree::DescendEdge(int level, int64_t page, bool rightmost) {
-    for (int l = level; l <= FHeight; ++l) {
+    for (int l = level; l <= height_; ++l) {
         Load(l, page);
-        if (l == FHeight) return;
+        if (l == height_) return;
         page = rightmost ? ChildAt(l, Count(l)) : Leftmost(l);
         CheckPageNo(page);
     }
@@ -352,21 +352,21 @@ void TTsrBTree::DescendEdge(int level, int64_t page, bool rightmost) {
 
 int TTsrBTree::First(uint8_t* key) {
     return Guard([&] {
-        if (FHeight == 0) return 1;
+        if (height_ == 0) return 1;
         DescendEdge(1, 1, false);
-        if (Count(FHeight) == 0) return 1;
-        std::memcpy(key, KeyAt(FHeight, 1), size_t(FKeySize));
+        if (Count(height_) == 0) return 1;
+        std::memcpy(key, KeyAt(height_, 1), size_t(keySize_));
         return 0;
     });
 }
 
 int TTsrBTree::Last(uint8_t* key) {
     return Guard([&] {
-        if (FHeight == 0) return 1;
+        if (height_ == 0) return 1;
         DescendEdge(1, 1, true);
-        int c = Count(FHeight);
+        int c = Count(height_);
         if (c == 0) return 1;
-        std::memcpy(key, KeyAt(FHeight, c), size_t(FKeySize));
+        std::memcpy(key, KeyAt(height_, c), size_t(keySize_));
         return 0;
     });
 }
@@ -376,7 +376,7 @@ int TTsrBTree::ClimbNext(const uint8_t* key, int fromLevel, uint8_t* result) {
         bool found = false;
         int p = SearchPage(l, key, found);
         if (p < Count(l)) {
-            std::memcpy(result, KeyAt(l, p + 1), size_t(FKeySize));
+            std::memcpy(result, KeyAt(l, p + 1), size_t(keySize_));
             return 0;
         }
     }
@@ -389,7 +389,7 @@ int TTsrBTree::ClimbPrior(const uint8_t* key, int fromLevel, uint8_t* result) {
         int p = SearchPage(l, key, found);
         if (found) --p;
         if (p >= 1) {
-            std::memcpy(result, KeyAt(l, p), size_t(FKeySize));
+            std::memcpy(result, KeyAt(l, p), size_t(keySize_));
             return 0;
         }
     }
@@ -412,17 +412,17 @@ int TTsrBTree::Next(const uint8_t* key, uint8_t* result) {
 
 int TTsrBTree::NextStep(const uint8_t* key, uint8_t* result) {
     {
-        if (FHeight == 0) return 1;
+        if (height_ == 0) return 1;
         int level = 0, pos = 0;
         if (!Descend(key, level, pos)) return 1;
-        if (level < FHeight) {
+        if (level < height_) {
             DescendEdge(level + 1, ChildAt(level, pos), false);
-            if (Count(FHeight) == 0) throw ETsrIndexCorrupt("empty leaf");
-            std::memcpy(result, KeyAt(FHeight, 1), size_t(FKeySize));
+            if (Count(height_) == 0) throw ETsrIndexCorrupt("empty leaf");
+            std::memcpy(result, KeyAt(height_, 1), size_t(keySize_));
             return 0;
         }
         if (pos < Count(level)) {
-            std::memcpy(result, KeyAt(level, pos + 1), size_t(FKeySize));
+            std::memcpy(result, KeyAt(level, pos + 1), size_t(keySize_));
             return 0;
         }
         return ClimbNext(key, level - 1, result);
@@ -435,18 +435,18 @@ int TTsrBTree::Prior(const uint8_t* key, uint8_t* result) {
 
 int TTsrBTree::PriorStep(const uint8_t* key, uint8_t* result) {
     {
-        if (FHeight == 0) return 1;
+        if (height_ == 0) return 1;
         int level = 0, pos = 0;
         if (!Descend(key, level, pos)) return 1;
-        if (level < FHeight) {
+        if (level < height_) {
             DescendEdge(level + 1, ChildAt(level, pos - 1), true);
-            int c = Count(FHeight);
+            int c = Count(height_);
             if (c == 0) throw ETsrIndexCorrupt("empty leaf");
-            std::memcpy(result, KeyAt(FHeight, c), size_t(FKeySize));
+            std::memcpy(result, KeyAt(height_, c), size_t(keySize_));
             return 0;
         }
         if (pos > 1) {
-            std::memcpy(result, KeyAt(level, pos - 1), size_t(FKeySize));
+            std::memcpy(result, KeyAt(level, pos - 1), size_t(keySize_));
             return 0;
         }
         return ClimbPrior(key, level - 1, result);
@@ -459,17 +459,17 @@ int TTsrBTree::FindNearest(const uint8_t* key, uint8_t* result) {
 
 int TTsrBTree::NearestStep(const uint8_t* key, uint8_t* result) {
     {
-        if (FHeight == 0) return 1;
+        if (height_ == 0) return 1;
         int level = 0, pos = 0;
         if (Descend(key, level, pos)) {
-            std::memcpy(result, KeyAt(level, pos), size_t(FKeySize));
+            std::memcpy(result, KeyAt(level, pos), size_t(keySize_));
             return 0;
         }
-        if (pos < Count(FHeight)) {
-            std::memcpy(result, KeyAt(FHeight, pos + 1), size_t(FKeySize));
+        if (pos < Count(height_)) {
+            std::memcpy(result, KeyAt(height_, pos + 1), size_t(keySize_));
             return 0;
         }
-        return ClimbNext(key, FHeight - 1, result);
+        return ClimbNext(key, height_ - 1, result);
     }
 }
 

@@ -43,14 +43,14 @@ public:
     TTsrBTree& operator=(const TTsrBTree&) = delete;
 
     // The comparer of the index's keys; must be set before any key operation.
-    void SetComparer(const TTsrKeyComparer* comparer) { FComparer = comparer; }
+    void SetComparer(const TTsrKeyComparer* comparer) { comparer_ = comparer; }
 
     // Opens and checks the header: true, or false with status 2.
     bool Open(const std::string& fileName, int tableLevel, bool readOnly, bool exclusive);
     // Creates the file with an empty tree: true, or false with status 98 or 3.
     bool Create(const std::string& fileName, int tableLevel, int32_t pageSize, int keySize);
     void Close();
-    bool IsOpen() const { return FStorage.IsOpen(); }
+    bool IsOpen() const { return storage_.IsOpen(); }
 
     int Insert(const uint8_t* key);
     int Delete(const uint8_t* key);
@@ -68,18 +68,18 @@ public:
     bool WriteDescription(int offset, const void* buffer, int count);
     int DescriptionStart() const;
 
-    int Status() const { return FStatus; }
-    int TableLevel() const { return FLevel; }
-    int32_t PageSize() const { return FPageSize; }
-    int KeySize() const { return FKeySize; }
-    int EntrySize() const { return FEntrySize; }
-    int Height() const { return FHeight; }
-    int64_t PageCount() const { return FPageCount; }
-    int MinEntries() const { return FMin; }
-    int MaxEntries() const { return FMax; }
-    int64_t FreePage() const { return FFreeHead; }
+    int Status() const { return status_; }
+    int TableLevel() const { return level_; }
+    int32_t PageSize() const { return pageSize_; }
+    int KeySize() const { return keySize_; }
+    int EntrySize() const { return entrySize_; }
+    int Height() const { return height_; }
+    int64_t PageCount() const { return pageCount_; }
+    int MinEntries() const { return min_; }
+    int MaxEntries() const { return max_; }
+    int64_t FreePage() const { return freeHead_; }
     int64_t PageLimit() const;
-    TTsrClientStorage& Storage() { return FStorage; }
+    TTsrClientStorage& Storage() { return storage_; }
 
     // Walks the whole tree and checks order, counts, child links and the
     // free list; returns "" when sound, else what is wrong. For tests and
@@ -106,14 +106,14 @@ private:
     void ComputeGeometry();
 
     // Page access with checks.
-    TTsrStoragePageSite& Site(int slot) { return *FSites[size_t(slot)]; }
+    TTsrStoragePageSite& Site(int slot) { return *sites_[size_t(slot)]; }
     void Load(int slot, int64_t page);
     void CheckPageNo(int64_t page) const;
     int Count(int slot);
     void SetCount(int slot, int count);
     int64_t Leftmost(int slot);
     void SetLeftmost(int slot, int64_t child);
-    int EntryOffset(int i) const { return FEntriesStart + (i - 1) * FEntrySize; }
+    int EntryOffset(int i) const { return entriesStart_ + (i - 1) * entrySize_; }
     const uint8_t* KeyAt(int slot, int i);
     int64_t ChildAt(int slot, int i);  // i = 0: the leftmost child
     void SetChildAt(int slot, int i, int64_t child);
@@ -143,27 +143,27 @@ private:
     template <typename F>
     int Guard(F&& body);
 
-    TTsrClientStorage FStorage;
+    TTsrClientStorage storage_;
     // Slots 1..30 hold the page of each level of the current path, slot 0 is
     // scratch (new pages, siblings), slot 31 serves the header and free list.
-    std::array<std::unique_ptr<TTsrStoragePageSite>, 32> FSites;
-    const TTsrKeyComparer* FComparer = nullptr;
-    int FStatus = 0;
-    bool FReadOnly = false;
+    std::array<std::unique_ptr<TTsrStoragePageSite>, 32> sites_;
+    const TTsrKeyComparer* comparer_ = nullptr;
+    int status_ = 0;
+    bool readOnly_ = false;
 
-    int FLevel = 5;
-    bool FWide = true;  // levels 4-5 family
-    int FCountOffset = 0;
-    int FEntriesStart = 0;
-    int FChildBytes = 0;
-    int32_t FPageSize = 0;
-    int FKeySize = 0;
-    int FEntrySize = 0;
-    int FHeight = 0;
-    int64_t FPageCount = 0;
-    int FMin = 0;
-    int FMax = 0;
-    int64_t FFreeHead = 0;
+    int level_ = 5;
+    bool wide_ = true;  // levels 4-5 family
+    int countOffset_ = 0;
+    int entriesStart_ = 0;
+    int childBytes_ = 0;
+    int32_t pageSize_ = 0;
+    int keySize_ = 0;
+    int entrySize_ = 0;
+    int height_ = 0;
+    int64_t pageCount_ = 0;
+    int min_ = 0;
+    int max_ = 0;
+    int64_t freeHead_ = 0;
 };
 
 }  // namespace traxel

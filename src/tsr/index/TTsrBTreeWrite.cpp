@@ -16,40 +16,40 @@ using btree_detail::StatusStop;
 // ---- free pages --------------------------------------------------------
 
 int64_t TTsrBTree::TakePage() {
-    if (FFreeHead != 0) {
-        int64_t page = FFreeHead;
+    if (freeHead_ != 0) {
+        int64_t page = freeHead_;
         CheckPageNo(page);
         TTsrStoragePageSite& s = Site(kAuxSlot);
         if (s.PageNo() != page) s.GoToPage(page);
         int64_t next = -ReadChildField(s.DataPointer());
-        if (next < 0 || next > FPageCount || next == page) throw ETsrIndexCorrupt("bad free list");
-        FFreeHead = next;
+        if (next < 0 || next > pageCount_ || next == page) throw ETsrIndexCorrupt("bad free list");
+        freeHead_ = next;
         return page;
     }
-    if (FPageCount >= PageLimit()) throw StatusStop(tsr_btree_status::PageLimit);
-    return ++FPageCount;
+    if (pageCount_ >= PageLimit()) throw StatusStop(tsr_btree_status::PageLimit);
+    return ++pageCount_;
 }
 
 void TTsrBTree::FreePageNo(int64_t page) {
     // Levels 1-2 do not reuse pages: a freed page is simply left unused.
-    if (!FWide && FLevel < 3) return;
+    if (!wide_ && level_ < 3) return;
     TTsrStoragePageSite& s = Site(kAuxSlot);
     if (s.PageNo() != page) s.GoToPage(page);
     uint8_t b[4];
-    WriteChildField(b, -FFreeHead);
-    s.WriteBytes(b, 0, FChildBytes);
-    s.WriteWord(FCountOffset, 0);
-    FFreeHead = page;
+    WriteChildField(b, -freeHead_);
+    s.WriteBytes(b, 0, childBytes_);
+    s.WriteWord(countOffset_, 0);
+    freeHead_ = page;
 }
 
 // ---- insert ------------------------------------------------------------
 
 void TTsrBTree::InsertAt(int level, int pos, const std::vector<uint8_t>& entry) {
     int c = Count(level);
-    if (pos + 1 > FMax) throw StatusStop(tsr_btree_status::BadPosition);
+    if (pos + 1 > max_) throw StatusStop(tsr_btree_status::BadPosition);
     TTsrStoragePageSite& s = Site(level);
-    if (c > pos) s.MoveBytes(EntryOffset(pos + 1), EntryOffset(pos + 2), (c - pos) * FEntrySize);
-    s.WriteBytes(entry.data(), EntryOffset(pos + 1), FEntrySize);
+    if (c > pos) s.MoveBytes(EntryOffset(pos + 1), EntryOffset(pos + 2), (c - pos) * entrySize_);
+    s.WriteBytes(entry.data(), EntryOffset(pos + 1), entrySize_);
     SetCount(level, c + 1);
 }
 
@@ -58,10 +58,10 @@ void TTsrBTree::InsertAt(int level, int pos, const std::vector<uint8_t>& entry) 
 // last n move to the new page, whose leftmost child is the middle entry's
 // former child.
 void TTsrBTree::SplitAndInsert(int level, int pos, std::vector<uint8_t>& entry) {
-    const size_t es = size_t(FEntrySize);
-    const size_t n = size_t(FMin);
+    const size_t es = size_t(entrySize_);
+    const size_t n = size_t(min_);
     PageImage full = ReadImage(level);
-    if (full.Count != FMax || pos < 0 || pos > full.Count) throw StatusStop(tsr_btree_status::BadPosition);
+    if (full.Count != max_ || pos < 0 || pos > full.Count) throw StatusStop(tsr_btree_status::BadPosition);
     std::vector<uint8_t> all = std::move(full.Entries);
     all.insert(all.begin() + ptrdiff_t(size_t(pos) * es), entry.begin(), entry.end());
 
@@ -87,12 +87,12 @@ void TTsrBTree::SplitAndInsert(int level, int pos, std::vector<uint8_t>& entry) 
 
 int TTsrBTree::Insert(const uint8_t* key) {
     return Guard([&] {
-        if (FReadOnly) throw StatusStop(tsr_btree_status::WriteFailed);
-        std::vector<uint8_t> entry(size_t(FEntrySize), 0);
-        std::memcpy(entry.data() + FChildBytes, key, size_t(FKeySize));
-        if (FHeight == 0) {
-            FHeight = 1;
-            FPageCount = 1;
+        if (readOnly_) throw StatusStop(tsr_btree_status::WriteFailed);
+        std::vector<uint8_t> entry(size_t(entrySize_), 0);
+        std::memcpy(entry.data() + childBytes_, key, size_t(keySize_));
+        if (height_ == 0) {
+            height_ = 1;
+            pageCount_ = 1;
             NewPage(1, 1);
             PageImage root;
             root.Count = 1;
@@ -104,7 +104,7 @@ int TTsrBTree::Insert(const uint8_t* key) {
         int level = 0, pos = 0;
         if (Descend(key, level, pos)) return 1;
         for (;;) {
-            if (Count(level) < FMax) {
+            if (Count(level) < max_) {
                 InsertAt(level, pos, entry);
                 break;
             }
@@ -113,20 +113,20 @@ int TTsrBTree::Insert(const uint8_t* key) {
                 // The root split: its left half moves to a new page and page 1
                 // becomes the new root with the one middle entry.
                 int64_t m = TakePage();
-                if (FHeight >= tsridx::MaxHeight) throw StatusStop(tsr_btree_status::BadPosition);
+                if (height_ >= tsridx::MaxHeight) throw StatusStop(tsr_btree_status::BadPosition);
                 NewPage(kScratchSlot, m);
-                Site(kScratchSlot).CopyBytes(Site(1), 0, 0, FPageSize);
+                Site(kScratchSlot).CopyBytes(Site(1), 0, 0, pageSize_);
                 PageImage root;
                 root.Leftmost = m;
                 root.Count = 1;
                 root.Entries = entry;
                 WriteImage(1, root);
-                ++FHeight;
+                ++height_;
                 break;
             }
             --level;
             bool found = false;
-            pos = SearchPage(level, entry.data() + FChildBytes, found);
+            pos = SearchPage(level, entry.data() + childBytes_, found);
         }
         WriteHeader();
         return 0;
@@ -138,7 +138,7 @@ int TTsrBTree::Insert(const uint8_t* key) {
 void TTsrBTree::RemoveFromLeaf(int level, int pos) {
     int c = Count(level);
     if (pos < 1 || pos > c) throw StatusStop(tsr_btree_status::BadPosition);
-    if (pos < c) Site(level).MoveBytes(EntryOffset(pos + 1), EntryOffset(pos), (c - pos) * FEntrySize);
+    if (pos < c) Site(level).MoveBytes(EntryOffset(pos + 1), EntryOffset(pos), (c - pos) * entrySize_);
     SetCount(level, c - 1);
 }
 
@@ -146,8 +146,8 @@ void TTsrBTree::RemoveFromLeaf(int level, int pos) {
 // merging with a sibling (which can shrink the tree) or borrowing one entry
 // through the parent.
 void TTsrBTree::Rebalance(int level, const uint8_t* removedKey) {
-    const size_t es = size_t(FEntrySize);
-    for (int l = level; l > 1 && Count(l) < FMin; --l) {
+    const size_t es = size_t(entrySize_);
+    for (int l = level; l > 1 && Count(l) < min_; --l) {
         const int parent = l - 1;
         bool found = false;
         int j = SearchPage(parent, removedKey, found);
@@ -164,7 +164,7 @@ void TTsrBTree::Rebalance(int level, const uint8_t* removedKey) {
         const uint8_t* sepPtr = Site(parent).DataPointer() + EntryOffset(sepIndex);
         std::vector<uint8_t> sep(sepPtr, sepPtr + es);
 
-        if (cur.Count + sib.Count < 2 * FMin) {
+        if (cur.Count + sib.Count < 2 * min_) {
             if (right) {
                 WriteChildField(sep.data(), sib.Leftmost);
                 cur.Entries.insert(cur.Entries.end(), sep.begin(), sep.end());
@@ -186,9 +186,9 @@ void TTsrBTree::Rebalance(int level, const uint8_t* removedKey) {
                 int64_t child = Leftmost(1);
                 if (child == 1) throw ETsrIndexCorrupt("root is its own child");
                 Load(kScratchSlot, child);
-                Site(1).CopyBytes(Site(kScratchSlot), 0, 0, FPageSize);
+                Site(1).CopyBytes(Site(kScratchSlot), 0, 0, pageSize_);
                 FreePageNo(child);
-                --FHeight;
+                --height_;
                 return;
             }
             continue;
@@ -204,7 +204,7 @@ void TTsrBTree::Rebalance(int level, const uint8_t* removedKey) {
             WriteChildField(up.data(), sibPage);
             sib.Entries.erase(sib.Entries.begin(), sib.Entries.begin() + ptrdiff_t(es));
             --sib.Count;
-            Site(parent).WriteBytes(up.data(), EntryOffset(sepIndex), FEntrySize);
+            Site(parent).WriteBytes(up.data(), EntryOffset(sepIndex), entrySize_);
         } else {
             // Borrow the left sibling's last entry through the separator.
             WriteChildField(sep.data(), cur.Leftmost);
@@ -215,7 +215,7 @@ void TTsrBTree::Rebalance(int level, const uint8_t* removedKey) {
             WriteChildField(up.data(), curPage);
             sib.Entries.resize(sib.Entries.size() - es);
             --sib.Count;
-            Site(parent).WriteBytes(up.data(), EntryOffset(sepIndex), FEntrySize);
+            Site(parent).WriteBytes(up.data(), EntryOffset(sepIndex), entrySize_);
         }
         WriteImage(l, cur);
         WriteImage(kScratchSlot, sib);
@@ -225,22 +225,22 @@ void TTsrBTree::Rebalance(int level, const uint8_t* removedKey) {
 
 int TTsrBTree::Delete(const uint8_t* key) {
     return Guard([&] {
-        if (FReadOnly) throw StatusStop(tsr_btree_status::WriteFailed);
-        if (FHeight == 0) return 1;
+        if (readOnly_) throw StatusStop(tsr_btree_status::WriteFailed);
+        if (height_ == 0) return 1;
         int level = 0, pos = 0;
         if (!Descend(key, level, pos)) return 1;
-        std::vector<uint8_t> removed(key, key + FKeySize);
-        if (level < FHeight) {
+        std::vector<uint8_t> removed(key, key + keySize_);
+        if (level < height_) {
             // An inner entry takes its successor's key (keeping its child);
             // the successor then leaves its leaf.
             DescendEdge(level + 1, ChildAt(level, pos), false);
-            if (Count(FHeight) == 0) throw ETsrIndexCorrupt("empty leaf");
-            removed.assign(KeyAt(FHeight, 1), KeyAt(FHeight, 1) + FKeySize);
-            Site(level).WriteBytes(removed.data(), EntryOffset(pos) + FChildBytes, FKeySize);
+            if (Count(height_) == 0) throw ETsrIndexCorrupt("empty leaf");
+            removed.assign(KeyAt(height_, 1), KeyAt(height_, 1) + keySize_);
+            Site(level).WriteBytes(removed.data(), EntryOffset(pos) + childBytes_, keySize_);
             pos = 1;
         }
-        RemoveFromLeaf(FHeight, pos);
-        Rebalance(FHeight, removed.data());
+        RemoveFromLeaf(height_, pos);
+        Rebalance(height_, removed.data());
         WriteHeader();
         return 0;
     });
@@ -250,29 +250,29 @@ int TTsrBTree::Delete(const uint8_t* key) {
 
 int TTsrBTree::Clear() {
     return Guard([&] {
-        if (FReadOnly) throw StatusStop(tsr_btree_status::WriteFailed);
-        FHeight = 0;
-        FPageCount = 0;
-        FFreeHead = 0;
+        if (readOnly_) throw StatusStop(tsr_btree_status::WriteFailed);
+        height_ = 0;
+        pageCount_ = 0;
+        freeHead_ = 0;
         WriteHeader();
         return 0;
     });
 }
 
 int TTsrBTree::Flush() {
-    if (FReadOnly || !IsOpen()) return 0;
-    FStatus = tsr_btree_status::Ok;
+    if (readOnly_ || !IsOpen()) return 0;
+    status_ = tsr_btree_status::Ok;
     try {
         // Sites pin their tiles; let go of them so the file can shrink.
         ReleaseSites();
-        FStorage.Flush();
-        if (FStorage.PageCount() != FPageCount + 1) {
-            FStorage.Truncate(FPageCount + 1);
-            FStorage.Flush();
+        storage_.Flush();
+        if (storage_.PageCount() != pageCount_ + 1) {
+            storage_.Truncate(pageCount_ + 1);
+            storage_.Flush();
         }
         return 0;
     } catch (const Exception&) {
-        FStatus = tsr_btree_status::WriteFailed;
+        status_ = tsr_btree_status::WriteFailed;
         return 2;
     }
 }

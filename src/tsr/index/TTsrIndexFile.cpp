@@ -16,17 +16,17 @@ namespace {
 // Brackets one index operation with the table's begin- and end-access.
 class AccessBracket {
 public:
-    AccessBracket(TTsrIndexOwner* owner, bool exclusive) : FOwner(owner) {
-        if (FOwner) FOwner->BeginAccess(exclusive);
+    AccessBracket(TTsrIndexOwner* owner, bool exclusive) : owner_(owner) {
+        if (owner_) owner_->BeginAccess(exclusive);
     }
     ~AccessBracket() {
-        if (FOwner) FOwner->EndAccess();
+        if (owner_) owner_->EndAccess();
     }
     AccessBracket(const AccessBracket&) = delete;
     AccessBracket& operator=(const AccessBracket&) = delete;
 
 private:
-    TTsrIndexOwner* FOwner;
+    TTsrIndexOwner* owner_;
 };
 
 }  // namespace
@@ -40,46 +40,46 @@ TTsrIndexFile::~TTsrIndexFile() {
 void TTsrIndexFile::Attach(TTsrIndexOwner* owner, const std::string& tableName, const std::string& indexName,
                            int tableLevel, bool readOnly) {
     if (IsOpen()) Close();
-    FOwner = owner;
-    FTableName = tableName;
-    FIndexName = indexName;
-    FLevel = tableLevel;
-    FKind = IndexKindOf(indexName, tableLevel);
-    FFileName = IndexFileNameOf(tableName, indexName, tableLevel);
+    owner_ = owner;
+    tableName_ = tableName;
+    indexName_ = indexName;
+    level_ = tableLevel;
+    kind_ = IndexKindOf(indexName, tableLevel);
+    fileName_ = IndexFileNameOf(tableName, indexName, tableLevel);
     // A temporary index stays writable in a read-only table.
-    FReadOnly = readOnly && FKind != tsr_index_kind::Temporary;
-    FUnusable = false;
-    FReason = 0;
-    FTree = std::make_unique<TTsrBTree>(owner->IndexFileSystem());
+    readOnly_ = readOnly && kind_ != tsr_index_kind::Temporary;
+    unusable_ = false;
+    reason_ = 0;
+    tree_ = std::make_unique<TTsrBTree>(owner->IndexFileSystem());
 }
 
 int TTsrIndexFile::Fail(int reason, int result) {
-    FReason = reason;
-    const std::string& name = reason == tsr_reason::ReadFileError ? FFileName : FIndexName;
-    if (FLastError) FLastError->SetLastReason(reason, name);
+    reason_ = reason;
+    const std::string& name = reason == tsr_reason::ReadFileError ? fileName_ : indexName_;
+    if (lastError_) lastError_->SetLastReason(reason, name);
     return result;
 }
 
 void TTsrIndexFile::MakeComparer() {
-    FComparer = TTsrKeyComparer(FDesc, FOwner->IndexTableHeader(), FTree->KeySize(), FOwner->KeyCollation());
-    FTree->SetComparer(&FComparer);
+    comparer_ = TTsrKeyComparer(desc_, owner_->IndexTableHeader(), tree_->KeySize(), owner_->KeyCollation());
+    tree_->SetComparer(&comparer_);
 }
 
 int TTsrIndexFile::Open() {
     if (IsOpen()) return 0;
-    if (!FTree->Open(FFileName, FLevel, FReadOnly, false)) {
-        FUnusable = true;
+    if (!tree_->Open(fileName_, level_, readOnly_, false)) {
+        unusable_ = true;
         return Fail(tsr_reason::ReadFileError, -2);
     }
-    std::vector<uint8_t> page0(size_t(FTree->PageSize()), 0);
-    const int start = FTree->DescriptionStart();
+    std::vector<uint8_t> page0(size_t(tree_->PageSize()), 0);
+    const int start = tree_->DescriptionStart();
     try {
-        if (!FTree->ReadDescription(0, page0.data() + start, FTree->PageSize() - start))
+        if (!tree_->ReadDescription(0, page0.data() + start, tree_->PageSize() - start))
             throw ETsrIndexCorrupt("description unreadable");
-        FDesc = ReadIndexDescription(page0.data(), FTree->PageSize(), FLevel);
+        desc_ = ReadIndexDescription(page0.data(), tree_->PageSize(), level_);
     } catch (const ETsrIndexCorrupt&) {
-        FTree->Close();
-        FUnusable = true;
+        tree_->Close();
+        unusable_ = true;
         return Fail(tsr_reason::ReadFileError, -2);
     }
     MakeComparer();
@@ -87,41 +87,41 @@ int TTsrIndexFile::Open() {
 }
 
 int TTsrIndexFile::CheckDescription() {
-    if (DescriptionFitsTable(FDesc, FOwner->IndexTableHeader())) return 0;
-    FTree->Close();
-    FUnusable = true;
+    if (DescriptionFitsTable(desc_, owner_->IndexTableHeader())) return 0;
+    tree_->Close();
+    unusable_ = true;
     return Fail(tsr_reason::InconsistentIndex, -tsr_reason::InconsistentIndex);
 }
 
 int TTsrIndexFile::OpenForUse() {
     if (IsOpen()) return 0;
-    if (FUnusable) return Fail(tsr_reason::IndexCorrupt, -tsr_reason::IndexCorrupt);
+    if (unusable_) return Fail(tsr_reason::IndexCorrupt, -tsr_reason::IndexCorrupt);
     int r;
     {
-        AccessBracket access(FOwner, false);
+        AccessBracket access(owner_, false);
         r = Open();
     }
-    if ((r == -1 || r == -2) && IsRebuiltAutomatically(FKind)) {
+    if ((r == -1 || r == -2) && IsRebuiltAutomatically(kind_)) {
         // The engine's own indexes are rebuilt from the records, even in a
         // read-only table.
-        FUnusable = false;
+        unusable_ = false;
         TTsrIndexDescription d;
-        if (!FOwner->OwnIndexDescription(FTableName, FIndexName, d)) {
-            FUnusable = true;
+        if (!owner_->OwnIndexDescription(tableName_, indexName_, d)) {
+            unusable_ = true;
             return r;
         }
-        bool readOnly = FReadOnly;
-        FReadOnly = false;
+        bool readOnly = readOnly_;
+        readOnly_ = false;
         r = Rebuild(false, &d);
-        FReadOnly = readOnly;
+        readOnly_ = readOnly;
         if (r != 0) {
-            if (IsOpen()) FTree->Close();
-            FUnusable = true;
+            if (IsOpen()) tree_->Close();
+            unusable_ = true;
             return r;
         }
         if (readOnly && IsOpen()) {
             // Reopen with the table's access.
-            FTree->Close();
+            tree_->Close();
             r = Open();
         }
         return r;
@@ -131,49 +131,49 @@ int TTsrIndexFile::OpenForUse() {
 }
 
 void TTsrIndexFile::StoreKeyCountChange(int delta) {
-    FDesc.KeyCount += delta;
+    desc_.KeyCount += delta;
     uint8_t b[4];
-    le::put32(b, uint32_t(FDesc.KeyCount));
-    FTree->WriteDescription(KeyCountOffset(FLevel) - FTree->DescriptionStart(), b, 4);
+    le::put32(b, uint32_t(desc_.KeyCount));
+    tree_->WriteDescription(KeyCountOffset(level_) - tree_->DescriptionStart(), b, 4);
 }
 
 void TTsrIndexFile::StoreNoDuplicates() {
-    uint8_t b = FDesc.NoDuplicates ? 1 : 0;
-    FTree->WriteDescription(NoDuplicatesOffset(FLevel) - FTree->DescriptionStart(), &b, 1);
+    uint8_t b = desc_.NoDuplicates ? 1 : 0;
+    tree_->WriteDescription(NoDuplicatesOffset(level_) - tree_->DescriptionStart(), &b, 1);
 }
 
 int TTsrIndexFile::Create(const TTsrIndexDescription& d, int32_t pageSize) {
-    if (IsOpen()) FTree->Close();
-    FDesc = d;
-    if (FDesc.KeySize == 0) FDesc.KeySize = uint16_t(FDesc.ComputedKeySize());
-    FDesc.KeyCount = 0;
-    FDesc.NoDuplicates = true;
-    if (pageSize == 0) pageSize = NewIndexPageSize(FDesc.KeySize, FLevel);
-    if (!FTree->Create(FFileName, FLevel, pageSize, FDesc.KeySize))
-        return Fail(tsr_reason::WriteIndexError, -FTree->Status());
-    std::vector<uint8_t> page0(size_t(FTree->PageSize()), 0);
-    const int start = FTree->DescriptionStart();
+    if (IsOpen()) tree_->Close();
+    desc_ = d;
+    if (desc_.KeySize == 0) desc_.KeySize = uint16_t(desc_.ComputedKeySize());
+    desc_.KeyCount = 0;
+    desc_.NoDuplicates = true;
+    if (pageSize == 0) pageSize = NewIndexPageSize(desc_.KeySize, level_);
+    if (!tree_->Create(fileName_, level_, pageSize, desc_.KeySize))
+        return Fail(tsr_reason::WriteIndexError, -tree_->Status());
+    std::vector<uint8_t> page0(size_t(tree_->PageSize()), 0);
+    const int start = tree_->DescriptionStart();
     try {
-        WriteIndexDescription(FDesc, page0.data(), FTree->PageSize(), FLevel);
+        WriteIndexDescription(desc_, page0.data(), tree_->PageSize(), level_);
     } catch (const ETsrIndexCorrupt&) {
-        FTree->Close();
+        tree_->Close();
         return Fail(tsr_reason::InvalidIndexSpecification, -tsr_btree_status::BadPageSize);
     }
-    int length = tsridx::IsLevel5Family(FLevel) ? FDesc.StoredLength5() : tsridx::D3Length;
-    if (!FTree->WriteDescription(0, page0.data() + start, length)) {
-        FTree->Close();
+    int length = tsridx::IsLevel5Family(level_) ? desc_.StoredLength5() : tsridx::D3Length;
+    if (!tree_->WriteDescription(0, page0.data() + start, length)) {
+        tree_->Close();
         return Fail(tsr_reason::WriteIndexError, -tsr_btree_status::WriteFailed);
     }
-    FUnusable = false;
+    unusable_ = false;
     MakeComparer();
     return 0;
 }
 
 int TTsrIndexFile::Close() {
     if (!IsOpen()) return 0;
-    int r = FReadOnly ? 0 : FTree->Flush();
+    int r = readOnly_ ? 0 : tree_->Flush();
     try {
-        FTree->Close();
+        tree_->Close();
     } catch (const Exception&) {
         r = 2;
     }
@@ -184,18 +184,18 @@ int TTsrIndexFile::Close() {
 int TTsrIndexFile::EnsureOpen() { return OpenForUse(); }
 
 int TTsrIndexFile::AfterTreeOp(int r, int failReason) {
-    if (r == 2) return Fail(failReason, -FTree->Status());
+    if (r == 2) return Fail(failReason, -tree_->Status());
     return r;
 }
 
 int TTsrIndexFile::Insert(const uint8_t* key) {
     if (int r = EnsureOpen(); r < 0) return r;
-    AccessBracket access(FOwner, true);
-    FComparer.SawDuplicate = false;
-    int r = FTree->Insert(key);
+    AccessBracket access(owner_, true);
+    comparer_.SawDuplicate = false;
+    int r = tree_->Insert(key);
     if (r == 0) {
         StoreKeyCountChange(+1);
-        if (FComparer.SawDuplicate) FDesc.NoDuplicates = false;
+        if (comparer_.SawDuplicate) desc_.NoDuplicates = false;
         StoreNoDuplicates();
     }
     return AfterTreeOp(r, tsr_reason::WriteIndexError);
@@ -203,68 +203,68 @@ int TTsrIndexFile::Insert(const uint8_t* key) {
 
 int TTsrIndexFile::Delete(const uint8_t* key) {
     if (int r = EnsureOpen(); r < 0) return r;
-    AccessBracket access(FOwner, true);
-    int r = FTree->Delete(key);
+    AccessBracket access(owner_, true);
+    int r = tree_->Delete(key);
     if (r == 0) StoreKeyCountChange(-1);
     return AfterTreeOp(r, tsr_reason::WriteIndexError);
 }
 
 int TTsrIndexFile::First(std::vector<uint8_t>& key) {
     if (int r = EnsureOpen(); r < 0) return r;
-    AccessBracket access(FOwner, false);
-    key.assign(size_t(FTree->KeySize()), 0);
-    return AfterTreeOp(FTree->First(key.data()), tsr_reason::ReadIndexError);
+    AccessBracket access(owner_, false);
+    key.assign(size_t(tree_->KeySize()), 0);
+    return AfterTreeOp(tree_->First(key.data()), tsr_reason::ReadIndexError);
 }
 
 int TTsrIndexFile::Last(std::vector<uint8_t>& key) {
     if (int r = EnsureOpen(); r < 0) return r;
-    AccessBracket access(FOwner, false);
-    key.assign(size_t(FTree->KeySize()), 0);
-    return AfterTreeOp(FTree->Last(key.data()), tsr_reason::ReadIndexError);
+    AccessBracket access(owner_, false);
+    key.assign(size_t(tree_->KeySize()), 0);
+    return AfterTreeOp(tree_->Last(key.data()), tsr_reason::ReadIndexError);
 }
 
 int TTsrIndexFile::Next(const uint8_t* key, std::vector<uint8_t>& result) {
     if (int r = EnsureOpen(); r < 0) return r;
-    AccessBracket access(FOwner, false);
-    result.assign(size_t(FTree->KeySize()), 0);
-    return AfterTreeOp(FTree->Next(key, result.data()), tsr_reason::ReadIndexError);
+    AccessBracket access(owner_, false);
+    result.assign(size_t(tree_->KeySize()), 0);
+    return AfterTreeOp(tree_->Next(key, result.data()), tsr_reason::ReadIndexError);
 }
 
 int TTsrIndexFile::Prior(const uint8_t* key, std::vector<uint8_t>& result) {
     if (int r = EnsureOpen(); r < 0) return r;
-    AccessBracket access(FOwner, false);
-    result.assign(size_t(FTree->KeySize()), 0);
-    return AfterTreeOp(FTree->Prior(key, result.data()), tsr_reason::ReadIndexError);
+    AccessBracket access(owner_, false);
+    result.assign(size_t(tree_->KeySize()), 0);
+    return AfterTreeOp(tree_->Prior(key, result.data()), tsr_reason::ReadIndexError);
 }
 
 int TTsrIndexFile::FindNearest(const uint8_t* key, std::vector<uint8_t>& result) {
     if (int r = EnsureOpen(); r < 0) return r;
-    AccessBracket access(FOwner, false);
-    result.assign(size_t(FTree->KeySize()), 0);
-    return AfterTreeOp(FTree->FindNearest(key, result.data()), tsr_reason::ReadIndexError);
+    AccessBracket access(owner_, false);
+    result.assign(size_t(tree_->KeySize()), 0);
+    return AfterTreeOp(tree_->FindNearest(key, result.data()), tsr_reason::ReadIndexError);
 }
 
 int TTsrIndexFile::Clear() {
     if (int r = EnsureOpen(); r < 0) return r;
-    AccessBracket access(FOwner, true);
-    int r = FTree->Clear();
+    AccessBracket access(owner_, true);
+    int r = tree_->Clear();
     if (r == 0) {
-        FDesc.KeyCount = 0;
+        desc_.KeyCount = 0;
         StoreKeyCountChange(0);
-        FDesc.NoDuplicates = true;
+        desc_.NoDuplicates = true;
         StoreNoDuplicates();
     }
     return AfterTreeOp(r, tsr_reason::WriteIndexError);
 }
 
 int TTsrIndexFile::Flush() {
-    if (!IsOpen() || FReadOnly) return 0;
-    return AfterTreeOp(FTree->Flush(), tsr_reason::WriteIndexError);
+    if (!IsOpen() || readOnly_) return 0;
+    return AfterTreeOp(tree_->Flush(), tsr_reason::WriteIndexError);
 }
 
 void TTsrIndexFile::BuildKey(const uint8_t* record, int32_t recordNo, std::vector<uint8_t>& key) {
-    BuildIndexKey(FDesc, *FOwner, record, recordNo, key);
-    key.resize(size_t(IsOpen() ? FTree->KeySize() : FDesc.KeySize), 0);
+    BuildIndexKey(desc_, *owner_, record, recordNo, key);
+    key.resize(size_t(IsOpen() ? tree_->KeySize() : desc_.KeySize), 0);
 }
 
 }  // namespace traxel

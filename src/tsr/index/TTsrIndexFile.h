@@ -39,18 +39,18 @@ public:
     // the name unless set afterwards.
     void Attach(TTsrIndexOwner* owner, const std::string& tableName, const std::string& indexName, int tableLevel,
                 bool readOnly);
-    void SetKind(int kind) { FKind = kind; }
-    void SetLastError(TTsrLastError* lastError) { FLastError = lastError; }
+    void SetKind(int kind) { kind_ = kind; }
+    void SetLastError(TTsrLastError* lastError) { lastError_ = lastError; }
 
-    const std::string& IndexName() const { return FIndexName; }
-    const std::string& FileName() const { return FFileName; }
-    int Kind() const { return FKind; }
-    int TableLevel() const { return FLevel; }
-    bool IsOpen() const { return FTree && FTree->IsOpen(); }
-    bool Unusable() const { return FUnusable; }
-    const TTsrIndexDescription& Description() const { return FDesc; }
-    TTsrBTree& Tree() { return *FTree; }
-    int LastReason() const { return FReason; }
+    const std::string& IndexName() const { return indexName_; }
+    const std::string& FileName() const { return fileName_; }
+    int Kind() const { return kind_; }
+    int TableLevel() const { return level_; }
+    bool IsOpen() const { return tree_ && tree_->IsOpen(); }
+    bool Unusable() const { return unusable_; }
+    const TTsrIndexDescription& Description() const { return desc_; }
+    TTsrBTree& Tree() { return *tree_; }
+    int LastReason() const { return reason_; }
 
     // Opens the file, reads and checks header and description: 0, or -2
     // (the index is then marked unusable).
@@ -80,8 +80,8 @@ public:
 
     // Builds record n's key for this index.
     void BuildKey(const uint8_t* record, int32_t recordNo, std::vector<uint8_t>& key);
-    int KeySize() const { return FDesc.KeySize; }
-    const TTsrKeyComparer& Comparer() const { return FComparer; }
+    int KeySize() const { return desc_.KeySize; }
+    const TTsrKeyComparer& Comparer() const { return comparer_; }
 
     // Rebuilds the index from the table's records: the description is
     // checked, the open index cleared (clearOpen) or a new file created
@@ -99,19 +99,19 @@ private:
     void MakeComparer();
     int InsertBatch(const std::vector<uint8_t>& keys, size_t count, int64_t& inserted);
 
-    TTsrIndexOwner* FOwner = nullptr;
-    TTsrLastError* FLastError = nullptr;
-    std::string FTableName;
-    std::string FIndexName;
-    std::string FFileName;
-    int FKind = 0;
-    int FLevel = 5;
-    bool FReadOnly = false;
-    bool FUnusable = false;
-    int FReason = 0;
-    TTsrIndexDescription FDesc;
-    TTsrKeyComparer FComparer;
-    std::unique_ptr<TTsrBTree> FTree;
+    TTsrIndexOwner* owner_ = nullptr;
+    TTsrLastError* lastError_ = nullptr;
+    std::string tableName_;
+    std::string indexName_;
+    std::string fileName_;
+    int kind_ = 0;
+    int level_ = 5;
+    bool readOnly_ = false;
+    bool unusable_ = false;
+    int reason_ = 0;
+    TTsrIndexDescription desc_;
+    TTsrKeyComparer comparer_;
+    std::unique_ptr<TTsrBTree> tree_;
 };
 
 }  // namespace traxel

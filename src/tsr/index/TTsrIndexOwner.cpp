@@ -10,13 +10,13 @@ bool TTsrIndexOwner::OwnIndexDescription(const std::string& tableName, const std
     return SystemIndexDescription(IndexTableHeader(), tableName, indexName, d);
 }
 
-const TTsrTableHeader& TTsrTableFilesIndexOwner::IndexTableHeader() { return FFiles.Header(); }
+const TTsrTableHeader& TTsrTableFilesIndexOwner::IndexTableHeader() { return files_.Header(); }
 
-int32_t TTsrTableFilesIndexOwner::IndexRecordCount() { return FFiles.Data().RecordCount(); }
+int32_t TTsrTableFilesIndexOwner::IndexRecordCount() { return files_.Data().RecordCount(); }
 
 int TTsrTableFilesIndexOwner::ReadIndexRecord(int32_t n, std::vector<uint8_t>& record) {
-    record.assign(size_t(FFiles.Data().RecordSize()), 0);
-    return FFiles.Data().ReadRecord(n, record.data());
+    record.assign(size_t(files_.Data().RecordSize()), 0);
+    return files_.Data().ReadRecord(n, record.data());
 }
 
 }  // namespace traxel

@@ -57,16 +57,16 @@ public:
 class TTsrTableFilesIndexOwner : public TTsrIndexOwner {
 public:
     TTsrTableFilesIndexOwner(TfsFileSystem* fileSystem, TTsrTableFiles& files)
-        : FFileSystem(fileSystem), FFiles(files) {}
+        : fileSystem_(fileSystem), files_(files) {}
 
-    TfsFileSystem* IndexFileSystem() override { return FFileSystem; }
+    TfsFileSystem* IndexFileSystem() override { return fileSystem_; }
     const TTsrTableHeader& IndexTableHeader() override;
     int32_t IndexRecordCount() override;
     int ReadIndexRecord(int32_t n, std::vector<uint8_t>& record) override;
 
 private:
-    TfsFileSystem* FFileSystem;
-    TTsrTableFiles& FFiles;
+    TfsFileSystem* fileSystem_;
+    TTsrTableFiles& files_;
 };
 
 }  // namespace traxel

@@ -32,7 +32,7 @@ std::string OemBytesToAnsi(const uint8_t* p, size_t n) {
 
 TTsrKeyComparer::TTsrKeyComparer(const TTsrIndexDescription& d, const TTsrTableHeader& table, int keySize,
                                  const TTsrKeyCollation* collation)
-    : FLevel(table.TableLevel), FCollation(collation ? collation : &TTsrKeyCollation::BuiltIn()) {
+    : level_(table.TableLevel), collation_(collation ? collation : &TTsrKeyCollation::BuiltIn()) {
     int offset = tsridx::RecordNumberBytes;
     for (const auto& p : d.Parts) {
         if (offset + int(p.Size) > keySize) break;
@@ -46,7 +46,7 @@ TTsrKeyComparer::TTsrKeyComparer(const TTsrIndexDescription& d, const TTsrTableH
             if (col >= 1 && col <= table.ColumnCount()) q.Indicator = table.Columns[size_t(col - 1)].HasIndicator();
         }
         if (q.Indicator && q.Size < 1) q.Indicator = false;
-        FParts.push_back(q);
+        parts_.push_back(q);
         offset += p.Size;
     }
 }
@@ -64,16 +64,16 @@ int TTsrKeyComparer::CompareValues(const Part& p, const uint8_t* a, const uint8_
             size_t room = size_t(n - header);
             size_t la = std::min<size_t>(header == 1 ? a[0] : le::get16(a), room);
             size_t lb = std::min<size_t>(header == 1 ? b[0] : le::get16(b), room);
-            if (FLevel == 1) {
+            if (level_ == 1) {
                 std::string sa = OemBytesToAnsi(a + header, la), sb = OemBytesToAnsi(b + header, lb);
-                return FCollation->CompareStrL(reinterpret_cast<const uint8_t*>(sa.data()), sa.size(),
+                return collation_->CompareStrL(reinterpret_cast<const uint8_t*>(sa.data()), sa.size(),
                                                reinterpret_cast<const uint8_t*>(sb.data()), sb.size());
             }
-            return FCollation->CompareStrL(a + header, la, b + header, lb);
+            return collation_->CompareStrL(a + header, la, b + header, lb);
         }
         case 2: return n >= 2 ? Sign(le::getI16(a), le::getI16(b)) : 0;
         case 3:
-            if (FLevel == 1) return n >= 6 ? Sign(Real48ToDouble(a), Real48ToDouble(b)) : 0;
+            if (level_ == 1) return n >= 6 ? Sign(Real48ToDouble(a), Real48ToDouble(b)) : 0;
             return n >= 8 ? Sign(le::getDouble(a), le::getDouble(b)) : 0;
         case 6:
         case 9:
@@ -92,7 +92,7 @@ int TTsrKeyComparer::CompareValues(const Part& p, const uint8_t* a, const uint8_
             if (n < 2) return 0;
             size_t room = size_t(n - 2) / 2;
             size_t la = std::min<size_t>(le::get16(a), room), lb = std::min<size_t>(le::get16(b), room);
-            return FCollation->CompareStrW(a + 2, la, b + 2, lb);
+            return collation_->CompareStrW(a + 2, la, b + 2, lb);
         }
         case 20: return n >= 8 ? Sign(le::getI64(a), le::getI64(b)) : 0;
         case 21: {
@@ -112,7 +112,7 @@ int TTsrKeyComparer::ComparePart(const Part& p, const uint8_t* a, const uint8_t*
     // Any non-zero indicator byte means a value is present.
     int ia = va[p.Size - 1] != 0 ? 1 : 0;
     int ib = vb[p.Size - 1] != 0 ? 1 : 0;
-    if (FLevel >= 4) {
+    if (level_ >= 4) {
         // NULL sorts before any value; two NULLs are equal.
         if (ia == 0 || ib == 0) return Sign(ia, ib);
         return CompareValues(p, va, vb, p.Size - 1);
@@ -122,7 +122,7 @@ int TTsrKeyComparer::ComparePart(const Part& p, const uint8_t* a, const uint8_t*
 }
 
 int TTsrKeyComparer::CompareParts(const uint8_t* a, const uint8_t* b) const {
-    for (const auto& p : FParts) {
+    for (const auto& p : parts_) {
         int r = ComparePart(p, a, b);
         if (r != 0) return p.Descending ? -r : r;
     }

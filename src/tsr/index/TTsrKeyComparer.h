@@ -40,9 +40,9 @@ private:
     int ComparePart(const Part& p, const uint8_t* a, const uint8_t* b) const;
     int CompareValues(const Part& p, const uint8_t* a, const uint8_t* b, int valueSize) const;
 
-    std::vector<Part> FParts;
-    int FLevel = 5;
-    const TTsrKeyCollation* FCollation = nullptr;
+    std::vector<Part> parts_;
+    int level_ = 5;
+    const TTsrKeyCollation* collation_ = nullptr;
 };
 
 }  // namespace traxel

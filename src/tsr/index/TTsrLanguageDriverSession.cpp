@@ -32,13 +32,13 @@ bool IsPlainDriverName(const std::string& name) {
 
 std::string DefaultLanguageDriverFolder() { return RunningProgramFolder() + "/drivers"; }
 
-TTsrLanguageDriverSession::TTsrLanguageDriverSession(std::string driverFolder) : FFolder(std::move(driverFolder)) {}
+TTsrLanguageDriverSession::TTsrLanguageDriverSession(std::string driverFolder) : folder_(std::move(driverFolder)) {}
 
 std::string TTsrLanguageDriverSession::ModulePath(const std::string& driverName) const {
     // A plain name cannot climb out of the driver folder or name another file.
     if (!IsPlainDriverName(driverName)) return "";
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(FFolder, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
         std::string file = entry.path().filename().string();
         if (SameText(file, kModulePrefix + driverName) && entry.is_regular_file(ec)) return entry.path().string();
     }
@@ -46,29 +46,29 @@ std::string TTsrLanguageDriverSession::ModulePath(const std::string& driverName)
 }
 
 int TTsrLanguageDriverSession::Refuse(int reason, bool repairMode) {
-    FReason = reason;
+    reason_ = reason;
     return repairMode ? 0 : -reason;
 }
 
 int TTsrLanguageDriverSession::Select(const std::string& driverName, bool repairMode) {
-    FReason = 0;
-    if (FFixed) {
-        if (SameText(driverName, FName)) return 0;
+    reason_ = 0;
+    if (fixed_) {
+        if (SameText(driverName, name_)) return 0;
         return Refuse(tsr_reason::MixedLanguageDrivers, repairMode);
     }
     if (driverName.empty()) {
-        FFixed = true;
-        FName.clear();
-        FCollation.reset();
+        fixed_ = true;
+        name_.clear();
+        collation_.reset();
         return 0;
     }
     std::string path = ModulePath(driverName);
     std::unique_ptr<TTsrKeyCollation> loaded;
-    if (!path.empty() && FLoader) loaded = FLoader(path);
+    if (!path.empty() && loader_) loaded = loader_(path);
     if (!loaded) return Refuse(tsr_reason::LanguageDriverNotFound, repairMode);
-    FFixed = true;
-    FName = driverName;
-    FCollation = std::move(loaded);
+    fixed_ = true;
+    name_ = driverName;
+    collation_ = std::move(loaded);
     return 0;
 }
 

@@ -34,8 +34,8 @@ public:
 
     explicit TTsrLanguageDriverSession(std::string driverFolder = DefaultLanguageDriverFolder());
 
-    void SetLoader(Loader loader) { FLoader = std::move(loader); }
-    const std::string& DriverFolder() const { return FFolder; }
+    void SetLoader(Loader loader) { loader_ = std::move(loader); }
+    const std::string& DriverFolder() const { return folder_; }
 
     // Called for each table opened: 0, or -138 (not loadable), -147 (another
     // driver than the session's). Repair mode answers 0 and keeps the
@@ -43,10 +43,10 @@ public:
     int Select(const std::string& driverName, bool repairMode);
 
     // The session's string order; nullptr means the built-in key collation.
-    const TTsrKeyCollation* Collation() const { return FCollation.get(); }
-    bool Fixed() const { return FFixed; }
-    const std::string& DriverName() const { return FName; }
-    int LastReason() const { return FReason; }
+    const TTsrKeyCollation* Collation() const { return collation_.get(); }
+    bool Fixed() const { return fixed_; }
+    const std::string& DriverName() const { return name_; }
+    int LastReason() const { return reason_; }
 
     // The module file a driver name stands for, or "" when the name is not a
     // plain name or the driver folder holds no such file.
@@ -55,12 +55,12 @@ public:
 private:
     int Refuse(int reason, bool repairMode);
 
-    std::string FFolder;
-    Loader FLoader;
-    bool FFixed = false;
-    std::string FName;
-    std::unique_ptr<TTsrKeyCollation> FCollation;
-    int FReason = 0;
+    std::string folder_;
+    Loader loader_;
+    bool fixed_ = false;
+    std::string name_;
+    std::unique_ptr<TTsrKeyCollation> collation_;
+    int reason_ = 0;
 };
 
 }  // namespace traxel

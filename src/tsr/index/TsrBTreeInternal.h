@@ -27,15 +27,15 @@ namespace traxel {
 // 2, a StatusStop its own status; anything else propagates.
 template <typename F>
 int TTsrBTree::Guard(F&& body) {
-    FStatus = tsr_btree_status::Ok;
+    status_ = tsr_btree_status::Ok;
     try {
         return body();
     } catch (const btree_detail::StatusStop& e) {
-        FStatus = e.Status;
+        status_ = e.Status;
     } catch (const ETsrIndexCorrupt&) {
-        FStatus = tsr_btree_status::ReadFailed;
+        status_ = tsr_btree_status::ReadFailed;
     } catch (const ETsrPageManager&) {
-        FStatus = tsr_btree_status::ReadFailed;
+        status_ = tsr_btree_status::ReadFailed;
     }
     return 2;
 }

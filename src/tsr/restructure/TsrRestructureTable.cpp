@@ -216,16 +216,16 @@ class Copier {
 public:
     Copier(TTsrTableFiles& oldFiles, TTsrTableFiles& newFiles, const TTsrRestructureRequest& request,
            std::vector<NewIndex>& indexes)
-        : FOld(oldFiles), FNew(newFiles), FRequest(request), FIndexes(indexes) {}
+        : old_(oldFiles), new_(newFiles), request_(request), indexes_(indexes) {}
 
     void Run(const TTsrRestructureProgress& progress) {
-        const int32_t total = FOld.Header().RecordCount;
+        const int32_t total = old_.Header().RecordCount;
         const int32_t step = total < kProgressEveryRecordBelow ? 1 : total / kProgressSteps;
         Report(progress, 0, total);
         int32_t written = 0;
         for (int32_t n = 1; n <= total; ++n) {
-            std::vector<Variant> oldRow = FOld.ReadRow(n);
-            if (WriteRow(oldRow) && ++written % kFlushEveryRecords == 0) FNew.Flush();
+            std::vector<Variant> oldRow = old_.ReadRow(n);
+            if (WriteRow(oldRow) && ++written % kFlushEveryRecords == 0) new_.Flush();
             if (n % step == 0 && n < total) Report(progress, n, total);
         }
         RaiseCounter();
@@ -238,10 +238,10 @@ private:
     }
 
     std::vector<Variant> NewRow(const std::vector<Variant>& oldRow) const {
-        const TTsrTableHeader& oh = FOld.Header();
-        std::vector<Variant> row(FRequest.Fields.size(), Variant::Null());
-        for (size_t i = 0; i < FRequest.Fields.size(); ++i) {
-            const TTsrRestructureField& f = FRequest.Fields[i];
+        const TTsrTableHeader& oh = old_.Header();
+        std::vector<Variant> row(request_.Fields.size(), Variant::Null());
+        for (size_t i = 0; i < request_.Fields.size(); ++i) {
+            const TTsrRestructureField& f = request_.Fields[i];
             if (f.SourceColumn < 1 || f.SourceColumn > oh.ColumnCount()) continue;
             const uint8_t oldCode = oh.Columns[size_t(f.SourceColumn - 1)].TypeCode;
             if (!ColumnCanFeed(f.TypeCode, oldCode)) continue;
@@ -262,38 +262,38 @@ private:
     // Appends one record with its keys; a record whose key a unique index
     // already holds is taken out again and false returned.
     bool WriteRow(const std::vector<Variant>& oldRow) {
-        FNew.AppendRow(NewRow(oldRow));
-        const int32_t m = FNew.Header().RecordCount;
-        FNew.ReadRecord(m, FRecord);
-        std::vector<std::vector<uint8_t>> keys(FIndexes.size());
-        for (size_t i = 0; i < FIndexes.size(); ++i) {
-            FIndexes[i].File->BuildKey(FRecord.data(), m, keys[i]);
-            if (Collides(FIndexes[i], keys[i])) {
-                FNew.DeleteRecord(m);
+        new_.AppendRow(NewRow(oldRow));
+        const int32_t m = new_.Header().RecordCount;
+        new_.ReadRecord(m, record_);
+        std::vector<std::vector<uint8_t>> keys(indexes_.size());
+        for (size_t i = 0; i < indexes_.size(); ++i) {
+            indexes_[i].File->BuildKey(record_.data(), m, keys[i]);
+            if (Collides(indexes_[i], keys[i])) {
+                new_.DeleteRecord(m);
                 return false;
             }
         }
-        for (size_t i = 0; i < FIndexes.size(); ++i)
-            if (FIndexes[i].File->Insert(keys[i].data()) != 0)
-                throw ETsrEngine(tsr_reason::CannotInsertIntoIndex, FIndexes[i].Name);
+        for (size_t i = 0; i < indexes_.size(); ++i)
+            if (indexes_[i].File->Insert(keys[i].data()) != 0)
+                throw ETsrEngine(tsr_reason::CannotInsertIntoIndex, indexes_[i].Name);
         return true;
     }
 
     // Copied AutoInc values continue the old table's numbering.
     void RaiseCounter() {
-        const TTsrTableHeader& nh = FNew.Header();
+        const TTsrTableHeader& nh = new_.Header();
         if (!nh.HasAutoInc) return;
-        const TTsrRestructureField& f = FRequest.Fields.at(size_t(nh.AutoIncColumn));
+        const TTsrRestructureField& f = request_.Fields.at(size_t(nh.AutoIncColumn));
         if (f.SourceColumn < 1) return;
-        const int32_t oldCounter = FOld.Header().AutoIncCounter;
-        if (FNew.Data().NextAutoInc() < oldCounter) FNew.Data().SetNextAutoInc(oldCounter);
+        const int32_t oldCounter = old_.Header().AutoIncCounter;
+        if (new_.Data().NextAutoInc() < oldCounter) new_.Data().SetNextAutoInc(oldCounter);
     }
 
-    TTsrTableFiles& FOld;
-    TTsrTableFiles& FNew;
-    const TTsrRestructureRequest& FRequest;
-    std::vector<NewIndex>& FIndexes;
-    std::vector<uint8_t> FRecord;
+    TTsrTableFiles& old_;
+    TTsrTableFiles& new_;
+    const TTsrRestructureRequest& request_;
+    std::vector<NewIndex>& indexes_;
+    std::vector<uint8_t> record_;
 };
 
 TTsrTableHeader NewHeader(const TTsrRestructureRequest& request, const TTsrTableHeader& oh, const std::string& tempData,

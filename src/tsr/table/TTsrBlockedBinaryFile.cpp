@@ -10,7 +10,7 @@ namespace traxel {
 
 TTsrBlockedBinaryFile::TTsrBlockedBinaryFile(TfsFileSystem* fileSystem, std::string fileName,
                                              const TTsrEncryption* cipher, int16_t openReason)
-    : TTsrTableFile(fileSystem, std::move(fileName)), FCipher(cipher), FOpenReason(openReason) {}
+    : TTsrTableFile(fileSystem, std::move(fileName)), cipher_(cipher), openReason_(openReason) {}
 
 TTsrBlockedBinaryFile::~TTsrBlockedBinaryFile() {
     try {
@@ -20,84 +20,84 @@ TTsrBlockedBinaryFile::~TTsrBlockedBinaryFile() {
     }
 }
 
-int64_t TTsrBlockedBinaryFile::BlocksInFile() { return FStorage.Size() / FBlockSize; }
+int64_t TTsrBlockedBinaryFile::BlocksInFile() { return storage_.Size() / blockSize_; }
 
 void TTsrBlockedBinaryFile::OpenBlocked(bool readOnly, bool exclusive) {
     try {
         OpenStorage(readOnly, exclusive);
     } catch (const ETsrEngine&) {
-        throw ETsrEngine(FOpenReason, FFileName);
+        throw ETsrEngine(openReason_, fileName_);
     }
     uint8_t header[tsrblk::HeaderBytes] = {};
     try {
-        if (FBytes.ReadAt(0, header, sizeof header) != sizeof header) throw ETsrEngine(FOpenReason, FFileName);
+        if (bytes_.ReadAt(0, header, sizeof header) != sizeof header) throw ETsrEngine(openReason_, fileName_);
     } catch (const ETsrPageManager&) {
         CloseStorage();
-        throw ETsrEngine(FOpenReason, FFileName);
+        throw ETsrEngine(openReason_, fileName_);
     } catch (const ETsrEngine&) {
         CloseStorage();
         throw;
     }
-    FDamaged = false;
-    FFreeHead = le::getI32(header + tsrblk::FreeHeadOffset);
-    FLastBlock = le::getI32(header + tsrblk::LastBlockOffset);
-    FStoredBlockSize = le::getI32(header + tsrblk::BlockSizeOffset);
-    FBlockSize = EffectiveBlockSize(FStoredBlockSize);
-    if (FLastBlock < 0 || FLastBlock > tsrblk::MaxBlock) {
-        FLastBlock = 0;
+    damaged_ = false;
+    freeHead_ = le::getI32(header + tsrblk::FreeHeadOffset);
+    lastBlock_ = le::getI32(header + tsrblk::LastBlockOffset);
+    storedBlockSize_ = le::getI32(header + tsrblk::BlockSizeOffset);
+    blockSize_ = EffectiveBlockSize(storedBlockSize_);
+    if (lastBlock_ < 0 || lastBlock_ > tsrblk::MaxBlock) {
+        lastBlock_ = 0;
         MarkDamaged();
     }
     // Blocks past the end of the file cannot be read: chains are followed
     // only through blocks the file holds.
     int64_t inFile = BlocksInFile();
-    if (int64_t(FLastBlock) >= inFile) {
-        FLastBlock = int32_t(std::max<int64_t>(inFile - 1, 0));
+    if (int64_t(lastBlock_) >= inFile) {
+        lastBlock_ = int32_t(std::max<int64_t>(inFile - 1, 0));
         MarkDamaged();
     }
-    if (BlocksInFile() < int64_t(FFreeHead) || FFreeHead < 1) MarkDamaged();
+    if (BlocksInFile() < int64_t(freeHead_) || freeHead_ < 1) MarkDamaged();
 }
 
 void TTsrBlockedBinaryFile::CreateBlocked(int32_t blockSize) {
     CreateStorage();
-    FDamaged = false;
-    FStoredBlockSize = blockSize;
-    FBlockSize = EffectiveBlockSize(blockSize);
-    if (FDamaged) {
+    damaged_ = false;
+    storedBlockSize_ = blockSize;
+    blockSize_ = EffectiveBlockSize(blockSize);
+    if (damaged_) {
         CloseStorage();
         throw EDatabaseError("Invalid block size " + std::to_string(blockSize));
     }
-    FFreeHead = 1;
-    FLastBlock = 0;
-    std::vector<uint8_t> block0(size_t(FBlockSize), 0);
+    freeHead_ = 1;
+    lastBlock_ = 0;
+    std::vector<uint8_t> block0(size_t(blockSize_), 0);
     try {
-        FBytes.WriteAt(0, block0.data(), block0.size());
+        bytes_.WriteAt(0, block0.data(), block0.size());
         WriteHeader();
     } catch (const ETsrPageManager&) {
         CloseStorage();
-        throw ETsrEngine(tsr_reason::WriteFileError, FFileName);
+        throw ETsrEngine(tsr_reason::WriteFileError, fileName_);
     }
 }
 
 void TTsrBlockedBinaryFile::WriteHeader() {
     uint8_t header[tsrblk::HeaderBytes];
-    le::put32(header + tsrblk::FreeHeadOffset, uint32_t(FFreeHead));
-    le::put32(header + tsrblk::LastBlockOffset, uint32_t(FLastBlock));
-    le::put32(header + tsrblk::BlockSizeOffset, uint32_t(FStoredBlockSize));
-    FBytes.WriteAt(0, header, sizeof header);
+    le::put32(header + tsrblk::FreeHeadOffset, uint32_t(freeHead_));
+    le::put32(header + tsrblk::LastBlockOffset, uint32_t(lastBlock_));
+    le::put32(header + tsrblk::BlockSizeOffset, uint32_t(storedBlockSize_));
+    bytes_.WriteAt(0, header, sizeof header);
 }
 
 void TTsrBlockedBinaryFile::Flush() {
-    if (!FStorage.IsOpen() || FReadOnly) return;
+    if (!storage_.IsOpen() || readOnly_) return;
     try {
-        if (!FDamaged) WriteHeader();
-        FStorage.Flush();
+        if (!damaged_) WriteHeader();
+        storage_.Flush();
     } catch (const Exception&) {
-        throw ETsrEngine(tsr_reason::WriteFileError, FFileName);
+        throw ETsrEngine(tsr_reason::WriteFileError, fileName_);
     }
 }
 
 void TTsrBlockedBinaryFile::Close() {
-    if (!FStorage.IsOpen()) return;
+    if (!storage_.IsOpen()) return;
     std::exception_ptr failure;
     try {
         Flush();
@@ -110,13 +110,13 @@ void TTsrBlockedBinaryFile::Close() {
 
 int TTsrBlockedBinaryFile::ReadBlock(int32_t b, uint8_t* buffer) {
     if (b < 1) return -2;
-    size_t size = size_t(FBlockSize);
+    size_t size = size_t(blockSize_);
     try {
-        if (FBytes.ReadAt(uint64_t(b) * uint64_t(FBlockSize), buffer, size) != size) return -2;
+        if (bytes_.ReadAt(uint64_t(b) * uint64_t(blockSize_), buffer, size) != size) return -2;
     } catch (const Exception&) {
         return -2;
     }
-    FCipher->Decrypt(buffer, size);
+    cipher_->Decrypt(buffer, size);
     return 0;
 }
 
@@ -126,31 +126,31 @@ int32_t TTsrBlockedBinaryFile::ChainNext(const uint8_t* block) const {
 }
 
 int TTsrBlockedBinaryFile::AllocateBlock(int32_t& block) {
-    if (FDamaged) return -tsr_reason::BlobFileDamaged;
-    if (FFreeHead >= 1 && FFreeHead <= FLastBlock) {
-        std::vector<uint8_t> buf(static_cast<size_t>(FBlockSize));
-        if (ReadBlock(FFreeHead, buf.data()) != 0) return -2;
+    if (damaged_) return -tsr_reason::BlobFileDamaged;
+    if (freeHead_ >= 1 && freeHead_ <= lastBlock_) {
+        std::vector<uint8_t> buf(static_cast<size_t>(blockSize_));
+        if (ReadBlock(freeHead_, buf.data()) != 0) return -2;
         int32_t next = le::getI32(buf.data() + tsrblk::NextOffset);
         if (next < 0) {
             MarkDamaged();
             return -tsr_reason::BlobFileDamaged;
         }
-        block = FFreeHead;
-        FFreeHead = int32_t(uint32_t(next) & tsrblk::BlockNumberMask);
+        block = freeHead_;
+        freeHead_ = int32_t(uint32_t(next) & tsrblk::BlockNumberMask);
         return 0;
     }
-    if (FLastBlock >= tsrblk::MaxBlock) return -tsr_reason::MemoBlobTooLarge;
-    block = ++FLastBlock;
-    FFreeHead = FLastBlock + 1;
+    if (lastBlock_ >= tsrblk::MaxBlock) return -tsr_reason::MemoBlobTooLarge;
+    block = ++lastBlock_;
+    freeHead_ = lastBlock_ + 1;
     return 0;
 }
 
 int TTsrBlockedBinaryFile::WriteChainBlock(int32_t block, uint8_t* buffer, bool last) {
     // The chain's next block is the one the next allocation hands out.
-    le::put32(buffer + tsrblk::NextOffset, uint32_t(last ? tsrblk::EndOfChain : FFreeHead));
-    FCipher->Encrypt(buffer, size_t(FBlockSize));
+    le::put32(buffer + tsrblk::NextOffset, uint32_t(last ? tsrblk::EndOfChain : freeHead_));
+    cipher_->Encrypt(buffer, size_t(blockSize_));
     try {
-        FBytes.WriteAt(uint64_t(block) * uint64_t(FBlockSize), buffer, size_t(FBlockSize));
+        bytes_.WriteAt(uint64_t(block) * uint64_t(blockSize_), buffer, size_t(blockSize_));
     } catch (const Exception&) {
         return -3;
     }
@@ -158,9 +158,9 @@ int TTsrBlockedBinaryFile::WriteChainBlock(int32_t block, uint8_t* buffer, bool 
 }
 
 int TTsrBlockedBinaryFile::FreeChain(int32_t first) {
-    if (FDamaged) return -tsr_reason::BlobFileDamaged;
+    if (damaged_) return -tsr_reason::BlobFileDamaged;
     if (!ValidBlock(first)) return -tsr_reason::MemoFileDamaged;
-    std::vector<uint8_t> buf(static_cast<size_t>(FBlockSize));
+    std::vector<uint8_t> buf(static_cast<size_t>(blockSize_));
     if (ReadBlock(first, buf.data()) != 0) return -2;
     int32_t blocks = ChainBlocks(buf.data());
     int32_t last = first;
@@ -169,15 +169,15 @@ int TTsrBlockedBinaryFile::FreeChain(int32_t first) {
         int32_t raw = le::getI32(buf.data() + tsrblk::NextOffset);
         if (blocks < 0 && raw == tsrblk::EndOfChain) break;
         int32_t next = ChainNext(buf.data());
-        if (next == 0 || step > FLastBlock) return -tsr_reason::MemoFileDamaged;
+        if (next == 0 || step > lastBlock_) return -tsr_reason::MemoFileDamaged;
         last = next;
         if (ReadBlock(last, buf.data()) != 0) return -2;
     }
-    le::put32(buf.data() + tsrblk::NextOffset, uint32_t(FFreeHead));
-    FCipher->Encrypt(buf.data(), buf.size());
+    le::put32(buf.data() + tsrblk::NextOffset, uint32_t(freeHead_));
+    cipher_->Encrypt(buf.data(), buf.size());
     try {
-        FBytes.WriteAt(uint64_t(last) * uint64_t(FBlockSize), buf.data(), buf.size());
-        FFreeHead = first;
+        bytes_.WriteAt(uint64_t(last) * uint64_t(blockSize_), buf.data(), buf.size());
+        freeHead_ = first;
         WriteHeader();
     } catch (const Exception&) {
         return -3;

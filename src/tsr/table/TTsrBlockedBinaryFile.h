@@ -39,10 +39,10 @@ public:
     // Writes the header block and the cached pages back (reason 3 on failure).
     void Flush();
 
-    int32_t BlockSize() const { return FBlockSize; }
-    int32_t FreeHead() const { return FFreeHead; }
-    int32_t LastBlock() const { return FLastBlock; }
-    bool Damaged() const { return FDamaged; }
+    int32_t BlockSize() const { return blockSize_; }
+    int32_t FreeHead() const { return freeHead_; }
+    int32_t LastBlock() const { return lastBlock_; }
+    bool Damaged() const { return damaged_; }
 
     // Reads and deciphers block b (1 .. LastBlock): 0, or -2 on a read error.
     int ReadBlock(int32_t b, uint8_t* buffer);
@@ -65,16 +65,16 @@ protected:
     int WriteChainBlock(int32_t block, uint8_t* buffer, bool last);
     // The next block of a chain, or 0 when it lies outside 1 .. LastBlock.
     int32_t ChainNext(const uint8_t* block) const;
-    bool ValidBlock(int32_t b) const { return b >= 1 && b <= FLastBlock; }
-    void MarkDamaged() { FDamaged = true; }
+    bool ValidBlock(int32_t b) const { return b >= 1 && b <= lastBlock_; }
+    void MarkDamaged() { damaged_ = true; }
 
-    const TTsrEncryption* FCipher;
-    int16_t FOpenReason;
-    int32_t FBlockSize = 0;
-    int32_t FStoredBlockSize = 0;  // as block 0 holds it (0 for a BLOB file's default)
-    int32_t FFreeHead = 1;
-    int32_t FLastBlock = 0;
-    bool FDamaged = false;
+    const TTsrEncryption* cipher_;
+    int16_t openReason_;
+    int32_t blockSize_ = 0;
+    int32_t storedBlockSize_ = 0;  // as block 0 holds it (0 for a BLOB file's default)
+    int32_t freeHead_ = 1;
+    int32_t lastBlock_ = 0;
+    bool damaged_ = false;
 
 private:
     int64_t BlocksInFile();

@@ -17,16 +17,16 @@ public:
 
 class TTsrMemorySource : public TTsrByteSource {
 public:
-    explicit TTsrMemorySource(const Bytes& bytes) : FBytes(bytes) {}
+    explicit TTsrMemorySource(const Bytes& bytes) : bytes_(bytes) {}
     size_t ReadAt(uint64_t offset, uint8_t* dst, size_t n) override {
-        if (offset >= FBytes.size()) return 0;
-        size_t k = std::min<uint64_t>(n, FBytes.size() - offset);
-        std::memcpy(dst, FBytes.data() + offset, k);
+        if (offset >= bytes_.size()) return 0;
+        size_t k = std::min<uint64_t>(n, bytes_.size() - offset);
+        std::memcpy(dst, bytes_.data() + offset, k);
         return k;
     }
 
 private:
-    const Bytes& FBytes;
+    const Bytes& bytes_;
 };
 
 }  // namespace traxel

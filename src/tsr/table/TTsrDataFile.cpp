@@ -19,34 +19,34 @@ constexpr size_t kCompanionBytes = 130;
 }  // namespace
 
 TTsrTableFile::TTsrTableFile(TfsFileSystem* fileSystem, std::string fileName)
-    : FFileSystem(fileSystem), FFileName(std::move(fileName)), FStorage(fileSystem), FBytes(FStorage) {}
+    : fileSystem_(fileSystem), fileName_(std::move(fileName)), storage_(fileSystem), bytes_(storage_) {}
 
 TTsrTableFile::~TTsrTableFile() = default;
 
 void TTsrTableFile::OpenStorage(bool readOnly, bool exclusive) {
-    FReadOnly = readOnly;
+    readOnly_ = readOnly;
     try {
-        FStorage.OpenFile(FFileName, readOnly, exclusive);
+        storage_.OpenFile(fileName_, readOnly, exclusive);
     } catch (const ETsrPMStorageAccessDenied&) {
-        throw ETsrEngine(tsr_reason::NoWriteAccess, FFileName);
+        throw ETsrEngine(tsr_reason::NoWriteAccess, fileName_);
     } catch (const ETsrPMStorageNotFound&) {
-        throw ETsrEngine(tsr_reason::FileNotFoundOrDenied, FFileName);
+        throw ETsrEngine(tsr_reason::FileNotFoundOrDenied, fileName_);
     } catch (const ETsrPageManager&) {
-        throw ETsrEngine(tsr_reason::CannotOpenFile, FFileName);
+        throw ETsrEngine(tsr_reason::CannotOpenFile, fileName_);
     }
 }
 
 void TTsrTableFile::CreateStorage() {
-    FReadOnly = false;
+    readOnly_ = false;
     try {
-        FStorage.CreateFile(FFileName);
+        storage_.CreateFile(fileName_);
     } catch (const ETsrPageManager&) {
-        throw ETsrEngine(tsr_reason::CannotOpenFile, FFileName);
+        throw ETsrEngine(tsr_reason::CannotOpenFile, fileName_);
     }
 }
 
 void TTsrTableFile::CloseStorage() {
-    if (FStorage.IsOpen()) FStorage.CloseFile();
+    if (storage_.IsOpen()) storage_.CloseFile();
 }
 
 TTsrDataFile1::~TTsrDataFile1() {
@@ -59,12 +59,12 @@ TTsrDataFile1::~TTsrDataFile1() {
 }
 
 bool TTsrDataFile1::ReadCompanion(const std::string& ext, Bytes& out) {
-    std::string name = ChangeFileExt(FFileName, ext);
-    TfsHandle h = FFileSystem->FileOpen(name, fs_mode::ReadOnly | fs_mode::ShareDenyNone);
+    std::string name = ChangeFileExt(fileName_, ext);
+    TfsHandle h = fileSystem_->FileOpen(name, fs_mode::ReadOnly | fs_mode::ShareDenyNone);
     if (h < 0) return false;
     out.assign(kCompanionBytes, 0);
-    int32_t got = FFileSystem->FileRead(h, out.data(), int32_t(out.size()), 0);
-    FFileSystem->FileClose(h);
+    int32_t got = fileSystem_->FileRead(h, out.data(), int32_t(out.size()), 0);
+    fileSystem_->FileClose(h);
     if (got < 0) return false;
     out.resize(size_t(got));
     return true;
@@ -74,20 +74,20 @@ void TTsrDataFile1::Open(bool readOnly, bool exclusive, const std::string& passw
     OpenStorage(readOnly, exclusive);
     try {
         TTsrHeaderContext ctx;
-        ctx.FileName = FFileName;
+        ctx.FileName = fileName_;
         ctx.Password = password;
         ctx.ReadCompanion = [this](const std::string& ext, Bytes& out) { return ReadCompanion(ext, out); };
         try {
-            FDef = ReadDefinition(FBytes, ctx);
+            def_ = ReadDefinition(bytes_, ctx);
         } catch (const ETsrPageManager&) {
-            throw ETsrEngine(tsr_reason::ReadFileError, FFileName);
+            throw ETsrEngine(tsr_reason::ReadFileError, fileName_);
         }
         PrepareRecordAccess();
         ClampRecordCount();
-        if (!RecordPlausible()) throw ETsrEngine(tsr_reason::InvalidCredentials, FFileName);
+        if (!RecordPlausible()) throw ETsrEngine(tsr_reason::InvalidCredentials, fileName_);
     } catch (...) {
-        FDef = TTsrTableDefinition{};
-        FPlainRecords = false;
+        def_ = TTsrTableDefinition{};
+        plainRecords_ = false;
         CloseStorage();
         throw;
     }
@@ -95,26 +95,26 @@ void TTsrDataFile1::Open(bool readOnly, bool exclusive, const std::string& passw
 
 void TTsrDataFile1::Create(TTsrTableDefinition definition, const Bytes& headerBytes) {
     CreateStorage();
-    FDef = std::move(definition);
+    def_ = std::move(definition);
     PrepareRecordAccess();
     try {
-        FBytes.WriteAt(0, headerBytes.data(), headerBytes.size());
+        bytes_.WriteAt(0, headerBytes.data(), headerBytes.size());
         SetFileLength();
     } catch (const ETsrPageManager&) {
         CloseStorage();
-        throw ETsrEngine(tsr_reason::WriteFileError, FFileName);
+        throw ETsrEngine(tsr_reason::WriteFileError, fileName_);
     }
 }
 
 void TTsrDataFile1::PrepareRecordAccess() {
-    FDecoder = TTsrRecordDecoder(FDef.Header.Columns, FDef.Header.TableLevel, FDef.Header.RecordSize);
-    FPlainRecords = FDef.Cipher && FDef.Cipher->IsIdentity();
+    decoder_ = TTsrRecordDecoder(def_.Header.Columns, def_.Header.TableLevel, def_.Header.RecordSize);
+    plainRecords_ = def_.Cipher && def_.Cipher->IsIdentity();
 }
 
 void TTsrDataFile1::Close() {
-    if (!FStorage.IsOpen()) return;
+    if (!storage_.IsOpen()) return;
     std::exception_ptr failure;
-    if (!FReadOnly) {
+    if (!readOnly_) {
         try {
             Flush();
         } catch (...) {
@@ -122,31 +122,31 @@ void TTsrDataFile1::Close() {
         }
     }
     CloseStorage();
-    FDef = TTsrTableDefinition{};
-    FDecoder = TTsrRecordDecoder{};
-    FPlainRecords = false;
+    def_ = TTsrTableDefinition{};
+    decoder_ = TTsrRecordDecoder{};
+    plainRecords_ = false;
     if (failure) std::rethrow_exception(failure);
 }
 
 void TTsrDataFile1::Flush() {
-    if (!FStorage.IsOpen() || FReadOnly) return;
+    if (!storage_.IsOpen() || readOnly_) return;
     try {
-        FStorage.Flush();
+        storage_.Flush();
     } catch (const Exception&) {
-        throw ETsrEngine(tsr_reason::WriteFileError, FFileName);
+        throw ETsrEngine(tsr_reason::WriteFileError, fileName_);
     }
 }
 
 // The file must hold the stored number of records; a larger count (a file
 // cut short) is lowered to what the file holds and written back.
 void TTsrDataFile1::ClampRecordCount() {
-    auto& h = FDef.Header;
-    int64_t size = FStorage.Size();
+    auto& h = def_.Header;
+    int64_t size = storage_.Size();
     int64_t room = size > int64_t(h.DataStart) ? (size - int64_t(h.DataStart)) / h.RecordSize : 0;
     if (h.RecordCount < 0) h.RecordCount = 0;
     if (int64_t(h.RecordCount) <= room) return;
     h.RecordCount = int32_t(room);
-    if (!FReadOnly) StoreRecordCount(h.RecordCount);
+    if (!readOnly_) StoreRecordCount(h.RecordCount);
 }
 
 int TTsrDataFile1::ReadRecord(int32_t n, uint8_t* buffer) {
@@ -154,23 +154,23 @@ int TTsrDataFile1::ReadRecord(int32_t n, uint8_t* buffer) {
     const size_t size = size_t(RecordSize());
     try {
         // A plain record on one page is copied from the cache at once.
-        if (const uint8_t* p = FPlainRecords ? FBytes.PeekAt(RecordOffset(n), size) : nullptr) {
+        if (const uint8_t* p = plainRecords_ ? bytes_.PeekAt(RecordOffset(n), size) : nullptr) {
             std::memcpy(buffer, p, size);
             return 0;
         }
-        if (FBytes.ReadAt(RecordOffset(n), buffer, size) != size) return -2;
+        if (bytes_.ReadAt(RecordOffset(n), buffer, size) != size) return -2;
     } catch (const Exception&) {
         return -2;
     }
-    FDef.Cipher->Decrypt(buffer, size);
+    def_.Cipher->Decrypt(buffer, size);
     return 0;
 }
 
 const uint8_t* TTsrDataFile1::RecordBytesCopied(int32_t n, uint8_t* scratch) {
     if (n < 1) return nullptr;
-    if (FPlainRecords) {
+    if (plainRecords_) {
         try {
-            if (const uint8_t* p = FBytes.PeekAt(RecordOffset(n), size_t(RecordSize()))) return p;
+            if (const uint8_t* p = bytes_.PeekAt(RecordOffset(n), size_t(RecordSize()))) return p;
         } catch (const Exception&) {
             return nullptr;
         }
@@ -179,11 +179,11 @@ const uint8_t* TTsrDataFile1::RecordBytesCopied(int32_t n, uint8_t* scratch) {
 }
 
 int TTsrDataFile1::WriteRecord(int32_t n, const uint8_t* buffer) {
-    if (n < 1 || FReadOnly) return -3;
+    if (n < 1 || readOnly_) return -3;
     std::vector<uint8_t> unit(buffer, buffer + RecordSize());
-    FDef.Cipher->Encrypt(unit.data(), unit.size());
+    def_.Cipher->Encrypt(unit.data(), unit.size());
     try {
-        FBytes.WriteAt(RecordOffset(n), unit.data(), unit.size());
+        bytes_.WriteAt(RecordOffset(n), unit.data(), unit.size());
     } catch (const Exception&) {
         return -3;
     }
@@ -193,21 +193,21 @@ int TTsrDataFile1::WriteRecord(int32_t n, const uint8_t* buffer) {
 void TTsrDataFile1::StoreRecordCount(int32_t count) {
     uint8_t b[4];
     le::put32(b, uint32_t(count));
-    FBytes.WriteAt(FDef.Header.RecordCountOffset, b, 4);
+    bytes_.WriteAt(def_.Header.RecordCountOffset, b, 4);
 }
 
 void TTsrDataFile1::SetFileLength() {
-    const auto& h = FDef.Header;
+    const auto& h = def_.Header;
     uint64_t end = h.DataStart + uint64_t(h.RecordCount) * uint64_t(h.RecordSize);
-    uint64_t pageSize = uint64_t(FStorage.ClientPageSize());
-    FStorage.Truncate(int64_t((end + pageSize - 1) / pageSize));
+    uint64_t pageSize = uint64_t(storage_.ClientPageSize());
+    storage_.Truncate(int64_t((end + pageSize - 1) / pageSize));
 }
 
 int TTsrDataFile1::AppendRecord(const uint8_t* buffer) {
     int32_t n = RecordCount() + 1;
     if (int r = WriteRecord(n, buffer); r != 0) return r;
     try {
-        FDef.Header.RecordCount = n;
+        def_.Header.RecordCount = n;
         StoreRecordCount(n);
         SetFileLength();
     } catch (const Exception&) {
@@ -217,10 +217,10 @@ int TTsrDataFile1::AppendRecord(const uint8_t* buffer) {
 }
 
 int TTsrDataFile1::RemoveLastRecord() {
-    if (RecordCount() < 1 || FReadOnly) return -3;
+    if (RecordCount() < 1 || readOnly_) return -3;
     try {
-        FDef.Header.RecordCount -= 1;
-        StoreRecordCount(FDef.Header.RecordCount);
+        def_.Header.RecordCount -= 1;
+        StoreRecordCount(def_.Header.RecordCount);
         SetFileLength();
     } catch (const Exception&) {
         return -3;
@@ -229,9 +229,9 @@ int TTsrDataFile1::RemoveLastRecord() {
 }
 
 int TTsrDataFile1::Clear() {
-    if (FReadOnly) return -3;
+    if (readOnly_) return -3;
     try {
-        FDef.Header.RecordCount = 0;
+        def_.Header.RecordCount = 0;
         StoreRecordCount(0);
         SetFileLength();
     } catch (const Exception&) {
@@ -241,7 +241,7 @@ int TTsrDataFile1::Clear() {
 }
 
 int32_t TTsrDataFile1::AutoIncValue(const uint8_t* record, int* result) const {
-    const auto& h = FDef.Header;
+    const auto& h = def_.Header;
     if (!h.HasAutoInc) {
         if (result) *result = -1;
         return kTsrNoAutoInc;
@@ -252,23 +252,23 @@ int32_t TTsrDataFile1::AutoIncValue(const uint8_t* record, int* result) const {
 }
 
 void TTsrDataFile1::SetAutoIncValue(uint8_t* record, int32_t value) const {
-    const auto& h = FDef.Header;
+    const auto& h = def_.Header;
     if (!h.HasAutoInc) return;
     le::put32(record + h.Columns[size_t(h.AutoIncColumn)].Offset, uint32_t(value));
 }
 
 void TTsrDataFile1::SetNextAutoInc(int32_t value) {
-    auto& h = FDef.Header;
+    auto& h = def_.Header;
     if (h.AutoIncCounterOffset < 0) return;
     h.AutoIncCounter = value;
     uint8_t b[4];
     le::put32(b, uint32_t(value));
-    FBytes.WriteAt(uint64_t(h.AutoIncCounterOffset), b, 4);
+    bytes_.WriteAt(uint64_t(h.AutoIncCounterOffset), b, 4);
 }
 
 Variant TTsrDataFile1::DecodeValue(int index, const uint8_t* record) const {
     TTsrValue value;
-    FDecoder.Decode(index, record, value);
+    decoder_.Decode(index, record, value);
     if (value.Type == TTsrValue::Kind::Text) return Variant(std::move(value.Text));
     return value.ToVariant();
 }
@@ -278,7 +278,7 @@ void TTsrDataFile1::EncodeValue(int index, const Variant& value, uint8_t* record
 }
 
 bool TTsrDataFile1::RecordPlausible() {
-    const auto& h = FDef.Header;
+    const auto& h = def_.Header;
     if (h.TableLevel == 5 || h.RecordCount == 0) return true;
     std::vector<uint8_t> rec(size_t(h.RecordSize));
     if (ReadRecord(1, rec.data()) != 0) return false;

@@ -26,11 +26,11 @@ public:
     TTsrTableFile(const TTsrTableFile&) = delete;
     TTsrTableFile& operator=(const TTsrTableFile&) = delete;
 
-    const std::string& FileName() const { return FFileName; }
-    TfsFileSystem* FileSystem() const { return FFileSystem; }
-    bool IsOpen() const { return FStorage.IsOpen(); }
-    bool ReadOnly() const { return FReadOnly; }
-    TTsrClientStorage& Storage() { return FStorage; }
+    const std::string& FileName() const { return fileName_; }
+    TfsFileSystem* FileSystem() const { return fileSystem_; }
+    bool IsOpen() const { return storage_.IsOpen(); }
+    bool ReadOnly() const { return readOnly_; }
+    TTsrClientStorage& Storage() { return storage_; }
 
 protected:
     // Opens the storage; page-cache failures become reasons 115 (access
@@ -39,11 +39,11 @@ protected:
     void CreateStorage();
     void CloseStorage();
 
-    TfsFileSystem* FFileSystem;
-    std::string FFileName;
-    TTsrClientStorage FStorage;
-    TTsrStorageBytes FBytes;
-    bool FReadOnly = false;
+    TfsFileSystem* fileSystem_;
+    std::string fileName_;
+    TTsrClientStorage storage_;
+    TTsrStorageBytes bytes_;
+    bool readOnly_ = false;
 };
 
 class TTsrDataFile : public TTsrTableFile {
@@ -66,14 +66,14 @@ public:
     void Create(TTsrTableDefinition definition, const Bytes& headerBytes);
     void Close();
 
-    const TTsrTableHeader& Header() const { return FDef.Header; }
-    const TTsrEncryption& Cipher() const { return *FDef.Cipher; }
-    int Level() const { return FDef.Header.TableLevel; }
-    int RecordSize() const { return FDef.Header.RecordSize; }
-    const TColumnDefinition& Column(int index) const { return FDef.Header.Columns[size_t(index)]; }
-    int ColumnCount() const { return FDef.Header.ColumnCount(); }
+    const TTsrTableHeader& Header() const { return def_.Header; }
+    const TTsrEncryption& Cipher() const { return *def_.Cipher; }
+    int Level() const { return def_.Header.TableLevel; }
+    int RecordSize() const { return def_.Header.RecordSize; }
+    const TColumnDefinition& Column(int index) const { return def_.Header.Columns[size_t(index)]; }
+    int ColumnCount() const { return def_.Header.ColumnCount(); }
 
-    int32_t RecordCount() const { return FDef.Header.RecordCount; }
+    int32_t RecordCount() const { return def_.Header.RecordCount; }
     int32_t FirstRecord() const { return RecordCount() > 0 ? 1 : kTsrNoRecord; }
     int32_t NextRecord(int32_t n) const { return n < RecordCount() ? n + 1 : kTsrNoRecord; }
     int32_t PriorRecord(int32_t n) const { return n >= 2 ? n - 1 : kTsrNoRecord; }
@@ -87,8 +87,8 @@ public:
     // next read of this file; nullptr on a read error. Saves the copy of
     // every record when a whole table is read.
     const uint8_t* RecordBytes(int32_t n, uint8_t* scratch) {
-        if (FPlainRecords && n >= 1)
-            if (const uint8_t* p = FBytes.PeekAt(RecordOffset(n), size_t(RecordSize()))) return p;
+        if (plainRecords_ && n >= 1)
+            if (const uint8_t* p = bytes_.PeekAt(RecordOffset(n), size_t(RecordSize()))) return p;
         return RecordBytesCopied(n, scratch);
     }
     // Enciphers a copy and writes it at record n: 0, or -3 on an error.
@@ -101,16 +101,16 @@ public:
     // table has none.
     int32_t AutoIncValue(const uint8_t* record, int* result = nullptr) const;
     void SetAutoIncValue(uint8_t* record, int32_t value) const;
-    int32_t NextAutoInc() const { return FDef.Header.AutoIncCounter; }
+    int32_t NextAutoInc() const { return def_.Header.AutoIncCounter; }
     void SetNextAutoInc(int32_t value);
 
     // Column `index` (0-based) of a record buffer.
     Variant DecodeValue(int index, const uint8_t* record) const;
     // The same into a value the caller keeps from record to record.
     void DecodeValueInto(int index, const uint8_t* record, TTsrValue& out) const {
-        FDecoder.Decode(index, record, out);
+        decoder_.Decode(index, record, out);
     }
-    const TTsrRecordDecoder& Decoder() const { return FDecoder; }
+    const TTsrRecordDecoder& Decoder() const { return decoder_; }
     void EncodeValue(int index, const Variant& value, uint8_t* record) const;
 
     // Whether record 1 decodes to sane values (levels 1-4; true without
@@ -122,7 +122,7 @@ public:
 
 private:
     uint64_t RecordOffset(int32_t n) const {
-        return FDef.Header.DataStart + uint64_t(n - 1) * uint64_t(FDef.Header.RecordSize);
+        return def_.Header.DataStart + uint64_t(n - 1) * uint64_t(def_.Header.RecordSize);
     }
     // RecordBytes where the record is enciphered, crosses a page or its
     // page is not held yet.
@@ -134,9 +134,9 @@ private:
     void PrepareRecordAccess();
     bool ReadCompanion(const std::string& ext, Bytes& out);
 
-    TTsrTableDefinition FDef;
-    TTsrRecordDecoder FDecoder;  // the columns of FDef, prepared for decoding
-    bool FPlainRecords = false;  // not enciphered: records can be read in place
+    TTsrTableDefinition def_;
+    TTsrRecordDecoder decoder_;  // the columns of def_, prepared for decoding
+    bool plainRecords_ = false;  // not enciphered: records can be read in place
 };
 
 }  // namespace traxel

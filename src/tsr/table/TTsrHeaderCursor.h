@@ -13,15 +13,15 @@ namespace traxel {
 class TTsrHeaderCursor {
 public:
     TTsrHeaderCursor(TTsrByteSource& source, const std::string& fileName, int level)
-        : FSource(source), FName(fileName), FLevel(level) {}
+        : source_(source), name_(fileName), level_(level) {}
 
-    uint64_t Position() const { return FPos; }
-    void Seek(uint64_t pos) { FPos = pos; }
-    void Skip(uint64_t n) { FPos += n; }
+    uint64_t Position() const { return pos_; }
+    void Seek(uint64_t pos) { pos_ = pos; }
+    void Skip(uint64_t n) { pos_ += n; }
 
     void Read(uint8_t* dst, size_t n) {
-        if (FSource.ReadAt(FPos, dst, n) != n) throw ETsrEngine(tsr_reason::ReadFileError, FName);
-        FPos += n;
+        if (source_.ReadAt(pos_, dst, n) != n) throw ETsrEngine(tsr_reason::ReadFileError, name_);
+        pos_ += n;
     }
     // Reads in pieces, so a damaged length cannot make the reader allocate
     // more than the file holds before it finds the file too short.
@@ -85,14 +85,14 @@ public:
 
     // 8-bit stored text to UTF-8 by the level's code page.
     std::string Text(const std::string& stored) const {
-        return FLevel <= 2 ? Cp1252ToUtf8(OemToAnsi(stored)) : Cp1252ToUtf8(stored);
+        return level_ <= 2 ? Cp1252ToUtf8(OemToAnsi(stored)) : Cp1252ToUtf8(stored);
     }
 
 private:
-    TTsrByteSource& FSource;
-    const std::string& FName;
-    int FLevel;
-    uint64_t FPos = 0;
+    TTsrByteSource& source_;
+    const std::string& name_;
+    int level_;
+    uint64_t pos_ = 0;
 };
 
 }  // namespace traxel

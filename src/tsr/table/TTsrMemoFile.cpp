@@ -19,23 +19,23 @@ constexpr uint8_t kLF = 10;
 }  // namespace
 
 TTsrMemoFile::TTsrMemoFile(TfsFileSystem* fileSystem, std::string fileName, const TTsrEncryption* cipher, int level)
-    : TTsrBlockedBinaryFile(fileSystem, std::move(fileName), cipher, tsr_reason::CannotOpenMemoFile), FLevel(level) {}
+    : TTsrBlockedBinaryFile(fileSystem, std::move(fileName), cipher, tsr_reason::CannotOpenMemoFile), level_(level) {}
 
 template <typename F>
 void TTsrMemoFile::WalkText(int32_t first, F take) {
-    if (!ValidBlock(first)) throw ETsrEngine(tsr_reason::MemoFileDamaged, FFileName);
+    if (!ValidBlock(first)) throw ETsrEngine(tsr_reason::MemoFileDamaged, fileName_);
     std::vector<uint8_t> block(kTsrMemoBlockSize);
     int32_t b = first;
     for (int32_t steps = 0;; ++steps) {
-        if (steps >= FLastBlock) throw ETsrEngine(tsr_reason::MemoFileDamaged, FFileName);
-        if (ReadBlock(b, block.data()) != 0) throw ETsrEngine(tsr_reason::ReadFileError, FFileName);
+        if (steps >= lastBlock_) throw ETsrEngine(tsr_reason::MemoFileDamaged, fileName_);
+        if (ReadBlock(b, block.data()) != 0) throw ETsrEngine(tsr_reason::ReadFileError, fileName_);
         for (int32_t i = 4; i < kTsrMemoBlockSize; ++i) {
             uint8_t c = block[size_t(i)];
             if (c == kEndOfText || c == kEofMark) return;
             take(c);
         }
         b = ChainNext(block.data());
-        if (b == 0) throw ETsrEngine(tsr_reason::MemoFileDamaged, FFileName);
+        if (b == 0) throw ETsrEngine(tsr_reason::MemoFileDamaged, fileName_);
     }
 }
 
@@ -50,7 +50,7 @@ std::string TTsrMemoFile::ReadMemo(int32_t first) {
             stored += char(c);
         }
     });
-    return Cp1252ToUtf8(FLevel <= 2 ? OemToAnsi(stored) : stored);
+    return Cp1252ToUtf8(level_ <= 2 ? OemToAnsi(stored) : stored);
 }
 
 int64_t TTsrMemoFile::MemoLength(int32_t first) {
@@ -60,9 +60,9 @@ int64_t TTsrMemoFile::MemoLength(int32_t first) {
 }
 
 int32_t TTsrMemoFile::WriteMemo(int32_t oldFirst, const std::string& text) {
-    if (FDamaged) throw ETsrEngine(tsr_reason::BlobFileDamaged, FFileName);
+    if (damaged_) throw ETsrEngine(tsr_reason::BlobFileDamaged, fileName_);
     if (oldFirst != 0) {
-        if (int r = FreeChain(oldFirst); r != 0) throw ETsrEngine(int16_t(-r), FFileName);
+        if (int r = FreeChain(oldFirst); r != 0) throw ETsrEngine(int16_t(-r), fileName_);
     }
     std::string ansi = Utf8ToCp1252(text);
     std::string stored;
@@ -71,20 +71,20 @@ int32_t TTsrMemoFile::WriteMemo(int32_t oldFirst, const std::string& text) {
         if (c == '\r' && i + 1 < ansi.size() && ansi[i + 1] == '\n') ++i;
         stored += (c == '\n') ? '\r' : c;
     }
-    if (FLevel <= 2) stored = AnsiToOem(stored);
+    if (level_ <= 2) stored = AnsiToOem(stored);
     if (stored.empty()) return 0;
     stored.push_back(char(kEndOfText));
     std::vector<uint8_t> block(kTsrMemoBlockSize);
     int32_t first = 0;
     for (size_t pos = 0; pos < stored.size(); pos += kTsrMemoTextBytes) {
         int32_t b = 0;
-        if (int r = AllocateBlock(b); r != 0) throw ETsrEngine(int16_t(-r), FFileName);
+        if (int r = AllocateBlock(b); r != 0) throw ETsrEngine(int16_t(-r), fileName_);
         if (first == 0) first = b;
         std::fill(block.begin(), block.end(), 0);
         size_t n = std::min<size_t>(kTsrMemoTextBytes, stored.size() - pos);
         std::memcpy(block.data() + 4, stored.data() + pos, n);
         bool last = pos + kTsrMemoTextBytes >= stored.size();
-        if (WriteChainBlock(b, block.data(), last) != 0) throw ETsrEngine(tsr_reason::WriteFileError, FFileName);
+        if (WriteChainBlock(b, block.data(), last) != 0) throw ETsrEngine(tsr_reason::WriteFileError, fileName_);
     }
     return first;
 }

@@ -34,7 +34,7 @@ private:
     // Walks the chain; calls take(byte) for each text byte up to the end.
     template <typename F>
     void WalkText(int32_t first, F take);
-    int FLevel;
+    int level_;
 };
 
 }  // namespace traxel

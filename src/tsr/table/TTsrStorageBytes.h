@@ -10,7 +10,7 @@ namespace traxel {
 
 class TTsrStorageBytes : public TTsrByteSource {
 public:
-    explicit TTsrStorageBytes(TTsrClientStorage& client) : FClient(client) {}
+    explicit TTsrStorageBytes(TTsrClientStorage& client) : client_(client) {}
     // Reads up to n bytes; stops at the end of the storage's last page
     // (bytes of that page past the file's end read as zero).
     size_t ReadAt(uint64_t offset, uint8_t* dst, size_t n) override;
@@ -21,8 +21,8 @@ public:
     const uint8_t* PeekAt(uint64_t offset, size_t n) {
         // Bytes on the page the last peek found (records that follow each
         // other) need no division and no move of the site.
-        if (offset >= FPeekStart && offset + n <= FPeekEnd && FPeekPageSize == FClient.ClientPageSize())
-            if (const uint8_t* page = FClient.DefaultSite().HeldPageData(FPeekPage)) return page + (offset - FPeekStart);
+        if (offset >= peekStart_ && offset + n <= peekEnd_ && peekPageSize_ == client_.ClientPageSize())
+            if (const uint8_t* page = client_.DefaultSite().HeldPageData(peekPage_)) return page + (offset - peekStart_);
         return PeekAtPage(offset, n);
     }
     // Writes n bytes, creating pages past the end of the file.
@@ -31,13 +31,13 @@ public:
 private:
     const uint8_t* PeekAtPage(uint64_t offset, size_t n);
 
-    TTsrClientStorage& FClient;
+    TTsrClientStorage& client_;
     // The logical page of the last peek, the file offsets it spans and the
     // page size that numbering was made with (an empty span at first).
-    int64_t FPeekPage = -1;
-    uint64_t FPeekStart = 1;
-    uint64_t FPeekEnd = 0;
-    int32_t FPeekPageSize = 0;
+    int64_t peekPage_ = -1;
+    uint64_t peekStart_ = 1;
+    uint64_t peekEnd_ = 0;
+    int32_t peekPageSize_ = 0;
 };
 
 }  // namespace traxel

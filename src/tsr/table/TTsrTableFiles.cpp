@@ -9,10 +9,10 @@
 namespace traxel {
 
 TTsrTableFiles::TTsrTableFiles(TfsFileSystem* fileSystem, std::string dataFileName, std::string databaseFolder)
-    : FFileSystem(fileSystem),
-      FDataFileName(std::move(dataFileName)),
-      FDatabaseFolder(std::move(databaseFolder)),
-      FData(std::make_unique<TTsrDataFile1>(fileSystem, FDataFileName)) {}
+    : fileSystem_(fileSystem),
+      dataFileName_(std::move(dataFileName)),
+      databaseFolder_(std::move(databaseFolder)),
+      data_(std::make_unique<TTsrDataFile1>(fileSystem, dataFileName_)) {}
 
 TTsrTableFiles::~TTsrTableFiles() {
     try {
@@ -23,38 +23,38 @@ TTsrTableFiles::~TTsrTableFiles() {
 }
 
 void TTsrTableFiles::Open(bool readOnly, bool exclusive, const std::string& password, bool repairMode) {
-    FData->Open(readOnly, exclusive, password);
+    data_->Open(readOnly, exclusive, password);
     try {
-        const auto& h = FData->Header();
+        const auto& h = data_->Header();
         if (h.HasMemo) {
-            FMemo = std::make_unique<TTsrMemoFile>(FFileSystem, ChangeFileExt(FDataFileName, ".mmo"), &FData->Cipher(),
+            memo_ = std::make_unique<TTsrMemoFile>(fileSystem_, ChangeFileExt(dataFileName_, ".mmo"), &data_->Cipher(),
                                                    h.TableLevel);
             if (!repairMode) {
-                FMemo->OpenBlocked(readOnly, exclusive);
+                memo_->OpenBlocked(readOnly, exclusive);
             } else {
                 try {
-                    FMemo->OpenBlocked(readOnly, exclusive);
+                    memo_->OpenBlocked(readOnly, exclusive);
                 } catch (const ETsrEngine&) {
-                    FMemo.reset();
+                    memo_.reset();
                 }
             }
         }
         if (h.HasBlobFile) {
-            FBlob = std::make_unique<TTsrBlobFile>(FFileSystem, ChangeFileExt(FDataFileName, ".blb"), &FData->Cipher());
+            blob_ = std::make_unique<TTsrBlobFile>(fileSystem_, ChangeFileExt(dataFileName_, ".blb"), &data_->Cipher());
             if (!repairMode) {
-                FBlob->OpenBlocked(readOnly, exclusive);
+                blob_->OpenBlocked(readOnly, exclusive);
             } else {
                 try {
-                    FBlob->OpenBlocked(readOnly, exclusive);
+                    blob_->OpenBlocked(readOnly, exclusive);
                 } catch (const ETsrEngine&) {
-                    FBlob.reset();
+                    blob_.reset();
                 }
             }
         }
     } catch (...) {
-        FMemo.reset();
-        FBlob.reset();
-        FData->Close();
+        memo_.reset();
+        blob_.reset();
+        data_->Close();
         throw;
     }
 }
@@ -62,21 +62,21 @@ void TTsrTableFiles::Open(bool readOnly, bool exclusive, const std::string& pass
 void TTsrTableFiles::Create(TTsrTableDefinition definition, const Bytes& headerBytes, int32_t blobBlockSize) {
     bool memo = definition.Header.HasMemo, blob = definition.Header.HasBlobFile;
     int level = definition.Header.TableLevel;
-    FData->Create(std::move(definition), headerBytes);
+    data_->Create(std::move(definition), headerBytes);
     if (memo) {
-        FMemo = std::make_unique<TTsrMemoFile>(FFileSystem, ChangeFileExt(FDataFileName, ".mmo"), &FData->Cipher(), level);
-        FMemo->CreateBlocked(kTsrMemoBlockSize);
+        memo_ = std::make_unique<TTsrMemoFile>(fileSystem_, ChangeFileExt(dataFileName_, ".mmo"), &data_->Cipher(), level);
+        memo_->CreateBlocked(kTsrMemoBlockSize);
     }
     if (blob) {
-        FBlob = std::make_unique<TTsrBlobFile>(FFileSystem, ChangeFileExt(FDataFileName, ".blb"), &FData->Cipher());
-        FBlob->CreateBlocked(blobBlockSize);
+        blob_ = std::make_unique<TTsrBlobFile>(fileSystem_, ChangeFileExt(dataFileName_, ".blb"), &data_->Cipher());
+        blob_->CreateBlocked(blobBlockSize);
     }
 }
 
 void TTsrTableFiles::Close() {
     std::exception_ptr failure;
-    for (TTsrBlockedBinaryFile* f : {static_cast<TTsrBlockedBinaryFile*>(FMemo.get()),
-                                     static_cast<TTsrBlockedBinaryFile*>(FBlob.get())}) {
+    for (TTsrBlockedBinaryFile* f : {static_cast<TTsrBlockedBinaryFile*>(memo_.get()),
+                                     static_cast<TTsrBlockedBinaryFile*>(blob_.get())}) {
         if (!f) continue;
         try {
             f->Close();
@@ -84,10 +84,10 @@ void TTsrTableFiles::Close() {
             if (!failure) failure = std::current_exception();
         }
     }
-    FMemo.reset();
-    FBlob.reset();
+    memo_.reset();
+    blob_.reset();
     try {
-        FData->Close();
+        data_->Close();
     } catch (...) {
         if (!failure) failure = std::current_exception();
     }
@@ -95,31 +95,31 @@ void TTsrTableFiles::Close() {
 }
 
 void TTsrTableFiles::Flush() {
-    if (FMemo) FMemo->Flush();
-    if (FBlob) FBlob->Flush();
-    FData->Flush();
+    if (memo_) memo_->Flush();
+    if (blob_) blob_->Flush();
+    data_->Flush();
 }
 
 void TTsrTableFiles::ReadRecord(int32_t n, std::vector<uint8_t>& record) {
-    if (n < 1 || n > FData->RecordCount()) throw ETsrEngine(tsr_reason::RecordNotFound, FDataFileName);
-    record.resize(size_t(FData->RecordSize()));
-    if (FData->ReadRecord(n, record.data()) != 0) throw ETsrEngine(tsr_reason::ReadFileError, FDataFileName);
+    if (n < 1 || n > data_->RecordCount()) throw ETsrEngine(tsr_reason::RecordNotFound, dataFileName_);
+    record.resize(size_t(data_->RecordSize()));
+    if (data_->ReadRecord(n, record.data()) != 0) throw ETsrEngine(tsr_reason::ReadFileError, dataFileName_);
 }
 
 Variant TTsrTableFiles::FieldValue(int index, const std::vector<uint8_t>& record) {
-    const TColumnDefinition& c = FData->Column(index);
-    Variant v = FData->DecodeValue(index, record.data());
+    const TColumnDefinition& c = data_->Column(index);
+    Variant v = data_->DecodeValue(index, record.data());
     if (v.IsNull()) return v;
     switch (c.TypeCode) {
         case tsrcode::Memo:
-            if (!FMemo) throw ETsrEngine(tsr_reason::CannotOpenMemoFile, ChangeFileExt(FDataFileName, ".mmo"));
-            return Variant(FMemo->ReadMemo(int32_t(v.AsInt64())));
+            if (!memo_) throw ETsrEngine(tsr_reason::CannotOpenMemoFile, ChangeFileExt(dataFileName_, ".mmo"));
+            return Variant(memo_->ReadMemo(int32_t(v.AsInt64())));
         case tsrcode::Blob:
-            if (!FBlob) throw ETsrEngine(tsr_reason::CannotOpenBlobFile, ChangeFileExt(FDataFileName, ".blb"));
-            return Variant(BlobColumnData(FBlob->ReadBlob(int32_t(v.AsInt64())), FDatabaseFolder));
+            if (!blob_) throw ETsrEngine(tsr_reason::CannotOpenBlobFile, ChangeFileExt(dataFileName_, ".blb"));
+            return Variant(BlobColumnData(blob_->ReadBlob(int32_t(v.AsInt64())), databaseFolder_));
         case tsrcode::WideMemo:
-            if (!FBlob) throw ETsrEngine(tsr_reason::CannotOpenBlobFile, ChangeFileExt(FDataFileName, ".blb"));
-            return Variant(WideMemoText(FBlob->ReadBlob(int32_t(v.AsInt64()))));
+            if (!blob_) throw ETsrEngine(tsr_reason::CannotOpenBlobFile, ChangeFileExt(dataFileName_, ".blb"));
+            return Variant(WideMemoText(blob_->ReadBlob(int32_t(v.AsInt64()))));
         case tsrcode::Enum: return Variant(EnumText(c, v.AsInt64()));
         default: return v;
     }
@@ -129,37 +129,37 @@ std::vector<Variant> TTsrTableFiles::ReadRow(int32_t n) {
     std::vector<uint8_t> record;
     ReadRecord(n, record);
     std::vector<Variant> row;
-    row.reserve(size_t(FData->ColumnCount()));
-    for (int i = 0; i < FData->ColumnCount(); ++i) row.push_back(FieldValue(i, record));
+    row.reserve(size_t(data_->ColumnCount()));
+    for (int i = 0; i < data_->ColumnCount(); ++i) row.push_back(FieldValue(i, record));
     return row;
 }
 
 int32_t TTsrTableFiles::StoreBlobColumn(const TColumnDefinition& c, const Variant& v, bool raw) {
     if (c.TypeCode == tsrcode::Memo) {
-        if (!FMemo) throw ETsrEngine(tsr_reason::CannotOpenMemoFile, ChangeFileExt(FDataFileName, ".mmo"));
-        return FMemo->WriteMemo(0, v.AsString());
+        if (!memo_) throw ETsrEngine(tsr_reason::CannotOpenMemoFile, ChangeFileExt(dataFileName_, ".mmo"));
+        return memo_->WriteMemo(0, v.AsString());
     }
-    if (!FBlob) throw ETsrEngine(tsr_reason::CannotOpenBlobFile, ChangeFileExt(FDataFileName, ".blb"));
-    if (c.TypeCode == tsrcode::WideMemo) return FBlob->WriteBlob(0, MakeWideMemoValue(v.AsString()));
+    if (!blob_) throw ETsrEngine(tsr_reason::CannotOpenBlobFile, ChangeFileExt(dataFileName_, ".blb"));
+    if (c.TypeCode == tsrcode::WideMemo) return blob_->WriteBlob(0, MakeWideMemoValue(v.AsString()));
     Bytes data = v.AsBytes();
-    return FBlob->WriteBlob(0, raw ? data : MakeBlobValue(data));
+    return blob_->WriteBlob(0, raw ? data : MakeBlobValue(data));
 }
 
 int32_t TTsrTableFiles::TakeAutoInc(const Variant& v) {
-    int32_t counter = FData->NextAutoInc();
+    int32_t counter = data_->NextAutoInc();
     if (v.IsClear()) {
-        FData->SetNextAutoInc(counter + 1);
+        data_->SetNextAutoInc(counter + 1);
         return counter;
     }
     int32_t given = int32_t(v.AsInt64());
-    if (given >= counter) FData->SetNextAutoInc(given + 1);
+    if (given >= counter) data_->SetNextAutoInc(given + 1);
     return given;
 }
 
 std::vector<uint8_t> TTsrTableFiles::MakeRecord(const std::vector<Variant>& values, const std::vector<bool>& rawBlob) {
-    std::vector<uint8_t> record(size_t(FData->RecordSize()), 0);
-    for (int i = 0; i < FData->ColumnCount(); ++i) {
-        const TColumnDefinition& c = FData->Column(i);
+    std::vector<uint8_t> record(size_t(data_->RecordSize()), 0);
+    for (int i = 0; i < data_->ColumnCount(); ++i) {
+        const TColumnDefinition& c = data_->Column(i);
         Variant v = size_t(i) < values.size() ? values[size_t(i)] : Variant::Null();
         bool raw = size_t(i) < rawBlob.size() && rawBlob[size_t(i)];
         switch (c.TypeCode) {
@@ -179,7 +179,7 @@ std::vector<uint8_t> TTsrTableFiles::MakeRecord(const std::vector<Variant>& valu
                 break;
             default: break;
         }
-        FData->EncodeValue(i, v, record.data());
+        data_->EncodeValue(i, v, record.data());
     }
     return record;
 }
@@ -187,30 +187,30 @@ std::vector<uint8_t> TTsrTableFiles::MakeRecord(const std::vector<Variant>& valu
 void TTsrTableFiles::DeleteRecord(int32_t n) {
     std::vector<uint8_t> record;
     ReadRecord(n, record);
-    for (int i = 0; i < FData->ColumnCount(); ++i) {
-        const TColumnDefinition& c = FData->Column(i);
+    for (int i = 0; i < data_->ColumnCount(); ++i) {
+        const TColumnDefinition& c = data_->Column(i);
         bool memo = c.TypeCode == tsrcode::Memo;
         if (!memo && c.TypeCode != tsrcode::Blob && c.TypeCode != tsrcode::WideMemo) continue;
-        Variant v = FData->DecodeValue(i, record.data());
-        TTsrBlockedBinaryFile* file = memo ? static_cast<TTsrBlockedBinaryFile*>(FMemo.get()) : FBlob.get();
+        Variant v = data_->DecodeValue(i, record.data());
+        TTsrBlockedBinaryFile* file = memo ? static_cast<TTsrBlockedBinaryFile*>(memo_.get()) : blob_.get();
         if (v.IsNull() || !file) continue;
         if (int r = file->FreeChain(int32_t(v.AsInt64())); r != 0) throw ETsrEngine(int16_t(-r), file->FileName());
     }
     int autoResult = 0;
-    int32_t autoInc = FData->AutoIncValue(record.data(), &autoResult);
-    int32_t last = FData->RecordCount();
+    int32_t autoInc = data_->AutoIncValue(record.data(), &autoResult);
+    int32_t last = data_->RecordCount();
     if (n != last) {
         std::vector<uint8_t> moved;
         ReadRecord(last, moved);
-        if (FData->WriteRecord(n, moved.data()) != 0) throw ETsrEngine(tsr_reason::WriteFileError, FDataFileName);
+        if (data_->WriteRecord(n, moved.data()) != 0) throw ETsrEngine(tsr_reason::WriteFileError, dataFileName_);
     }
-    if (FData->RemoveLastRecord() != 0) throw ETsrEngine(tsr_reason::WriteFileError, FDataFileName);
-    if (autoResult == 0 && FData->NextAutoInc() == autoInc + 1) FData->SetNextAutoInc(autoInc);
+    if (data_->RemoveLastRecord() != 0) throw ETsrEngine(tsr_reason::WriteFileError, dataFileName_);
+    if (autoResult == 0 && data_->NextAutoInc() == autoInc + 1) data_->SetNextAutoInc(autoInc);
 }
 
 void TTsrTableFiles::AppendRow(const std::vector<Variant>& values, const std::vector<bool>& rawBlob) {
     std::vector<uint8_t> record = MakeRecord(values, rawBlob);
-    if (FData->AppendRecord(record.data()) != 0) throw ETsrEngine(tsr_reason::WriteFileError, FDataFileName);
+    if (data_->AppendRecord(record.data()) != 0) throw ETsrEngine(tsr_reason::WriteFileError, dataFileName_);
 }
 
 }  // namespace traxel

@@ -29,10 +29,10 @@ public:
     void Close();
     void Flush();
 
-    TTsrDataFile1& Data() { return *FData; }
-    TTsrMemoFile* Memo() { return FMemo.get(); }
-    TTsrBlobFile* Blob() { return FBlob.get(); }
-    const TTsrTableHeader& Header() const { return FData->Header(); }
+    TTsrDataFile1& Data() { return *data_; }
+    TTsrMemoFile* Memo() { return memo_.get(); }
+    TTsrBlobFile* Blob() { return blob_.get(); }
+    const TTsrTableHeader& Header() const { return data_->Header(); }
 
     // Reads record n (1-based) into the buffer; raises ETsrEngine 2 on a
     // read error or a number outside 1 .. count (19).
@@ -64,12 +64,12 @@ private:
     int32_t StoreBlobColumn(const TColumnDefinition& c, const Variant& v, bool raw);
     int32_t TakeAutoInc(const Variant& v);
 
-    TfsFileSystem* FFileSystem;
-    std::string FDataFileName;
-    std::string FDatabaseFolder;
-    std::unique_ptr<TTsrDataFile1> FData;
-    std::unique_ptr<TTsrMemoFile> FMemo;
-    std::unique_ptr<TTsrBlobFile> FBlob;
+    TfsFileSystem* fileSystem_;
+    std::string dataFileName_;
+    std::string databaseFolder_;
+    std::unique_ptr<TTsrDataFile1> data_;
+    std::unique_ptr<TTsrMemoFile> memo_;
+    std::unique_ptr<TTsrBlobFile> blob_;
 };
 
 }  // namespace traxel

@@ -147,9 +147,9 @@ TTsrTableBuilder::TTsrTableBuilder(TfsFileSystem* fileSystem, const TTsrTableSpe
     if (!def.Cipher) throw EDatabaseError("The password does not fit the table's encryption type");
     std::mt19937 rng(spec.Seed);
     Bytes header = WriteTableHeader(def.Header, *def.Cipher, rng);
-    for (const auto& c : spec.Columns) FRawBlob.push_back(c.RawBlob);
-    FFiles = std::make_unique<TTsrTableFiles>(fileSystem, DataFileName(spec.TableName), databaseFolder);
-    FFiles->Create(std::move(def), header, spec.BlobBlockSize);
+    for (const auto& c : spec.Columns) rawBlob_.push_back(c.RawBlob);
+    files_ = std::make_unique<TTsrTableFiles>(fileSystem, DataFileName(spec.TableName), databaseFolder);
+    files_->Create(std::move(def), header, spec.BlobBlockSize);
 }
 
 TTsrTableBuilder::~TTsrTableBuilder() {
@@ -165,12 +165,12 @@ TTsrTableBuilder::~TTsrTableBuilder() {
 constexpr int64_t kFlushEvery = 4096;
 
 void TTsrTableBuilder::Append(const std::vector<Variant>& values) {
-    FFiles->AppendRow(values, FRawBlob);
-    if (++FAppended % kFlushEvery == 0) FFiles->Flush();
+    files_->AppendRow(values, rawBlob_);
+    if (++appended_ % kFlushEvery == 0) files_->Flush();
 }
 
 void TTsrTableBuilder::Close() {
-    if (FFiles) FFiles->Close();
+    if (files_) files_->Close();
 }
 
 void BuildTable(TfsFileSystem* fileSystem, const TTsrTableSpec& spec, const std::vector<std::vector<Variant>>& rows) {

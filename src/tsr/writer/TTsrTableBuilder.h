@@ -71,13 +71,13 @@ public:
     // Writes everything and closes the files.
     void Close();
 
-    TTsrTableFiles& Files() { return *FFiles; }
+    TTsrTableFiles& Files() { return *files_; }
     static std::string DataFileName(const std::string& tableName);
 
 private:
-    std::unique_ptr<TTsrTableFiles> FFiles;
-    std::vector<bool> FRawBlob;
-    int64_t FAppended = 0;
+    std::unique_ptr<TTsrTableFiles> files_;
+    std::vector<bool> rawBlob_;
+    int64_t appended_ = 0;
 };
 
 // Builds a whole table in one call.
