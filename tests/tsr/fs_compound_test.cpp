@@ -6,7 +6,7 @@
 #include "platform/ByteIO.h"
 #include "platform/OsFile.h"
 #include "support/TempDir.h"
-#include "tsr/fs/CompoundErrors.h"
+#include "tsr/errors/TsrErrors.h"
 #include "tsr/fs/TfsCompoundFileImpl.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
 #include "tsr/fs/TsrCompoundFileBuilder.h"

@@ -4,7 +4,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
-#include "tsr/fs/CompoundErrors.h"
+#include "tsr/errors/TsrErrors.h"
 #include "tsr/fs/TfsCompoundFileImpl.h"
 
 namespace traxel {

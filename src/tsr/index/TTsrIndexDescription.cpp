@@ -4,7 +4,7 @@
 
 #include "platform/ByteIO.h"
 #include "platform/CodePage.h"
-#include "tsr/index/TsrIndexErrors.h"
+#include "tsr/errors/TsrErrors.h"
 
 namespace traxel {
 

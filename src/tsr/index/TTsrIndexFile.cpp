@@ -4,8 +4,8 @@
 
 #include "platform/ByteIO.h"
 #include "tsr/errors/TTsrLastError.h"
+#include "tsr/errors/TsrErrors.h"
 #include "tsr/errors/TsrReasons.h"
-#include "tsr/index/TsrIndexErrors.h"
 #include "tsr/index/TsrIndexNames.h"
 #include "tsr/index/TsrKeyBuilder.h"
 

@@ -3,9 +3,8 @@
 // operation early, the site slots and the guard that turns failures into a
 // status.
 #include "platform/Exception.h"
+#include "tsr/errors/TsrErrors.h"
 #include "tsr/index/TTsrBTree.h"
-#include "tsr/index/TsrIndexErrors.h"
-#include "tsr/pages/PageManagerErrors.h"
 
 namespace traxel::btree_detail {
 

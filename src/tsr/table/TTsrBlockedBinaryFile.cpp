@@ -4,7 +4,6 @@
 
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/errors/TsrReasons.h"
-#include "tsr/pages/PageManagerErrors.h"
 
 namespace traxel {
 

@@ -6,7 +6,6 @@
 #include "platform/OsFile.h"
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/errors/TsrReasons.h"
-#include "tsr/pages/PageManagerErrors.h"
 #include "tsr/table/TsrHeaderReader.h"
 #include "tsr/table/TsrValueCodec.h"
 
