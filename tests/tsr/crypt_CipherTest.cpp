@@ -13,8 +13,8 @@
 #include <random>
 
 #include "platform/ByteIO.h"
-#include "tsr/crypt/TsrBlockCipherEncryption.h"
-#include "tsr/crypt/TsrFastEncryption.h"
+#include "tsr/crypt/TTsrBlockCipherEncryption.h"
+#include "tsr/crypt/TTsrFastEncryption.h"
 #include "tsr/crypt/TsrPasswordKey.h"
 
 using namespace traxel;

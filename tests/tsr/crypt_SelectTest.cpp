@@ -4,8 +4,8 @@
 
 #include "platform/ByteIO.h"
 
+#include "tsr/crypt/TTsrFastEncryption.h"
 #include "tsr/crypt/TsrCipherSelect.h"
-#include "tsr/crypt/TsrFastEncryption.h"
 #include "tsr/crypt/TsrPasswordKey.h"
 
 using namespace traxel;

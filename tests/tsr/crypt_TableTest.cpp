@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "support/TsrFixtures.h"
+#include "tsr/errors/TTsrLastError.h"
 #include "tsr/errors/TsrErrors.h"
-#include "tsr/errors/TsrLastError.h"
 #include "tsr/table/TsrTableOpen.h"
 
 using namespace traxel;

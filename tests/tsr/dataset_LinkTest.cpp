@@ -5,8 +5,8 @@
 
 #include "support/TsrFixtures.h"
 #include "tsr/dataset/TTsrDatabase.h"
+#include "tsr/dataset/TTsrLinkTarget.h"
 #include "tsr/dataset/TTsrTable.h"
-#include "tsr/dataset/TsrLinkTexts.h"
 
 using namespace traxel;
 using tsrfix::Col;

@@ -15,7 +15,7 @@
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
 #include "tsr/errors/TsrErrors.h"
-#include "tsr/locks/LockFileLayout.h"
+#include "tsr/locks/TsrLockFileLayout.h"
 
 using namespace traxel;
 

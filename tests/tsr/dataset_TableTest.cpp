@@ -14,7 +14,7 @@
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/index/TsrIndexBuilder.h"
 #include "tsr/index/TsrIndexNames.h"
-#include "tsr/table/RestructureTable.h"
+#include "tsr/restructure/TsrRestructureTable.h"
 
 #include <fstream>
 

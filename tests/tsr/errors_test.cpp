@@ -4,11 +4,11 @@
 #include <sstream>
 
 #include "support/TempDir.h"
+#include "tsr/errors/TTsrLastError.h"
+#include "tsr/errors/TTsrSessionLog.h"
 #include "tsr/errors/TsrErrors.h"
-#include "tsr/errors/TsrLastError.h"
 #include "tsr/errors/TsrReasons.h"
 #include "tsr/errors/TsrResultCodes.h"
-#include "tsr/errors/TsrSessionLog.h"
 
 using namespace traxel;
 

@@ -10,9 +10,9 @@
 #include "platform/ByteIO.h"
 #include "platform/OsFile.h"
 #include "support/TempDir.h"
-#include "tsr/fs/CompoundFileBuilder.h"
-#include "tsr/fs/CompoundLayout.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
+#include "tsr/fs/TsrCompoundFileBuilder.h"
+#include "tsr/fs/TsrCompoundLayout.h"
 
 namespace traxel {
 namespace {

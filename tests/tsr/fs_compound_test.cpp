@@ -6,11 +6,11 @@
 #include "platform/ByteIO.h"
 #include "platform/OsFile.h"
 #include "support/TempDir.h"
-#include "tsr/fs/CompoundErrors.h"
-#include "tsr/fs/CompoundFileBuilder.h"
-#include "tsr/fs/CompoundLayout.h"
+#include "tsr/errors/TsrErrors.h"
 #include "tsr/fs/TfsCompoundFileImpl.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
+#include "tsr/fs/TsrCompoundFileBuilder.h"
+#include "tsr/fs/TsrCompoundLayout.h"
 
 using namespace traxel;
 using namespace traxel::compound;

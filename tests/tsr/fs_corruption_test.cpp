@@ -8,11 +8,9 @@
 #include "platform/OsFile.h"
 #include "support/TempDir.h"
 #include "tsr/errors/TsrErrors.h"
-#include "tsr/fs/CompoundErrors.h"
-#include "tsr/fs/CompoundFileBuilder.h"
-#include "tsr/fs/CompoundLayout.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
-#include "tsr/pages/PageManagerErrors.h"
+#include "tsr/fs/TsrCompoundFileBuilder.h"
+#include "tsr/fs/TsrCompoundLayout.h"
 
 using namespace traxel;
 using namespace traxel::compound;

@@ -12,8 +12,8 @@
 #include "platform/Exception.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
-#include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
+#include "tsr/fs/TsrCompoundFileBuilder.h"
 
 using namespace traxel;
 using namespace std::chrono_literals;

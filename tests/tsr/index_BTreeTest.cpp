@@ -12,9 +12,9 @@
 #include "platform/ByteIO.h"
 #include "support/TempDir.h"
 #include "tsr/fs/TfsOSFileSystem.h"
-#include "tsr/index/TsrBTree.h"
-#include "tsr/index/TsrIndexDescription.h"
-#include "tsr/index/TsrKeyComparer.h"
+#include "tsr/index/TTsrBTree.h"
+#include "tsr/index/TTsrIndexDescription.h"
+#include "tsr/index/TTsrKeyComparer.h"
 
 using namespace traxel;
 

@@ -6,8 +6,8 @@
 
 #include "platform/CodePage.h"
 #include "support/TempDir.h"
-#include "tsr/index/TsrKeyCollation.h"
-#include "tsr/index/TsrLanguageDriver.h"
+#include "tsr/index/TTsrKeyCollation.h"
+#include "tsr/index/TTsrLanguageDriverSession.h"
 
 using namespace traxel;
 

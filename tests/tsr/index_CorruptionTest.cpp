@@ -12,10 +12,10 @@
 #include "support/TempDir.h"
 #include "support/TsrFixtures.h"
 #include "tsr/fs/TfsOSFileSystem.h"
-#include "tsr/index/TsrBTree.h"
+#include "tsr/index/TTsrBTree.h"
+#include "tsr/index/TTsrIndexFile.h"
+#include "tsr/index/TTsrKeyComparer.h"
 #include "tsr/index/TsrIndexBuilder.h"
-#include "tsr/index/TsrIndexFile.h"
-#include "tsr/index/TsrKeyComparer.h"
 
 using namespace traxel;
 

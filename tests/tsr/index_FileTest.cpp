@@ -9,10 +9,10 @@
 
 #include "platform/ByteIO.h"
 #include "support/TsrFixtures.h"
+#include "tsr/errors/TTsrLastError.h"
 #include "tsr/errors/TsrErrors.h"
-#include "tsr/errors/TsrLastError.h"
+#include "tsr/index/TTsrIndexFile.h"
 #include "tsr/index/TsrIndexBuilder.h"
-#include "tsr/index/TsrIndexFile.h"
 #include "tsr/index/TsrIndexNames.h"
 #include "tsr/index/TsrSystemIndexes.h"
 

@@ -16,10 +16,10 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "tsr/errors/TsrErrors.h"
-#include "tsr/locks/LockFileLayout.h"
 #include "tsr/locks/TTsrLockFile.h"
 #include "tsr/locks/TTsrTableLocking.h"
 #include "tsr/locks/TTsrUnlockThread.h"
+#include "tsr/locks/TsrLockFileLayout.h"
 
 using namespace traxel;
 using namespace std::chrono_literals;

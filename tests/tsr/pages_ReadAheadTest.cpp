@@ -12,7 +12,7 @@
 #include "tsr/pages/TTsrClientStorage.h"
 #include "tsr/pages/TTsrPageManager.h"
 #include "tsr/pages/TTsrStoragePageSite.h"
-#include "tsr/table/TsrTableFiles.h"
+#include "tsr/table/TTsrTableFiles.h"
 
 using namespace traxel;
 

@@ -7,9 +7,9 @@
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
 #include "tsr/errors/TsrErrors.h"
-#include "tsr/table/RestructureColumns.h"
-#include "tsr/table/RestructureFiles.h"
-#include "tsr/table/RestructureTable.h"
+#include "tsr/restructure/TsrRestructureColumns.h"
+#include "tsr/restructure/TsrRestructureFiles.h"
+#include "tsr/restructure/TsrRestructureTable.h"
 
 using namespace traxel;
 using tsrfix::Col;

@@ -38,16 +38,16 @@ protected:
                     {Variant(), Variant(2), Variant("Mutter doppelt")},
                     {Variant(), Variant(3), Variant("Dübel")}});
         Db.Shut();
-        FDb.DatabaseName = "KeyDb";
-        FDb.Location = Db.ContainerPath();
-        T.Database = &FDb;
+        db_.DatabaseName = "KeyDb";
+        db_.Location = Db.ContainerPath();
+        T.Database = &db_;
         T.TableName = "Artikel";
         T.Open();
     }
-    void TearDown() override { FDb.Close(); }
+    void TearDown() override { db_.Close(); }
 
     tsrfix::TsrTestDb Db{tsrfix::TsrTestDb::Container};
-    TTsrDatabase FDb;
+    TTsrDatabase db_;
     TTsrTable T;
 };
 

@@ -5,12 +5,12 @@
 
 #include <random>
 
-#include "tsr/build/TsrTableBuilder.h"
+#include "support/TsrFixtures.h"
 #include "tsr/crypt/TsrCipherSelect.h"
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/table/TsrHeaderReader.h"
 #include "tsr/table/TsrHeaderWriter.h"
-#include "support/TsrFixtures.h"
+#include "tsr/writer/TTsrTableBuilder.h"
 
 using namespace traxel;
 

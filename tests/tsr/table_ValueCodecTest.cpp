@@ -8,8 +8,8 @@
 
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
+#include "tsr/table/TTsrRecordDecoder.h"
 #include "tsr/table/TsrDateCodec.h"
-#include "tsr/table/TsrRecordDecoder.h"
 #include "tsr/table/TsrValueCodec.h"
 
 using namespace traxel;
