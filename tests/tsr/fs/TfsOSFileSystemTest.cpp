@@ -8,7 +8,7 @@
 
 using namespace traxel;
 
-TEST(FsOsTest, PatternsMatchWithoutRegardToCase) {
+TEST(TfsOSFileSystem, PatternsMatchWithoutRegardToCase) {
     struct Case {
         const char* name;
         const char* pattern;
@@ -22,7 +22,7 @@ TEST(FsOsTest, PatternsMatchWithoutRegardToCase) {
     for (const Case& c : cases) EXPECT_EQ(FsMatchesPattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
 }
 
-TEST(FsOsTest, NamesResolveAgainstTheBaseFolder) {
+TEST(TfsOSFileSystem, NamesResolveAgainstTheBaseFolder) {
     TempDir dir;
     CreateDirectories(dir.File("base/sub"));
     OsFile(dir.File("base/Tabelle.DAT"), OpenMode::Create);
@@ -38,7 +38,7 @@ TEST(FsOsTest, NamesResolveAgainstTheBaseFolder) {
     EXPECT_EQ(fs.GetPageSize(), kFsPageSize);
 }
 
-TEST(FsOsTest, FilesHandlesAndErrors) {
+TEST(TfsOSFileSystem, FilesHandlesAndErrors) {
     TempDir dir;
     TfsOSFileSystem fs(dir.Path());
     TfsHandle h = fs.FileCreate("a.dat");
@@ -75,7 +75,7 @@ TEST(FsOsTest, FilesHandlesAndErrors) {
     EXPECT_FALSE(FileExists(dir.File("c.dat")));
 }
 
-TEST(FsOsTest, FindListsMatchingFilesAndDirectoriesOnRequest) {
+TEST(TfsOSFileSystem, FindListsMatchingFilesAndDirectoriesOnRequest) {
     TempDir dir;
     for (const char* n : {"Eins.DAT", "zwei.dat", "drei.mem"}) OsFile(dir.File(n), OpenMode::Create);
     TfsOSFileSystem fs(dir.Path());

@@ -27,7 +27,7 @@ void BuildDuplicateIds(TfsFileSystem* fs) {
                        {Variant(7), Variant("d")}});
 }
 
-TEST(RestructureEdgeTest, RecordCollidingOnAUniqueIndexIsLeftOut) {
+TEST(TsrRestructureTableEdge, RecordCollidingOnAUniqueIndexIsLeftOut) {
     tsrfix::TsrTestDb fixture(tsrfix::TsrTestDb::Directory);
     BuildDuplicateIds(fixture.Fs());
     fixture.Shut();
@@ -45,7 +45,7 @@ TEST(RestructureEdgeTest, RecordCollidingOnAUniqueIndexIsLeftOut) {
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "d"}));
 }
 
-TEST(RestructureEdgeTest, StoppedCopyLeavesTheOldTable) {
+TEST(TsrRestructureTableEdge, StoppedCopyLeavesTheOldTable) {
     tsrfix::TsrTestDb fixture(tsrfix::TsrTestDb::Directory);
     BuildDuplicateIds(fixture.Fs());
     const auto before = tsrfix::ReadAllRows(fixture.Fs(), "Dup.dat");
@@ -71,7 +71,7 @@ TEST(RestructureEdgeTest, StoppedCopyLeavesTheOldTable) {
         for (size_t c = 0; c < after[i].size(); ++c) EXPECT_TRUE(tsrfix::SameValue(after[i][c], before[i][c]));
 }
 
-TEST(RestructureEdgeTest, StaleTemporaryTableIsReplaced) {
+TEST(TsrRestructureTableEdge, StaleTemporaryTableIsReplaced) {
     tsrfix::TsrTestDb fixture(tsrfix::TsrTestDb::Directory);
     BuildDuplicateIds(fixture.Fs());
     TTsrTableSpec stale;
@@ -93,7 +93,7 @@ TEST(RestructureEdgeTest, StaleTemporaryTableIsReplaced) {
     EXPECT_FALSE(TableFileExists(fixture.Fs(), "~up.dat"));
 }
 
-TEST(RestructureEdgeTest, ColumnPairing) {
+TEST(TsrRestructureTableEdge, ColumnPairing) {
     struct P {
         uint8_t New, Old;
         bool Feeds;

@@ -46,9 +46,9 @@ std::string OpenAndReadAll(const std::string& folder) {
     }
 }
 
-class DatasetCorruptionTest : public ::testing::TestWithParam<int> {};
+class TTsrTableCorruption : public ::testing::TestWithParam<int> {};
 
-TEST_P(DatasetCorruptionTest, DamagedFilesEndInTesseraErrors) {
+TEST_P(TTsrTableCorruption, DamagedFilesEndInTesseraErrors) {
     const int level = GetParam();
     TempDir master;
     {
@@ -93,6 +93,6 @@ TEST_P(DatasetCorruptionTest, DamagedFilesEndInTesseraErrors) {
     RecordProperty("damages_noticed", errors);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, DatasetCorruptionTest, ::testing::Values(3, 4, 5));
+INSTANTIATE_TEST_SUITE_P(Levels, TTsrTableCorruption, ::testing::Values(3, 4, 5));
 
 }  // namespace

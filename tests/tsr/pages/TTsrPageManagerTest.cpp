@@ -51,7 +51,7 @@ std::string MessageOf(F f) {
 }
 }  // namespace
 
-TEST(PagesTest, SmallClientPagesShareOneTile) {
+TEST(TTsrPageManager, SmallClientPagesShareOneTile) {
     Fixture x;
     MakeFile(x.dir.File("t.idx"), 3 * 8192, 1);
     TTsrClientStorage c(&x.fs, x.pm);
@@ -76,7 +76,7 @@ TEST(PagesTest, SmallClientPagesShareOneTile) {
     EXPECT_EQ(MessageOf([&] { site.ReadBytes(510, b, 4); }).find("Accessing page"), 0u);
 }
 
-TEST(PagesTest, SecondClientTakesTheFirstOnesTileSize) {
+TEST(TTsrPageManager, SecondClientTakesTheFirstOnesTileSize) {
     Fixture x;
     MakeFile(x.dir.File("a.dat"), 4 * 8192, 2);
     TTsrClientStorage first(&x.fs, x.pm), second(&x.fs, x.pm);
@@ -93,7 +93,7 @@ TEST(PagesTest, SecondClientTakesTheFirstOnesTileSize) {
     EXPECT_EQ(b, Expected(3 * 8192 + 5, 2));
 }
 
-TEST(PagesTest, DifferentFilesNeverShareAStorage) {
+TEST(TTsrPageManager, DifferentFilesNeverShareAStorage) {
     Fixture x;
     MakeFile(x.dir.File("T.dat"), 8192, 3);
     MakeFile(x.dir.File("t.dat"), 8192, 4);
@@ -110,7 +110,7 @@ TEST(PagesTest, DifferentFilesNeverShareAStorage) {
     EXPECT_EQ(vb, 4);
 }
 
-TEST(PagesTest, NewPagesBeyondTheEndAndFlushGrowsTheFile) {
+TEST(TTsrPageManager, NewPagesBeyondTheEndAndFlushGrowsTheFile) {
     Fixture x;
     MakeFile(x.dir.File("g.dat"), 8192, 5);
     TTsrClientStorage c(&x.fs, x.pm);
@@ -135,7 +135,7 @@ TEST(PagesTest, NewPagesBeyondTheEndAndFlushGrowsTheFile) {
     EXPECT_EQ(c.PageCount(), 4);
 }
 
-TEST(PagesTest, ShortFileReadsZerosPastItsEnd) {
+TEST(TTsrPageManager, ShortFileReadsZerosPastItsEnd) {
     Fixture x;
     MakeFile(x.dir.File("s.dat"), 100, 6);
     TTsrClientStorage c(&x.fs, x.pm);
@@ -148,7 +148,7 @@ TEST(PagesTest, ShortFileReadsZerosPastItsEnd) {
     for (int i = 100; i < 200; ++i) EXPECT_EQ(b[i], 0);
 }
 
-TEST(PagesTest, PinnedDirtyTileSurvivesDiscardAsInvalidAndIsReread) {
+TEST(TTsrPageManager, PinnedDirtyTileSurvivesDiscardAsInvalidAndIsReread) {
     Fixture x;
     MakeFile(x.dir.File("d.dat"), 2 * 8192, 7);
     TTsrClientStorage c(&x.fs, x.pm);
@@ -170,7 +170,7 @@ TEST(PagesTest, PinnedDirtyTileSurvivesDiscardAsInvalidAndIsReread) {
     EXPECT_EQ(raw, Expected(0, 7));
 }
 
-TEST(PagesTest, InvalidateSeesChangesMadeBehindTheCache) {
+TEST(TTsrPageManager, InvalidateSeesChangesMadeBehindTheCache) {
     Fixture x;
     MakeFile(x.dir.File("i.dat"), 8192, 8);
     TTsrClientStorage c(&x.fs, x.pm);
@@ -191,7 +191,7 @@ TEST(PagesTest, InvalidateSeesChangesMadeBehindTheCache) {
     EXPECT_EQ(c.PageCount(), 2);
 }
 
-TEST(PagesTest, TruncateDropsTilesBeyondTheNewEnd) {
+TEST(TTsrPageManager, TruncateDropsTilesBeyondTheNewEnd) {
     Fixture x;
     MakeFile(x.dir.File("tr.dat"), 4 * 8192, 9);
     TTsrClientStorage c(&x.fs, x.pm);
@@ -207,7 +207,7 @@ TEST(PagesTest, TruncateDropsTilesBeyondTheNewEnd) {
     EXPECT_EQ(OsFile(x.dir.File("tr.dat"), OpenMode::ReadOnly).Size(), 2u * 8192);
 }
 
-TEST(PagesTest, CacheStaysNearItsLimitWhileReading) {
+TEST(TTsrPageManager, CacheStaysNearItsLimitWhileReading) {
     Fixture x;
     x.pm.RemoveCacheSize(1024);
     x.pm.AddCacheSize(64);  // eight tiles
@@ -224,7 +224,7 @@ TEST(PagesTest, CacheStaysNearItsLimitWhileReading) {
     EXPECT_FALSE(x.Logged("over limit"));
 }
 
-TEST(PagesTest, ZeroLimitStillWorksAndWarnsWhenPinnedTilesRemain) {
+TEST(TTsrPageManager, ZeroLimitStillWorksAndWarnsWhenPinnedTilesRemain) {
     Fixture x;
     x.pm.RemoveCacheSize(1024);
     ASSERT_EQ(x.pm.CacheLimit(), 0);
@@ -243,7 +243,7 @@ TEST(PagesTest, ZeroLimitStillWorksAndWarnsWhenPinnedTilesRemain) {
     EXPECT_LE(x.pm.CacheUsed(), 2 * 8192);
 }
 
-TEST(PagesTest, OpenErrorsAndTheFileSystemRegistry) {
+TEST(TTsrPageManager, OpenErrorsAndTheFileSystemRegistry) {
     Fixture x;
     TTsrClientStorage c(&x.fs, x.pm);
     try {
@@ -272,7 +272,7 @@ TEST(PagesTest, OpenErrorsAndTheFileSystemRegistry) {
     EXPECT_EQ(x.pm.AcquireFileSystem("db"), nullptr);  // the entry went with the last release
 }
 
-TEST(PagesTest, CreatedStorageInsideAContainerRoundTrips) {
+TEST(TTsrPageManager, CreatedStorageInsideAContainerRoundTrips) {
     TempDir dir;
     std::string path = dir.File("db.tsrd");
     CreateCompoundFile(path);

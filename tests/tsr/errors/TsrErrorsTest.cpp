@@ -12,7 +12,7 @@
 
 using namespace traxel;
 
-TEST(TsrErrorsTest, TablesHaveTheirFullSize) {
+TEST(TsrErrors, TablesHaveTheirFullSize) {
     EXPECT_EQ(ResultTextCount(), 65);
     EXPECT_EQ(ReasonTextCount(), 173);
     int filled = 0;
@@ -21,7 +21,7 @@ TEST(TsrErrorsTest, TablesHaveTheirFullSize) {
     EXPECT_EQ(filled, 173);
 }
 
-TEST(TsrErrorsTest, ResultTexts) {
+TEST(TsrErrors, ResultTexts) {
     struct Case {
         int code;
         const char* text;
@@ -39,7 +39,7 @@ TEST(TsrErrorsTest, ResultTexts) {
     for (const Case& c : cases) EXPECT_EQ(ResultText(c.code), c.text) << c.code;
 }
 
-TEST(TsrErrorsTest, ReasonTextsFillTheName) {
+TEST(TsrErrors, ReasonTextsFillTheName) {
     EXPECT_EQ(ReasonText(28, "ByName"), "Inconsistent definition for index \"ByName\"");
     EXPECT_EQ(ReasonText(135, "free text"), "free text");
     EXPECT_EQ(ReasonText(19, "x"), "Record not found");
@@ -51,7 +51,7 @@ TEST(TsrErrorsTest, ReasonTextsFillTheName) {
               "Delete it and try again");
 }
 
-TEST(TsrErrorsTest, EngineExceptionCarriesReasonAndName) {
+TEST(TsrErrors, EngineExceptionCarriesReasonAndName) {
     ETsrEngine e(tsr_reason::CannotOpenFile, "kunden.dat");
     EXPECT_EQ(e.Reason, 1);
     EXPECT_EQ(e.Name, "kunden.dat");
@@ -62,7 +62,7 @@ TEST(TsrErrorsTest, EngineExceptionCarriesReasonAndName) {
     EXPECT_EQ(last.LastReasonText(), "Cannot open file \"kunden.dat\"");
 }
 
-TEST(TsrErrorsTest, LastReasonStoresNegatedAndClears) {
+TEST(TsrErrors, LastReasonStoresNegatedAndClears) {
     TTsrLastError last;
     EXPECT_EQ(last.LastReasonText(), "");
     last.SetLastReason(28, "idx");
@@ -88,7 +88,7 @@ ETesseraError CatchRaise(const TTsrLastError& last, const std::string& ctx, int 
 }
 }  // namespace
 
-TEST(TsrErrorsTest, RaiseComposesTheMessage) {
+TEST(TsrErrors, RaiseComposesTheMessage) {
     TTsrLastError none;
     ETesseraError e1 = CatchRaise(none, "Opening table \"t\"", -1);
     EXPECT_EQ(e1.Message(), "Opening table \"t\": Cannot open table");
@@ -108,7 +108,7 @@ TEST(TsrErrorsTest, RaiseComposesTheMessage) {
     EXPECT_EQ(e3.ReasonCode, -28);
 }
 
-TEST(TsrErrorsTest, SessionFailuresArePlainDatabaseErrors) {
+TEST(TsrErrors, SessionFailuresArePlainDatabaseErrors) {
     TTsrLastError last;
     last.SetLastReason(1, "f");
     for (int code : {-105, -106, -107, -108}) {
@@ -133,7 +133,7 @@ std::string ReadText(const std::string& path) {
 }
 }  // namespace
 
-TEST(TsrErrorsTest, SessionLogRotatesGenerationsAndFiltersLevels) {
+TEST(TsrErrors, SessionLogRotatesGenerationsAndFiltersLevels) {
     TempDir dir;
     for (int round = 1; round <= 7; ++round) {
         TTsrSessionLog log(dir.Path(), 3, 2);

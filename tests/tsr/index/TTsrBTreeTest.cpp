@@ -107,9 +107,9 @@ void ExpectSameAsModel(TreeFixture& f, const Model& model, std::mt19937& rng) {
     }
 }
 
-class BTreeModelTest : public ::testing::TestWithParam<int> {};
+class TTsrBTreeModel : public ::testing::TestWithParam<int> {};
 
-TEST_P(BTreeModelTest, RandomInsertsAndDeletesMatchMultimap) {
+TEST_P(TTsrBTreeModel, RandomInsertsAndDeletesMatchMultimap) {
     TreeFixture f(GetParam());
     // Small pages give many levels: (256 - 6) div 13 = 19 entries, n = 9.
     ASSERT_TRUE(f.Tree->Create(f.Dir.File("model.ind"), f.Level, 256, 9)) << f.Tree->Status();
@@ -159,7 +159,7 @@ TEST_P(BTreeModelTest, RandomInsertsAndDeletesMatchMultimap) {
     }
 }
 
-TEST_P(BTreeModelTest, ReopenedTreeKeepsEverything) {
+TEST_P(TTsrBTreeModel, ReopenedTreeKeepsEverything) {
     TreeFixture f(GetParam());
     std::string name = f.Dir.File("keep.ind");
     ASSERT_TRUE(f.Tree->Create(name, f.Level, 512, 9));
@@ -181,9 +181,9 @@ TEST_P(BTreeModelTest, ReopenedTreeKeepsEverything) {
     EXPECT_EQ(f.Tree->Insert(TreeFixture::Key(9999, 1).data()), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, BTreeModelTest, ::testing::Values(2, 3, 4, 5));
+INSTANTIATE_TEST_SUITE_P(Families, TTsrBTreeModel, ::testing::Values(2, 3, 4, 5));
 
-TEST(BTreeShapeTest, FullRootSplitsIntoTwoHalvesUnderOneKey) {
+TEST(TTsrBTreeShape, FullRootSplitsIntoTwoHalvesUnderOneKey) {
     for (int level : {3, 5}) {
         TreeFixture f(level);
         ASSERT_TRUE(f.Tree->Create(f.Dir.File("split.ind"), level, 256, 9));
@@ -208,7 +208,7 @@ TEST(BTreeShapeTest, FullRootSplitsIntoTwoHalvesUnderOneKey) {
     }
 }
 
-TEST(BTreeShapeTest, MergingTheRootsChildrenLowersTheHeight) {
+TEST(TTsrBTreeShape, MergingTheRootsChildrenLowersTheHeight) {
     for (int level : {2, 5}) {
         TreeFixture f(level);
         ASSERT_TRUE(f.Tree->Create(f.Dir.File("merge.ind"), level, 256, 9));
@@ -226,7 +226,7 @@ TEST(BTreeShapeTest, MergingTheRootsChildrenLowersTheHeight) {
     }
 }
 
-TEST(BTreeShapeTest, BorrowingKeepsBothSiblingsAtTheMinimum) {
+TEST(TTsrBTreeShape, BorrowingKeepsBothSiblingsAtTheMinimum) {
     TreeFixture f(5);
     ASSERT_TRUE(f.Tree->Create(f.Dir.File("borrow.ind"), 5, 256, 9));
     const int max = f.Tree->MaxEntries(), n = f.Tree->MinEntries();
@@ -247,7 +247,7 @@ TEST(BTreeShapeTest, BorrowingKeepsBothSiblingsAtTheMinimum) {
     EXPECT_EQ(f.Tree->CheckStructure(), "");
 }
 
-TEST(BTreeLimitTest, PageSizeOfNewIndexes) {
+TEST(TTsrBTreeLimit, PageSizeOfNewIndexes) {
     // 4096 div 124 + 1 = 34 < 40: a 120-byte key needs 8192-byte pages.
     EXPECT_EQ(NewIndexPageSize(120, 5), 8192);
     EXPECT_EQ(NewIndexPageSize(9, 5), 4096);
@@ -259,7 +259,7 @@ TEST(BTreeLimitTest, PageSizeOfNewIndexes) {
     EXPECT_EQ(f.Tree->MaxEntries(), 66);
 }
 
-TEST(BTreeLimitTest, PageSizesOutsideTheLimitsAreStatus98) {
+TEST(TTsrBTreeLimit, PageSizesOutsideTheLimitsAreStatus98) {
     struct Case {
         int level;
         int32_t pageSize;
@@ -272,7 +272,7 @@ TEST(BTreeLimitTest, PageSizesOutsideTheLimitsAreStatus98) {
     }
 }
 
-TEST(BTreeLimitTest, ReachingThePageLimitIsStatus171) {
+TEST(TTsrBTreeLimit, ReachingThePageLimitIsStatus171) {
     TreeFixture f(3);
     const std::string name = f.Dir.File("limit.ind");
     ASSERT_TRUE(f.Tree->Create(name, 3, 256, 9));

@@ -46,7 +46,7 @@ int ReasonOf(const std::function<void()>& f) {
 }
 }  // namespace
 
-TEST(LocksTest, FileNamesBesideTheDatabase) {
+TEST(TsrLocks, FileNamesBesideTheDatabase) {
     EXPECT_EQ(TTsrLockFile::BaseNameForSingleFile("/data/firma.tsrd", "kunden"), "/data/firma!kunden");
     EXPECT_EQ(TTsrLockFile::BaseNameForDirectory("/data/db", "kunden"), "/data/db/kunden");
     TempDir dir;
@@ -59,7 +59,7 @@ TEST(LocksTest, FileNamesBesideTheDatabase) {
     EXPECT_EQ(c.Name.rfind("Conn", 0), 0u);
 }
 
-TEST(LocksTest, RegisterUsersAndTheLastUserDeletesBothFiles) {
+TEST(TsrLocks, RegisterUsersAndTheLastUserDeletesBothFiles) {
     TempDir dir;
     const std::string base = dir.File("sub/db!t");  // the folder is created
     TTsrLockFile a(TTsrConnection{11, "alpha"}), b(TTsrConnection{22, "beta"});
@@ -82,7 +82,7 @@ TEST(LocksTest, RegisterUsersAndTheLastUserDeletesBothFiles) {
     EXPECT_FALSE(FileExists(base + ".mov"));
 }
 
-TEST(LocksTest, ForeignLockFilesAndMissingIdentityAreRefused) {
+TEST(TsrLocks, ForeignLockFilesAndMissingIdentityAreRefused) {
     TempDir dir;
     struct Case {
         uint32_t magic;
@@ -111,7 +111,7 @@ TEST(LocksTest, ForeignLockFilesAndMissingIdentityAreRefused) {
     EXPECT_EQ(ReasonOf([&] { none.Register(dir.File("u")); }), 107);
 }
 
-TEST(LocksTest, ReadersShareAndAWriterExcludesEveryone) {
+TEST(TsrLocks, ReadersShareAndAWriterExcludesEveryone) {
     TempDir dir;
     TTsrLockFile a(TTsrConnection{1, "a"}), b(TTsrConnection{2, "b"});
     a.Register(dir.File("t"));
@@ -135,7 +135,7 @@ TEST(LocksTest, ReadersShareAndAWriterExcludesEveryone) {
     EXPECT_EQ(LockState(a.LockFileName()), 2);
 }
 
-TEST(LocksTest, RecordLocksMovesAndIndexCount) {
+TEST(TsrLocks, RecordLocksMovesAndIndexCount) {
     TempDir dir;
     TTsrLockFile a(TTsrConnection{1, "a"}), b(TTsrConnection{2, "b"});
     a.Register(dir.File("t"));
@@ -169,7 +169,7 @@ TEST(LocksTest, RecordLocksMovesAndIndexCount) {
 // Connections that register at the same moment on a table nobody uses all
 // get in: none may see the lock file before its header is written (it would
 // take it for a damaged file). Nothing is left behind when they leave.
-TEST(LocksTest, ConnectionsRegisteringAtOnceOnANewLockFileAllGetIn) {
+TEST(TsrLocks, ConnectionsRegisteringAtOnceOnANewLockFileAllGetIn) {
     TempDir dir;
     constexpr int kConnections = 6, kRounds = 40;
     for (int round = 0; round < kRounds; ++round) {
@@ -199,7 +199,7 @@ TEST(LocksTest, ConnectionsRegisteringAtOnceOnANewLockFileAllGetIn) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));  // no draft of a lock file left
 }
 
-TEST(LocksTest, TwoReaderProcessesThenAWaitingWriter) {
+TEST(TsrLocks, TwoReaderProcessesThenAWaitingWriter) {
     TempDir dir;
     const std::string base = dir.File("db!t");
     Signal ready1, ready2, go;
@@ -246,7 +246,7 @@ TEST(LocksTest, TwoReaderProcessesThenAWaitingWriter) {
     EXPECT_FALSE(FileExists(base + ".net"));
 }
 
-TEST(LocksTest, ADeadProcessLosesItsSlotAndItsLocks) {
+TEST(TsrLocks, ADeadProcessLosesItsSlotAndItsLocks) {
     TempDir dir;
     const std::string base = dir.File("db!t");
     Signal holding;
@@ -275,7 +275,7 @@ TEST(LocksTest, ADeadProcessLosesItsSlotAndItsLocks) {
     EXPECT_FALSE(FileExists(base + ".net"));
 }
 
-TEST(LocksTest, TableAccessKeepsTheLockUntilTheUnlockThreadLowersIt) {
+TEST(TsrLocks, TableAccessKeepsTheLockUntilTheUnlockThreadLowersIt) {
     TempDir dir;
     TTsrLockFile lf(TTsrConnection{5, "me"}), other(TTsrConnection{6, "other"});
     lf.Register(dir.File("t"));

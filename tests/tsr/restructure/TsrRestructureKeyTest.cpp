@@ -15,7 +15,7 @@ using tsrfix::Col;
 
 namespace {
 
-class RestructureKeyTest : public ::testing::TestWithParam<int> {
+class TsrRestructureKey : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         TTsrTableSpec s;
@@ -51,7 +51,7 @@ protected:
     TTsrTable T;
 };
 
-TEST_P(RestructureKeyTest, KeysConstraintsAndForeignKeysSurviveARename) {
+TEST_P(TsrRestructureKey, KeysConstraintsAndForeignKeysSurviveARename) {
     ASSERT_EQ(T.IndexDefs().Count(), 1);
     EXPECT_EQ(T.IndexDefs()[0].Name, "sys_Primary");
     EXPECT_TRUE(T.IndexDefs()[0].Options & ixPrimary);
@@ -90,7 +90,7 @@ TEST_P(RestructureKeyTest, KeysConstraintsAndForeignKeysSurviveARename) {
     EXPECT_EQ(T.RecordCount(), 3);
 }
 
-TEST_P(RestructureKeyTest, AKeyOverAMissingColumnIsRefusedAndTheTableKept) {
+TEST_P(TsrRestructureKey, AKeyOverAMissingColumnIsRefusedAndTheTableKept) {
     T.IndexDefs()[0].Fields = "Gibtsnicht";
     try {
         T.AlterTable();
@@ -104,6 +104,6 @@ TEST_P(RestructureKeyTest, AKeyOverAMissingColumnIsRefusedAndTheTableKept) {
     EXPECT_EQ(T.IndexDefs()[0].Fields, "Nr");
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, RestructureKeyTest, ::testing::Values(4, 5));
+INSTANTIATE_TEST_SUITE_P(Levels, TsrRestructureKey, ::testing::Values(4, 5));
 
 }  // namespace

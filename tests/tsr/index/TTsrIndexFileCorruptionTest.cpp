@@ -168,9 +168,9 @@ void Exercise(const TreeSetup& s, const std::string& dir, const std::string& pat
     fs.Close();
 }
 
-class IndexCorruptionTest : public ::testing::TestWithParam<int> {};
+class TTsrIndexFileCorruption : public ::testing::TestWithParam<int> {};
 
-TEST_P(IndexCorruptionTest, DamagedTreesEndInAStatusNeverACrash) {
+TEST_P(TTsrIndexFileCorruption, DamagedTreesEndInAStatusNeverACrash) {
     const int level = GetParam();
     TreeSetup s(level);
     TempDir dir;
@@ -189,9 +189,9 @@ TEST_P(IndexCorruptionTest, DamagedTreesEndInAStatusNeverACrash) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, IndexCorruptionTest, ::testing::Values(2, 3, 5));
+INSTANTIATE_TEST_SUITE_P(Families, TTsrIndexFileCorruption, ::testing::Values(2, 3, 5));
 
-TEST(IndexCorruptionTest, DamagedDescriptionsGiveMinus2Or28) {
+TEST(TTsrIndexFileCorruption, DamagedDescriptionsGiveMinus2Or28) {
     tsrfix::TsrTestDb db(tsrfix::TsrTestDb::Directory);
     TTsrTableSpec spec;
     spec.TableName = "Kunden";

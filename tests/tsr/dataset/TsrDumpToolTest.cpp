@@ -35,7 +35,7 @@ std::vector<std::string> Lines(const std::string& text) {
     return out;
 }
 
-TEST(DatasetDumpTest, TextCsvAndJsonCarryEveryRecord) {
+TEST(TsrDumpTool, TextCsvAndJsonCarryEveryRecord) {
     const std::string tool = CliToolPath();
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "traxel-cli not built";
     tsrfix::TsrTestDb fixture(tsrfix::TsrTestDb::Directory);

@@ -30,7 +30,7 @@ TTsrTableSpec OneColumn(int level, TTsrColumnSpec c) {
 
 }  // namespace
 
-TEST(TsrBuilder, SlotsFollowTheColumnRules) {
+TEST(TTsrTableBuilder, SlotsFollowTheColumnRules) {
     struct Case {
         int Level;
         TTsrColumnSpec Column;
@@ -64,7 +64,7 @@ TEST(TsrBuilder, SlotsFollowTheColumnRules) {
     EXPECT_TRUE(h.Columns[0].Required());
 }
 
-TEST(TsrBuilder, RefusesWhatTheLevelCannotHold) {
+TEST(TTsrTableBuilder, RefusesWhatTheLevelCannotHold) {
     EXPECT_EQ(ReasonOf([] { MakeTableHeader(OneColumn(2, tsrfix::Col("I", tsrcode::Integer))); }), 117);
     EXPECT_EQ(ReasonOf([] { MakeTableHeader(OneColumn(3, tsrfix::Col("S", tsrcode::String, 300))); }), 117);
     EXPECT_EQ(ReasonOf([] { MakeTableHeader(OneColumn(3, tsrfix::Col("Mit Leer", tsrcode::Integer))); }), 173);
@@ -79,7 +79,7 @@ TEST(TsrBuilder, RefusesWhatTheLevelCannotHold) {
     EXPECT_EQ(ReasonOf([] { MakeTableHeader(OneColumn(5, tsrfix::Col("X", tsrcode::Unused14))); }), 144);
 }
 
-TEST(TsrBuilder, AutoIncTakesTheCounterAndGivenValuesRaiseIt) {
+TEST(TTsrTableBuilder, AutoIncTakesTheCounterAndGivenValuesRaiseIt) {
     TsrTestDb db(TsrTestDb::Container);
     TTsrTableSpec spec = OneColumn(5, tsrfix::Col("Id", tsrcode::AutoInc));
     spec.Columns.push_back(tsrfix::Col("N", tsrcode::Integer));
@@ -98,7 +98,7 @@ TEST(TsrBuilder, AutoIncTakesTheCounterAndGivenValuesRaiseIt) {
     EXPECT_EQ(f.Data().NextAutoInc(), 502);
 }
 
-TEST(TsrBuilder, Level1IndexNamesBeyondFiveComeFromTheCompanionFile) {
+TEST(TTsrTableBuilder, Level1IndexNamesBeyondFiveComeFromTheCompanionFile) {
     TsrTestDb db(TsrTestDb::Directory);
     TTsrTableSpec spec = OneColumn(1, tsrfix::Col("A", tsrcode::SmallInt));
     spec.Indexes = {"I1", "I2", "I3", "I4", "I5"};

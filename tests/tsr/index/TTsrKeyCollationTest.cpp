@@ -63,7 +63,7 @@ const Case kCases[] = {
     {"×", "x", 1},             // not a letter: stays (0xD7 > "X")
 };
 
-TEST(KeyCollationTest, EightBitStrings) {
+TEST(TTsrKeyCollation, EightBitStrings) {
     for (const auto& c : kCases) EXPECT_EQ(Narrow(c.a, c.b), c.expected) << c.a << " / " << c.b;
     // Letters that exist only in Windows-1252's upper half.
     EXPECT_EQ(Narrow("Œuvre", "Ouvre"), 1);
@@ -71,20 +71,20 @@ TEST(KeyCollationTest, EightBitStrings) {
     EXPECT_EQ(Narrow("Ÿ", "Z"), -1);
 }
 
-TEST(KeyCollationTest, WideStringsFollowTheSameRules) {
+TEST(TTsrKeyCollation, WideStringsFollowTheSameRules) {
     for (const auto& c : kCases) EXPECT_EQ(Wide(c.a, c.b), c.expected) << c.a << " / " << c.b;
     // Outside 128-255 nothing is mapped.
     EXPECT_EQ(Wide("Ω", "O"), 1);
 }
 
-TEST(KeyCollationTest, OrderIsAntisymmetric) {
+TEST(TTsrKeyCollation, OrderIsAntisymmetric) {
     for (const auto& c : kCases) {
         EXPECT_EQ(Narrow(c.b, c.a), -c.expected) << c.a << " / " << c.b;
         EXPECT_EQ(Wide(c.b, c.a), -c.expected) << c.a << " / " << c.b;
     }
 }
 
-TEST(LanguageDriverTest, OnlyPlainNamesInTheProgramsDriverFolder) {
+TEST(TTsrKeyCollationLanguageDriver, OnlyPlainNamesInTheProgramsDriverFolder) {
     const struct {
         const char* name;
         bool plain;
@@ -103,7 +103,7 @@ TEST(LanguageDriverTest, OnlyPlainNamesInTheProgramsDriverFolder) {
     EXPECT_NE(DefaultLanguageDriverFolder().find("/drivers"), std::string::npos);
 }
 
-TEST(LanguageDriverTest, SessionChoiceAndRefusals) {
+TEST(TTsrKeyCollationLanguageDriver, SessionChoiceAndRefusals) {
     TempDir drivers;
     std::ofstream(drivers.File("TsrLDr60.ANS")) << "module";
     {

@@ -90,7 +90,7 @@ Outcome Try(const std::string& path) {
 }
 }  // namespace
 
-TEST(FsCorruptionTest, TheIntactSampleReadsCompletely) {
+TEST(TfsCompoundFileIntfCorruption, TheIntactSampleReadsCompletely) {
     TempDir dir;
     Bytes image = BuildSample(dir);
     std::string path = dir.File("copy.tsrd");
@@ -98,7 +98,7 @@ TEST(FsCorruptionTest, TheIntactSampleReadsCompletely) {
     EXPECT_EQ(ReadEverything(path), size_t(3 * kPageSize + 100 + 700 + kPageSize + 1 + 5000));
 }
 
-TEST(FsCorruptionTest, SeededByteFlipsAndTruncationsEndCleanly) {
+TEST(TfsCompoundFileIntfCorruption, SeededByteFlipsAndTruncationsEndCleanly) {
     TempDir dir;
     const Bytes image = BuildSample(dir);
     const std::string path = dir.File("damaged.tsrd");
@@ -135,7 +135,7 @@ TEST(FsCorruptionTest, SeededByteFlipsAndTruncationsEndCleanly) {
     EXPECT_GT(reads, 0);
 }
 
-TEST(FsCorruptionTest, ChainCyclesAreReportedAsDamage) {
+TEST(TfsCompoundFileIntfCorruption, ChainCyclesAreReportedAsDamage) {
     TempDir dir;
     Bytes image = BuildSample(dir);
     // kunden.dat (the root's first entry, four pages): let its second page

@@ -56,7 +56,7 @@ struct Container {
 };
 }  // namespace
 
-TEST(FsCompoundTest, BuilderMakesAnEmptyContainerTheReaderOpens) {
+TEST(TfsCompoundFileIntf, BuilderMakesAnEmptyContainerTheReaderOpens) {
     Container c;
     OsFile f(c.path, OpenMode::ReadOnly);
     EXPECT_EQ(f.Size(), 2u * kPageSize);
@@ -70,7 +70,7 @@ TEST(FsCompoundTest, BuilderMakesAnEmptyContainerTheReaderOpens) {
     EXPECT_THROW(CreateCompoundFile(c.path), EInOutError);  // never replaces a file
 }
 
-TEST(FsCompoundTest, FilesRoundTripAcrossPagesAndReopen) {
+TEST(TfsCompoundFileIntf, FilesRoundTripAcrossPagesAndReopen) {
     Container c;
     const size_t sizes[] = {0, 1, 8191, 8192, 8193, 3 * 8192 + 17, 100000};
     {
@@ -95,7 +95,7 @@ TEST(FsCompoundTest, FilesRoundTripAcrossPagesAndReopen) {
     EXPECT_EQ(fs.GetLastError(), 0);  // reading the error resets it
 }
 
-TEST(FsCompoundTest, ReadStopsAtSizeAndPartialWritesKeepTheRest) {
+TEST(TfsCompoundFileIntf, ReadStopsAtSizeAndPartialWritesKeepTheRest) {
     Container c;
     TfsCompoundFileIntf fs(c.path, false, false);
     fs.Open();
@@ -125,7 +125,7 @@ TEST(FsCompoundTest, ReadStopsAtSizeAndPartialWritesKeepTheRest) {
     EXPECT_EQ(fs.GetLastError(), fs_error::InvalidHandle);
 }
 
-TEST(FsCompoundTest, ScatteredReadMatchesAPlainReadWhateverTheSlices) {
+TEST(TfsCompoundFileIntf, ScatteredReadMatchesAPlainReadWhateverTheSlices) {
     // Whole-page slices from a page start take the direct road (a page
     // changed but not yet written must still be seen); any other shape
     // reads slice by slice. Both give what one plain read gives.
@@ -164,7 +164,7 @@ TEST(FsCompoundTest, ScatteredReadMatchesAPlainReadWhateverTheSlices) {
     fs.FileClose(h);
 }
 
-TEST(FsCompoundTest, DeletedEntryAndPagesAreReused) {
+TEST(TfsCompoundFileIntf, DeletedEntryAndPagesAreReused) {
     Container c;
     TfsCompoundFileIntf fs(c.path, false, false);
     fs.Open();
@@ -187,7 +187,7 @@ TEST(FsCompoundTest, DeletedEntryAndPagesAreReused) {
     EXPECT_EQ(fs.GetLastError(), fs_error::FileNotFound);
 }
 
-TEST(FsCompoundTest, DeletingTheLastFileShrinksTheContainer) {
+TEST(TfsCompoundFileIntf, DeletingTheLastFileShrinksTheContainer) {
     Container c;
     {
         TfsCompoundFileIntf fs(c.path, false, false);
@@ -207,7 +207,7 @@ TEST(FsCompoundTest, DeletingTheLastFileShrinksTheContainer) {
     EXPECT_EQ(HeaderField(c.path, kOffFirstFreePage), kNoPage);
 }
 
-TEST(FsCompoundTest, SetFileSizeShrinksAndGrowsWithZeros) {
+TEST(TfsCompoundFileIntf, SetFileSizeShrinksAndGrowsWithZeros) {
     Container c;
     TfsCompoundFileIntf fs(c.path, false, false);
     fs.Open();
@@ -228,7 +228,7 @@ TEST(FsCompoundTest, SetFileSizeShrinksAndGrowsWithZeros) {
     fs.FileClose(h);
 }
 
-TEST(FsCompoundTest, SequentialAppendLinksPagesInFileOrder) {
+TEST(TfsCompoundFileIntf, SequentialAppendLinksPagesInFileOrder) {
     Container c;
     {
         TfsCompoundFileIntf fs(c.path, false, false);
@@ -245,7 +245,7 @@ TEST(FsCompoundTest, SequentialAppendLinksPagesInFileOrder) {
     EXPECT_EQ(ReadFile(fs, "seq"), Pattern(10 * 8192 + 5, 11));
 }
 
-TEST(FsCompoundTest, DirectoriesNamesAndRenames) {
+TEST(TfsCompoundFileIntf, DirectoriesNamesAndRenames) {
     Container c;
     TfsCompoundFileIntf fs(c.path, false, false);
     fs.Open();
@@ -280,7 +280,7 @@ TEST(FsCompoundTest, DirectoriesNamesAndRenames) {
     EXPECT_EQ(fs.ExpandFileName("a\\x.dat"), "a\\x.dat");
 }
 
-TEST(FsCompoundTest, StarPatternMatchesEveryUsedEntry) {
+TEST(TfsCompoundFileIntf, StarPatternMatchesEveryUsedEntry) {
     Container c;
     TfsCompoundFileIntf fs(c.path, false, false);
     fs.Open();
@@ -295,7 +295,7 @@ TEST(FsCompoundTest, StarPatternMatchesEveryUsedEntry) {
     EXPECT_EQ(rec.Size, 1);
 }
 
-TEST(FsCompoundTest, BadMagicAndVersionAreRefused) {
+TEST(TfsCompoundFileIntf, BadMagicAndVersionAreRefused) {
     TempDir dir;
     std::string bad = dir.File("bad");
     {
@@ -334,7 +334,7 @@ TEST(FsCompoundTest, BadMagicAndVersionAreRefused) {
     }
 }
 
-TEST(FsCompoundTest, ReadOnlyContainerRefusesCreation) {
+TEST(TfsCompoundFileIntf, ReadOnlyContainerRefusesCreation) {
     Container c;
     TfsCompoundFileIntf fs(c.path, true, false);
     fs.Open();
@@ -346,7 +346,7 @@ TEST(FsCompoundTest, ReadOnlyContainerRefusesCreation) {
     }
 }
 
-TEST(FsCompoundTest, ClientsOfOneFileShareTheImplementation) {
+TEST(TfsCompoundFileIntf, ClientsOfOneFileShareTheImplementation) {
     Container c;
     TfsCompoundFileIntf a(c.path, false, false), b(c.path, false, false);
     a.Open();
@@ -368,7 +368,7 @@ TEST(FsCompoundTest, ClientsOfOneFileShareTheImplementation) {
     EXPECT_NE(other.Impl(), a.Impl());
 }
 
-TEST(FsCompoundTest, ThreadReleasesTheLockAndWritesWithin50ms) {
+TEST(TfsCompoundFileIntf, ThreadReleasesTheLockAndWritesWithin50ms) {
     Container c;
     TfsCompoundFileIntf fs(c.path, false, false);
     fs.Open();
@@ -386,7 +386,7 @@ TEST(FsCompoundTest, ThreadReleasesTheLockAndWritesWithin50ms) {
     EXPECT_EQ(ReadFile(other, "x"), Pattern(10, 1));
 }
 
-TEST(FsCompoundTest, CloseWithActiveLockIsReported) {
+TEST(TfsCompoundFileIntf, CloseWithActiveLockIsReported) {
     Container c;
     TfsCompoundFileImpl impl(c.path, false, false);
     impl.Open();
@@ -409,7 +409,7 @@ TEST(FsCompoundTest, CloseWithActiveLockIsReported) {
     }
 }
 
-TEST(FsCompoundTest, DestroyingAnOpenImplementationIsRefused) {
+TEST(TfsCompoundFileIntf, DestroyingAnOpenImplementationIsRefused) {
     Container c;
     auto impl = std::make_unique<TfsCompoundFileImpl>(c.path, true, false);
     TfsCompoundFileImpl* raw = impl.get();
@@ -424,7 +424,7 @@ TEST(FsCompoundTest, DestroyingAnOpenImplementationIsRefused) {
     TfsCompoundFileImpl::Destroy(std::unique_ptr<TfsCompoundFileImpl>(raw));
 }
 
-TEST(FsCompoundTest, ExclusiveOpeningShutsOutOtherOpeners) {
+TEST(TfsCompoundFileIntf, ExclusiveOpeningShutsOutOtherOpeners) {
     Container c;
     TfsCompoundFileIntf owner(c.path, false, true);
     owner.SetShare(false);
@@ -438,7 +438,7 @@ TEST(FsCompoundTest, ExclusiveOpeningShutsOutOtherOpeners) {
     EXPECT_EQ(ReadFile(other, "x"), Pattern(10, 1));
 }
 
-TEST(FsCompoundTest, LockAreaIsNeverReadNorWritten) {
+TEST(TfsCompoundFileIntf, LockAreaIsNeverReadNorWritten) {
     Container c;
     {
         OsFile f(c.path, OpenMode::ReadWrite);
@@ -457,7 +457,7 @@ TEST(FsCompoundTest, LockAreaIsNeverReadNorWritten) {
     EXPECT_EQ(area, Bytes(area.size(), 0x5A));
 }
 
-TEST(FsCompoundTest, FatGrowsBeyondItsFirstPage) {
+TEST(TfsCompoundFileIntf, FatGrowsBeyondItsFirstPage) {
     Container c;
     const size_t big = 2000 * size_t(kPageSize);  // more pages than page 0's FAT holds
     {

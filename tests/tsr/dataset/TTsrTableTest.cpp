@@ -41,7 +41,7 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& p) {
            (p.param.Kind == tsrfix::TsrTestDb::Container ? "Container" : "Folder");
 }
 
-class DatasetTableTest : public ::testing::TestWithParam<Case> {
+class TTsrTableTest : public ::testing::TestWithParam<Case> {
 protected:
     int Level() const { return GetParam().Level; }
     std::string Location() const {
@@ -65,7 +65,7 @@ Variant Shown(const TTsrTableSpec& spec, size_t col, const Variant& written, int
     return tsrfix::Expected(spec, col, written, rowNumber);
 }
 
-TEST_P(DatasetTableTest, DeliversEveryRecordAndFieldValue) {
+TEST_P(TTsrTableTest, DeliversEveryRecordAndFieldValue) {
     TTsrTableSpec spec = tsrfix::AllTypesSpec(Level());
     const std::string table = "Alltypes";
     spec.Indexes = {AutoIncIndexName(table, Level()), Level() <= 3 ? "ByName.ind" : "ByName"};
@@ -110,7 +110,7 @@ TEST_P(DatasetTableTest, DeliversEveryRecordAndFieldValue) {
 // The dataset refills a text field in place from record to record: a
 // shorter text after a longer one, NULL, an empty text and a text with
 // characters outside ASCII read exactly as written, forwards and backwards.
-TEST_P(DatasetTableTest, TextsRefilledRecordAfterRecordKeepNoTailOfTheTextBefore) {
+TEST_P(TTsrTableTest, TextsRefilledRecordAfterRecordKeepNoTailOfTheTextBefore) {
     TTsrTableSpec spec;
     spec.TableName = "Texte";
     spec.Level = Level();
@@ -148,7 +148,7 @@ TEST_P(DatasetTableTest, TextsRefilledRecordAfterRecordKeepNoTailOfTheTextBefore
     t.Close();
 }
 
-TEST_P(DatasetTableTest, TableNamesAndExists) {
+TEST_P(TTsrTableTest, TableNamesAndExists) {
     TTsrTableSpec a = tsrfix::AllTypesSpec(Level(), "Kunden");
     TTsrTableSpec b = tsrfix::AllTypesSpec(Level(), "Artikel");
     BuildTable(Db.Fs(), a, {});
@@ -204,7 +204,7 @@ std::vector<std::vector<Variant>> AllValues(TTsrTable& t) {
     return out;
 }
 
-TEST_P(DatasetTableTest, InconsistentIndexIsMinus28AndTheRepairSequenceMendsIt) {
+TEST_P(TTsrTableTest, InconsistentIndexIsMinus28AndTheRepairSequenceMendsIt) {
     BuildDamagedDisplayIndex(Db.Fs(), Level(), 25);
     const auto before = tsrfix::ReadAllRows(Db.Fs(), "Kunden.dat");
     TTsrDatabase db;
@@ -257,7 +257,7 @@ TEST_P(DatasetTableTest, InconsistentIndexIsMinus28AndTheRepairSequenceMendsIt) 
     EXPECT_ANY_THROW(temp.Open(true, false, ""));
 }
 
-TEST_P(DatasetTableTest, RestructureAddsAnEmptyColumnAndKeepsTheRest) {
+TEST_P(TTsrTableTest, RestructureAddsAnEmptyColumnAndKeepsTheRest) {
     BuildDamagedDisplayIndex(Db.Fs(), Level(), 5);
     TTsrDatabase db;
     Connect(db);
@@ -287,7 +287,7 @@ TEST_P(DatasetTableTest, RestructureAddsAnEmptyColumnAndKeepsTheRest) {
     EXPECT_EQ(n, 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, DatasetTableTest,
+INSTANTIATE_TEST_SUITE_P(Levels, TTsrTableTest,
                          ::testing::Values(Case{3, tsrfix::TsrTestDb::Container},
                                            Case{4, tsrfix::TsrTestDb::Container},
                                            Case{5, tsrfix::TsrTestDb::Container},
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, DatasetTableTest,
                                            Case{5, tsrfix::TsrTestDb::Directory}),
                          CaseName);
 
-TEST(DatasetDatabaseTest, ConnectionRules) {
+TEST(TTsrTableDatabase, ConnectionRules) {
     TempDir dir;
     TTsrDatabase a, b;
     a.Name = "A";
@@ -337,7 +337,7 @@ TEST(DatasetDatabaseTest, ConnectionRules) {
     EXPECT_THROW(t.Open(), EDatabaseError);  // no table name
 }
 
-TEST(DatasetRestructureTest, TemporaryName) {
+TEST(TTsrTableRestructure, TemporaryName) {
     EXPECT_EQ(RestructureTempName("Kunden.dat"), "~unden.dat");
     EXPECT_EQ(RestructureTempName("A.dat"), "~.dat");
     EXPECT_EQ(RestructureTempName("sub/Kunden.dat"), "sub/~unden.dat");
@@ -345,7 +345,7 @@ TEST(DatasetRestructureTest, TemporaryName) {
 
 // A table whose files cannot be closed (the disk fails) still leaves its
 // database: the database must not close it again once it is gone.
-TEST(DatasetTableClose, AFailedCloseStillLeavesTheDatabase) {
+TEST(TTsrTableClose, AFailedCloseStillLeavesTheDatabase) {
     tsrfix::TsrTestDb files{tsrfix::TsrTestDb::Container};
     TTsrTableSpec s;
     s.TableName = "Akten";

@@ -17,7 +17,7 @@
 namespace traxel {
 namespace {
 
-TEST(CompoundRegressionTest, ImpossibleModificationTimeListsWithoutTime) {
+TEST(TfsCompoundFileIntfRegression, ImpossibleModificationTimeListsWithoutTime) {
     const std::string name = "Zeitstempel.dat";
     for (double stored : {2.3e77, -1e300, std::numeric_limits<double>::infinity(),
                           std::numeric_limits<double>::quiet_NaN()}) {

@@ -25,11 +25,11 @@ void ExpectRows(const TTsrTableSpec& spec, const std::vector<std::vector<Variant
     }
 }
 
-class TsrTableLevels : public ::testing::TestWithParam<std::tuple<int, TsrTestDb::Kind>> {};
+class TTsrTableFilesLevels : public ::testing::TestWithParam<std::tuple<int, TsrTestDb::Kind>> {};
 
 }  // namespace
 
-TEST_P(TsrTableLevels, EveryColumnTypeReadsBack) {
+TEST_P(TTsrTableFilesLevels, EveryColumnTypeReadsBack) {
     auto [level, kind] = GetParam();
     TsrTestDb db(kind);
     TTsrTableSpec spec = tsrfix::AllTypesSpec(level, "Kunden");
@@ -40,11 +40,11 @@ TEST_P(TsrTableLevels, EveryColumnTypeReadsBack) {
     ExpectRows(spec, rows, tsrfix::ReadAllRows(db.Fs(), "Kunden.dat", "", db.Folder()));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllLevels, TsrTableLevels,
+INSTANTIATE_TEST_SUITE_P(AllLevels, TTsrTableFilesLevels,
                          ::testing::Combine(::testing::Values(1, 2, 3, 4, 5),
                                             ::testing::Values(TsrTestDb::Container, TsrTestDb::Directory)));
 
-TEST(TsrTable, EmptyTableHasNoFirstRecord) {
+TEST(TTsrTableFiles, EmptyTableHasNoFirstRecord) {
     TsrTestDb db(TsrTestDb::Container);
     BuildTable(db.Fs(), tsrfix::AllTypesSpec(3, "Leer"), {});
     TTsrTableFiles files(db.Fs(), "Leer.dat");
@@ -53,7 +53,7 @@ TEST(TsrTable, EmptyTableHasNoFirstRecord) {
     EXPECT_EQ(files.Data().FirstRecord(), kTsrNoRecord);
 }
 
-TEST(TsrTable, NaturalOrderWalksForwardAndBack) {
+TEST(TTsrTableFiles, NaturalOrderWalksForwardAndBack) {
     TsrTestDb db(TsrTestDb::Directory);
     TTsrTableSpec spec;
     spec.TableName = "Zahlen";
@@ -79,7 +79,7 @@ TEST(TsrTable, NaturalOrderWalksForwardAndBack) {
     EXPECT_EQ(order, (std::vector<int64_t>{10, 50, 30, 40}));
 }
 
-TEST(TsrTable, DeletingFreesMemoAndBlobDataAndStepsTheCounterBack) {
+TEST(TTsrTableFiles, DeletingFreesMemoAndBlobDataAndStepsTheCounterBack) {
     TsrTestDb db(TsrTestDb::Container);
     TTsrTableSpec spec = tsrfix::AllTypesSpec(4, "Weg");
     std::vector<std::vector<Variant>> rows;
@@ -100,7 +100,7 @@ TEST(TsrTable, DeletingFreesMemoAndBlobDataAndStepsTheCounterBack) {
     EXPECT_TRUE(tsrfix::SameValue(row[11], rows[1][11]));
 }
 
-TEST(TsrTable, RecordCountBeyondTheFileIsCorrectedAndWrittenBack) {
+TEST(TTsrTableFiles, RecordCountBeyondTheFileIsCorrectedAndWrittenBack) {
     TsrTestDb db(TsrTestDb::Directory);
     TTsrTableSpec spec;
     spec.TableName = "Kurz";

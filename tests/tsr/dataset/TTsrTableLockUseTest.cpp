@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kRecords = 40;
 
-class DatasetLockTest : public ::testing::Test {
+class TTsrTableLockUseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         tsrfix::BuildCustomerTable(Db.Fs(), kRecords);
@@ -90,7 +90,7 @@ protected:
     tsrfix::TsrTestDb Db{tsrfix::TsrTestDb::Container};
 };
 
-TEST_F(DatasetLockTest, LockFilesExistOnlyWhileASharedTableIsOpen) {
+TEST_F(TTsrTableLockUseTest, LockFilesExistOnlyWhileASharedTableIsOpen) {
     struct Case {
         const char* Name;
         bool DbReadOnly, DbExclusive, TableExclusive, ExpectFiles;
@@ -123,7 +123,7 @@ TEST_F(DatasetLockTest, LockFilesExistOnlyWhileASharedTableIsOpen) {
     }
 }
 
-TEST_F(DatasetLockTest, ForeignLockFileFailsTheOpenWithReason185) {
+TEST_F(TTsrTableLockUseTest, ForeignLockFileFailsTheOpenWithReason185) {
     { OsFile(LockPath(), OpenMode::Create).WriteAt(0, "garbage-that-is-not-a-lock-file", 31); }
     TTsrDatabase db;
     Connect(db);
@@ -141,7 +141,7 @@ TEST_F(DatasetLockTest, ForeignLockFileFailsTheOpenWithReason185) {
     EXPECT_EQ(ReadAll(t), kRecords);
 }
 
-TEST_F(DatasetLockTest, TwoProcessesReadTheTableAtOnce) {
+TEST_F(TTsrTableLockUseTest, TwoProcessesReadTheTableAtOnce) {
     testproc::Signal ready, go;
     pid_t child = SpawnReader(ready, &go);
     ready.Wait();
@@ -160,7 +160,7 @@ TEST_F(DatasetLockTest, TwoProcessesReadTheTableAtOnce) {
     EXPECT_FALSE(LockFilesExist());
 }
 
-TEST_F(DatasetLockTest, RestructureWaitsUntilTheOtherReaderHasClosed) {
+TEST_F(TTsrTableLockUseTest, RestructureWaitsUntilTheOtherReaderHasClosed) {
     constexpr int kHoldMs = 300;
     testproc::Signal ready;
     pid_t child = SpawnReader(ready, nullptr, kHoldMs);
@@ -183,7 +183,7 @@ TEST_F(DatasetLockTest, RestructureWaitsUntilTheOtherReaderHasClosed) {
     EXPECT_FALSE(LockFilesExist());
 }
 
-TEST_F(DatasetLockTest, RestructureFailsWithTableLockedWhileAnotherReaderStays) {
+TEST_F(TTsrTableLockUseTest, RestructureFailsWithTableLockedWhileAnotherReaderStays) {
     testproc::Signal ready, go;
     pid_t child = SpawnReader(ready, &go);
     ready.Wait();
@@ -213,7 +213,7 @@ TEST_F(DatasetLockTest, RestructureFailsWithTableLockedWhileAnotherReaderStays) 
     EXPECT_FALSE(LockFilesExist());
 }
 
-TEST_F(DatasetLockTest, ADeadProcessIsCleanedOutAndTheLastUserDeletesTheFiles) {
+TEST_F(TTsrTableLockUseTest, ADeadProcessIsCleanedOutAndTheLastUserDeletesTheFiles) {
     pid_t child = testproc::Spawn([this] {
         TTsrDatabase db;
         Connect(db);

@@ -75,7 +75,7 @@ struct OpenTable {
     TTsrLastError LastError;
 };
 
-class IndexFileTest : public ::testing::TestWithParam<int> {
+class TTsrIndexFileTest : public ::testing::TestWithParam<int> {
 protected:
     int Level() const { return GetParam(); }
     std::string FilePath(const std::string& indexName) {
@@ -84,7 +84,7 @@ protected:
     tsrfix::TsrTestDb Db{tsrfix::TsrTestDb::Directory};
 };
 
-TEST_P(IndexFileTest, RebuildOrdersByKeyThenRecordNumber) {
+TEST_P(TTsrIndexFileTest, RebuildOrdersByKeyThenRecordNumber) {
     BuildPeople(Db.Fs(), Level());
     BuildTableIndexes(Db.Fs(), "Kunden.dat", {{"ByName", "Name"}});
     OpenTable t(Db.Fs(), "ByName");
@@ -99,7 +99,7 @@ TEST_P(IndexFileTest, RebuildOrdersByKeyThenRecordNumber) {
     EXPECT_EQ(t.Index.Tree().CheckStructure(), "");
 }
 
-TEST_P(IndexFileTest, HeaderFamilyLayout) {
+TEST_P(TTsrIndexFileTest, HeaderFamilyLayout) {
     BuildPeople(Db.Fs(), Level());
     BuildTableIndexes(Db.Fs(), "Kunden.dat", {{"ByName", "Name"}});
     std::ifstream in(FilePath("ByName"), std::ios::binary);
@@ -130,7 +130,7 @@ TEST_P(IndexFileTest, HeaderFamilyLayout) {
     }
 }
 
-TEST_P(IndexFileTest, DescendingPartReversesTheOrder) {
+TEST_P(TTsrIndexFileTest, DescendingPartReversesTheOrder) {
     BuildPeople(Db.Fs(), Level());
     TTsrIndexSpec spec;
     spec.Name = "ByNameDown";
@@ -146,7 +146,7 @@ TEST_P(IndexFileTest, DescendingPartReversesTheOrder) {
     EXPECT_EQ(t.RecordOrder(), (std::vector<int32_t>{4, 1, 3, 6, 2, 5}));
 }
 
-TEST_P(IndexFileTest, DescriptionThatDoesNotFitIsReason28ThenReason95) {
+TEST_P(TTsrIndexFileTest, DescriptionThatDoesNotFitIsReason28ThenReason95) {
     BuildPeople(Db.Fs(), Level());
     TTsrIndexSpec bad;
     bad.Name = "ByBorn";
@@ -169,7 +169,7 @@ TEST_P(IndexFileTest, DescriptionThatDoesNotFitIsReason28ThenReason95) {
     EXPECT_EQ(t.Index.OpenForUse(), -95);
 }
 
-TEST_P(IndexFileTest, StringPartOfAnotherSizeStillFits) {
+TEST_P(TTsrIndexFileTest, StringPartOfAnotherSizeStillFits) {
     BuildPeople(Db.Fs(), Level());
     const int ind = Level() >= 4 ? 1 : 0;
     TTsrIndexSpec cut;
@@ -190,7 +190,7 @@ TEST_P(IndexFileTest, StringPartOfAnotherSizeStillFits) {
     EXPECT_EQ(std::string(key.begin() + 5, key.begin() + 8), "Zbi");
 }
 
-TEST_P(IndexFileTest, MissingUserIndexIsUnusableMissingSystemIndexIsRebuilt) {
+TEST_P(TTsrIndexFileTest, MissingUserIndexIsUnusableMissingSystemIndexIsRebuilt) {
     BuildPeople(Db.Fs(), Level());
     {
         OpenTable t(Db.Fs(), "Lost");
@@ -207,7 +207,7 @@ TEST_P(IndexFileTest, MissingUserIndexIsUnusableMissingSystemIndexIsRebuilt) {
     EXPECT_TRUE(std::filesystem::exists(FilePath(sysName)));
 }
 
-TEST_P(IndexFileTest, DamagedHeaderMakesUserIndexUnusableAndSystemIndexRebuilt) {
+TEST_P(TTsrIndexFileTest, DamagedHeaderMakesUserIndexUnusableAndSystemIndexRebuilt) {
     BuildPeople(Db.Fs(), Level());
     const std::string sysName = AutoIncIndexName("Kunden", Level());
     BuildTableIndexes(Db.Fs(), "Kunden.dat", {{"ByName", "Name"}});
@@ -237,7 +237,7 @@ TEST_P(IndexFileTest, DamagedHeaderMakesUserIndexUnusableAndSystemIndexRebuilt) 
     EXPECT_EQ(t.Index.Tree().CheckStructure(), "");
 }
 
-TEST_P(IndexFileTest, UniqueRebuildWithDuplicatesIsReason30) {
+TEST_P(TTsrIndexFileTest, UniqueRebuildWithDuplicatesIsReason30) {
     BuildPeople(Db.Fs(), Level());
     try {
         BuildTableIndexes(Db.Fs(), "Kunden.dat", {{"UName", "Name", true}});
@@ -255,7 +255,7 @@ TEST_P(IndexFileTest, UniqueRebuildWithDuplicatesIsReason30) {
     EXPECT_TRUE(t.Index.Description().NoDuplicates);
 }
 
-TEST_P(IndexFileTest, InsertDeleteClearKeepCountsAndFlagsInTheFile) {
+TEST_P(TTsrIndexFileTest, InsertDeleteClearKeepCountsAndFlagsInTheFile) {
     BuildPeople(Db.Fs(), Level());
     BuildTableIndexes(Db.Fs(), "Kunden.dat", {{"ByNr", "Nr"}});
     std::vector<uint8_t> record, key, found;
@@ -291,7 +291,7 @@ TEST_P(IndexFileTest, InsertDeleteClearKeepCountsAndFlagsInTheFile) {
     EXPECT_EQ(t.Index.Tree().Height(), 0);
 }
 
-TEST_P(IndexFileTest, ReadOnlyIndexRefusesWritesWithReason90) {
+TEST_P(TTsrIndexFileTest, ReadOnlyIndexRefusesWritesWithReason90) {
     BuildPeople(Db.Fs(), Level());
     BuildTableIndexes(Db.Fs(), "Kunden.dat", {{"ByNr", "Nr"}});
     OpenTable t(Db.Fs(), "ByNr", true);
@@ -303,9 +303,9 @@ TEST_P(IndexFileTest, ReadOnlyIndexRefusesWritesWithReason90) {
     EXPECT_EQ(t.Index.LastReason(), 90);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, IndexFileTest, ::testing::Values(1, 3, 4, 5));
+INSTANTIATE_TEST_SUITE_P(Levels, TTsrIndexFileTest, ::testing::Values(1, 3, 4, 5));
 
-TEST(IndexFileContainerTest, IndexesInsideASingleFileDatabase) {
+TEST(TTsrIndexFileContainer, IndexesInsideASingleFileDatabase) {
     tsrfix::TsrTestDb db(tsrfix::TsrTestDb::Container);
     BuildPeople(db.Fs(), 5);
     BuildTableIndexes(db.Fs(), "Kunden.dat", {{"ByName", "Name"}});
@@ -315,7 +315,7 @@ TEST(IndexFileContainerTest, IndexesInsideASingleFileDatabase) {
     EXPECT_EQ(t.RecordOrder(), kNameOrder);
 }
 
-TEST(IndexFileNullTest, NullsComeFirstInLevel5) {
+TEST(TTsrIndexFileNull, NullsComeFirstInLevel5) {
     tsrfix::TsrTestDb db(tsrfix::TsrTestDb::Directory);
     std::vector<std::vector<Variant>> rows = {{Variant(), Variant("B"), Variant::Null(), Variant(1)},
                                               {Variant(), Variant::Null(), Variant::Null(), Variant(2)},
@@ -327,7 +327,7 @@ TEST(IndexFileNullTest, NullsComeFirstInLevel5) {
     EXPECT_EQ(t.RecordOrder(), (std::vector<int32_t>{2, 3, 1}));
 }
 
-TEST(IndexDescriptionTest, FitAgainstTheTable) {
+TEST(TTsrIndexFileDescription, FitAgainstTheTable) {
     TTsrTableHeader h = MakeTableHeader(PeopleSpec(5));
     const uint16_t dateSize = uint16_t(h.Columns[2].SlotSize);
     struct Case {
@@ -359,7 +359,7 @@ TEST(IndexDescriptionTest, FitAgainstTheTable) {
     EXPECT_TRUE(DescriptionFitsTable(d, h3));
 }
 
-TEST(IndexNamesTest, KindsAndFileNames) {
+TEST(TTsrIndexFileNames, KindsAndFileNames) {
     struct Case {
         const char* name;
         int level;

@@ -73,7 +73,7 @@ int64_t PagesOf(size_t bytes) { return int64_t((bytes + kPage - 1) / kPage); }
 
 }  // namespace
 
-TEST(PagesReadAhead, AScanReadsRunsOfTilesAndSeesEveryByte) {
+TEST(TTsrPageManagerReadAhead, AScanReadsRunsOfTilesAndSeesEveryByte) {
     // 1 MB limit: runs of up to 1 MB / 8 / 8 KB = 16 tiles.
     ReadAheadFixture x(1024, 40 * kPage + 100);
     TTsrClientStorage c(&x.fs, x.pm);
@@ -87,7 +87,7 @@ TEST(PagesReadAhead, AScanReadsRunsOfTilesAndSeesEveryByte) {
     EXPECT_EQ(c.TilesLoaded(), pages) << "every page is still taken tile by tile";
 }
 
-TEST(PagesReadAhead, RandomAccessAndASmallLimitReadOneTileAtATime) {
+TEST(TTsrPageManagerReadAhead, RandomAccessAndASmallLimitReadOneTileAtATime) {
     struct Case {
         int64_t CacheKB;
         bool Sequential;
@@ -109,7 +109,7 @@ TEST(PagesReadAhead, RandomAccessAndASmallLimitReadOneTileAtATime) {
     }
 }
 
-TEST(PagesReadAhead, ARunStopsAtACachedTileAndAChangeNotYetWrittenIsKept) {
+TEST(TTsrPageManagerReadAhead, ARunStopsAtACachedTileAndAChangeNotYetWrittenIsKept) {
     ReadAheadFixture x(1024, 30 * kPage);
     TTsrClientStorage writer(&x.fs, x.pm);
     writer.OpenFile("t.dat", false, false);
@@ -128,7 +128,7 @@ TEST(PagesReadAhead, ARunStopsAtACachedTileAndAChangeNotYetWrittenIsKept) {
     EXPECT_EQ(site.ReadLong(100), 0x0BADF00D);
 }
 
-TEST(PagesReadAhead, CacheStaysBoundedWhileAScanPassesFarMoreThanTheLimit) {
+TEST(TTsrPageManagerReadAhead, CacheStaysBoundedWhileAScanPassesFarMoreThanTheLimit) {
     // 256 KB limit, 4 MB file: runs of 4 tiles, the cache keeps to its
     // limit plus one run.
     ReadAheadFixture x(256, 512 * kPage);
@@ -147,7 +147,7 @@ TEST(PagesReadAhead, CacheStaysBoundedWhileAScanPassesFarMoreThanTheLimit) {
 // Records of a whole table: in place in the cache when the table is not
 // enciphered and a record lies on one page, else through the caller's
 // buffer; either way the bytes ReadRecord gives.
-TEST(PagesReadAhead, RecordBytesInPlaceOrCopiedAgreeWithReadRecord) {
+TEST(TTsrPageManagerReadAhead, RecordBytesInPlaceOrCopiedAgreeWithReadRecord) {
     for (TTsrEncryptionType type : {TTsrEncryptionType::None, TTsrEncryptionType::Blowfish}) {
         tsrfix::TsrTestDb db(tsrfix::TsrTestDb::Container);
         TTsrTableSpec spec = tsrfix::AllTypesSpec(5, "Posten");

@@ -48,7 +48,7 @@ int ReasonOf(const std::function<void()>& f) {
 
 }  // namespace
 
-TEST(TsrMemo, TextOfExactlyOneBlockTakesASecondForTheTerminator) {
+TEST(TTsrBlockedBinaryFileMemo, TextOfExactlyOneBlockTakesASecondForTheTerminator) {
     TsrTestDb db(TsrTestDb::Directory);
     BuildTable(db.Fs(), MemoBlobSpec(3, 512), {});
     OpenTable t(db);
@@ -64,7 +64,7 @@ TEST(TsrMemo, TextOfExactlyOneBlockTakesASecondForTheTerminator) {
     EXPECT_EQ(m.ReadMemo(second), shorter);
 }
 
-TEST(TsrMemo, LineBreaksAreStoredAsOneCarriageReturn) {
+TEST(TTsrBlockedBinaryFileMemo, LineBreaksAreStoredAsOneCarriageReturn) {
     TsrTestDb db(TsrTestDb::Directory);
     BuildTable(db.Fs(), MemoBlobSpec(3, 512), {});
     int32_t first = 0;
@@ -83,7 +83,7 @@ TEST(TsrMemo, LineBreaksAreStoredAsOneCarriageReturn) {
     EXPECT_EQ(t.Files.Memo()->MemoLength(first), 20);
 }
 
-TEST(TsrMemo, LineFeedReadsAsBlankAndByte26EndsTheText) {
+TEST(TTsrBlockedBinaryFileMemo, LineFeedReadsAsBlankAndByte26EndsTheText) {
     TsrTestDb db(TsrTestDb::Directory);
     BuildTable(db.Fs(), MemoBlobSpec(3, 512), {});
     int32_t first = 0;
@@ -98,7 +98,7 @@ TEST(TsrMemo, LineFeedReadsAsBlankAndByte26EndsTheText) {
     EXPECT_EQ(t.Files.Memo()->ReadMemo(first), "ab cd");
 }
 
-TEST(TsrMemo, OldLevelsStoreTheDosCodePage) {
+TEST(TTsrBlockedBinaryFileMemo, OldLevelsStoreTheDosCodePage) {
     TsrTestDb db(TsrTestDb::Directory);
     BuildTable(db.Fs(), MemoBlobSpec(2, 512), {});
     int32_t first = 0;
@@ -116,7 +116,7 @@ TEST(TsrMemo, OldLevelsStoreTheDosCodePage) {
     EXPECT_EQ(b[2], 0);
 }
 
-TEST(TsrMemo, ACycleInTheChainIsDamageNotAHang) {
+TEST(TTsrBlockedBinaryFileMemo, ACycleInTheChainIsDamageNotAHang) {
     TsrTestDb db(TsrTestDb::Directory);
     BuildTable(db.Fs(), MemoBlobSpec(3, 512), {});
     int32_t first = 0;
@@ -134,7 +134,7 @@ TEST(TsrMemo, ACycleInTheChainIsDamageNotAHang) {
     EXPECT_NE(t.Files.Memo()->FreeChain(first), 0);
 }
 
-TEST(TsrBlob, ValuesAtTheBlockEdgesReadBackComplete) {
+TEST(TTsrBlockedBinaryFileBlob, ValuesAtTheBlockEdgesReadBackComplete) {
     TsrTestDb db(TsrTestDb::Container);
     BuildTable(db.Fs(), MemoBlobSpec(4, 64), {});
     OpenTable t(db);
@@ -153,7 +153,7 @@ TEST(TsrBlob, ValuesAtTheBlockEdgesReadBackComplete) {
     }
 }
 
-TEST(TsrBlob, StoredBlockSizeZeroMeans4096) {
+TEST(TTsrBlockedBinaryFileBlob, StoredBlockSizeZeroMeans4096) {
     TsrTestDb db(TsrTestDb::Directory);
     BuildTable(db.Fs(), MemoBlobSpec(5, 0), {});
     Bytes data = tsrfix::PictureBytes(3, 5000);
@@ -173,7 +173,7 @@ TEST(TsrBlob, StoredBlockSizeZeroMeans4096) {
     EXPECT_EQ(rows[0][1].AsBytes(), data);
 }
 
-TEST(TsrBlob, FreedBlocksAreReusedInTheSameOrder) {
+TEST(TTsrBlockedBinaryFileBlob, FreedBlocksAreReusedInTheSameOrder) {
     TsrTestDb db(TsrTestDb::Directory);
     BuildTable(db.Fs(), MemoBlobSpec(4, 64), {});
     OpenTable t(db);
@@ -189,7 +189,7 @@ TEST(TsrBlob, FreedBlocksAreReusedInTheSameOrder) {
     EXPECT_GT(b.FreeHead(), b.LastBlock()) << "the free list is used up";
 }
 
-TEST(TsrBlob, ALengthBeyondTheFileIsDamage) {
+TEST(TTsrBlockedBinaryFileBlob, ALengthBeyondTheFileIsDamage) {
     TsrTestDb db(TsrTestDb::Directory);
     BuildTable(db.Fs(), MemoBlobSpec(4, 64), {});
     int32_t first = 0;
@@ -205,7 +205,7 @@ TEST(TsrBlob, ALengthBeyondTheFileIsDamage) {
     EXPECT_EQ(ReasonOf([&] { t.Files.Blob()->ReadBlob(first); }), 112);
 }
 
-TEST(TsrBlob, LinkedFilesResolveOnlyInsideTheDatabaseFolder) {
+TEST(TTsrBlockedBinaryFileBlob, LinkedFilesResolveOnlyInsideTheDatabaseFolder) {
     TsrTestDb db(TsrTestDb::Directory);
     std::filesystem::create_directories(db.Folder() + "/bilder");
     {
@@ -245,7 +245,7 @@ TEST(TsrBlob, LinkedFilesResolveOnlyInsideTheDatabaseFolder) {
     }
 }
 
-TEST(TsrBlob, ContentsWordAndWideMemo) {
+TEST(TTsrBlockedBinaryFileBlob, ContentsWordAndWideMemo) {
     Bytes stored = MakeBlobValue(Bytes{1, 2, 3}, 0x0100);
     TTsrBlobContents c = ParseBlobValue(stored);
     EXPECT_FALSE(c.Linked());

@@ -19,7 +19,7 @@ TTsrColumnSpec LinkTo(const std::string& name, const std::string& table) {
     return c;
 }
 
-class DatasetLinkTest : public ::testing::TestWithParam<tsrfix::TsrTestDb::Kind> {
+class TTsrLinkTargetTest : public ::testing::TestWithParam<tsrfix::TsrTestDb::Kind> {
 protected:
     // Orte: the referenced table, shown by postcode and place.
     void BuildPlaces(std::vector<std::string> indication) {
@@ -71,7 +71,7 @@ protected:
 
 using TextList = std::vector<std::pair<std::string, std::string>>;
 
-TEST_P(DatasetLinkTest, LinkShowsTheReferencedRecordsDisplayColumns) {
+TEST_P(TTsrLinkTargetTest, LinkShowsTheReferencedRecordsDisplayColumns) {
     BuildPlaces({"Plz", "Ort"});
     BuildCustomers("Orte");
     // Trailing blanks go, a NULL part is empty, a record that is not there
@@ -82,21 +82,21 @@ TEST_P(DatasetLinkTest, LinkShowsTheReferencedRecordsDisplayColumns) {
                               {"(99)", "NULL"}}));
 }
 
-TEST_P(DatasetLinkTest, DisplayColumnsDefaultToTheIdAndAMissingTableShowsIds) {
+TEST_P(TTsrLinkTargetTest, DisplayColumnsDefaultToTheIdAndAMissingTableShowsIds) {
     BuildPlaces({});  // the indication is the AutoInc column
     BuildCustomers("Orte");
     EXPECT_EQ(Texts()[0].first, "2");
 }
 
-TEST_P(DatasetLinkTest, MissingReferencedTableShowsIds) {
+TEST_P(TTsrLinkTargetTest, MissingReferencedTableShowsIds) {
     BuildCustomers("Nirgends");
     EXPECT_EQ(Texts(), (TextList{{"(2)", "NULL"}, {"(1)", "Keller"}, {"(3)", "(7)"}, {"(99)", "NULL"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DatasetLinkTest,
+INSTANTIATE_TEST_SUITE_P(Kinds, TTsrLinkTargetTest,
                          ::testing::Values(tsrfix::TsrTestDb::Container, tsrfix::TsrTestDb::Directory));
 
-TEST(DatasetLinkPartTest, TextsAreCutToTheirDeclaredLength) {
+TEST(TTsrLinkTargetPartText, TextsAreCutToTheirDeclaredLength) {
     TColumnDefinition c;
     c.TypeCode = tsrcode::String;
     c.SlotSize = 5;  // four characters and the length byte

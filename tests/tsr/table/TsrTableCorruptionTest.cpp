@@ -74,7 +74,7 @@ bool ReadEverything(TfsFileSystem* fs, const Fixture& f, const std::string& fold
 
 }  // namespace
 
-TEST(TsrCorruption, FlippedAndTruncatedTableFilesFailCleanly) {
+TEST(TsrTableCorruption, FlippedAndTruncatedTableFilesFailCleanly) {
     TsrTestDb db(TsrTestDb::Directory);
     std::vector<Fixture> fixtures = BuildFixtures(db);
     db.Shut();

@@ -51,7 +51,7 @@ std::string MakeContainer(const TempDir& dir, const std::string& text) {
 }
 }  // namespace
 
-TEST(FsProcessTest, ReaderInAnotherProcessSeesAWritersChange) {
+TEST(TfsCompoundFileIntfProcess, ReaderInAnotherProcessSeesAWritersChange) {
     TempDir dir;
     const std::string path = MakeContainer(dir, "first version");
     Signal readOnce, written;
@@ -76,7 +76,7 @@ TEST(FsProcessTest, ReaderInAnotherProcessSeesAWritersChange) {
     EXPECT_EQ(ExitCode(reader), 0);
 }
 
-TEST(FsProcessTest, WriterInAnotherProcessMakesReadersWait) {
+TEST(TfsCompoundFileIntfProcess, WriterInAnotherProcessMakesReadersWait) {
     TempDir dir;
     const std::string path = MakeContainer(dir, "v1");
     Signal locked;
@@ -100,7 +100,7 @@ TEST(FsProcessTest, WriterInAnotherProcessMakesReadersWait) {
     EXPECT_EQ(ExitCode(writer), 0);
 }
 
-TEST(FsProcessTest, TenReadersFillTheLockBytesAndTheEleventhFails) {
+TEST(TfsCompoundFileIntfProcess, TenReadersFillTheLockBytesAndTheEleventhFails) {
     TempDir dir;
     const std::string path = MakeContainer(dir, "shared");
     constexpr int kReaders = 10;
