@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "datautil/CopyObserver.h"
+#include "datautil/TCopyObserver.h"
 #include "datautil/DBModState.h"
 #include "datautil/DataSetCommand.h"
 #include "datautil/FieldMap.h"

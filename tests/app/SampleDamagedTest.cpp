@@ -29,9 +29,9 @@ const std::string& ScriptFor(const std::string& product) {
     return CreaKVTScript();
 }
 
-class SampleDamagedTest : public ::testing::TestWithParam<const char*> {};
+class SampleDamaged : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(SampleDamagedTest, DamagedTableRaisesMinus28AndConvertsAfterTheRepair) {
+TEST_P(SampleDamaged, DamagedTableRaisesMinus28AndConvertsAfterTheRepair) {
     const std::string product = GetParam();
     TempDir dir;
     SampleOptions opt;
@@ -104,9 +104,9 @@ TEST_P(SampleDamagedTest, DamagedTableRaisesMinus28AndConvertsAfterTheRepair) {
     qdr.Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Products, SampleDamagedTest, ::testing::Values("ven", "kvt", "sa"));
+INSTANTIATE_TEST_SUITE_P(Products, SampleDamaged, ::testing::Values("ven", "kvt", "sa"));
 
-TEST(SampleDamagedTest, WithoutTheSwitchEveryTableOpens) {
+TEST(SampleDamaged, WithoutTheSwitchEveryTableOpens) {
     TempDir dir;
     SampleOptions opt;
     opt.Product = "ven";

@@ -63,7 +63,7 @@ bool PostUntil(const std::string& path, int k, std::chrono::steady_clock::time_p
     return accepted > 0;
 }
 
-TEST(QdrSoakTest, FourWritersLoseAndDoubleNothing) {
+TEST(QdrSoak, FourWritersLoseAndDoubleNothing) {
     TempDir dir;
     const std::string path = dir.File("soak.qdb");
     qdrtest::CreateDatabaseWithTables(path, {qdrtest::CustomerTable()});

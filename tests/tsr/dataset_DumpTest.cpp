@@ -8,19 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/CliTool.h"
 #include "support/TsrFixtures.h"
 
 using namespace traxel;
 using tsrfix::Col;
 
 namespace {
-
-// TRAXEL_CLI names another build of the tool.
-std::string ToolPath() {
-    if (const char* env = std::getenv("TRAXEL_CLI")) return env;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe");
-    return (self.parent_path() / "../../src/app/traxel-cli").lexically_normal().string();
-}
 
 std::string RunTool(const std::string& command) {
     std::string out;
@@ -42,7 +36,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(DatasetDumpTest, TextCsvAndJsonCarryEveryRecord) {
-    const std::string tool = ToolPath();
+    const std::string tool = CliToolPath();
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "traxel-cli not built";
     tsrfix::TsrTestDb fixture(tsrfix::TsrTestDb::Directory);
     TTsrTableSpec s;

@@ -2,9 +2,10 @@
 // the same name of the new database.
 #include <chrono>
 
+#include "app/core/ProductProfiles.h"
 #include "app/core/dbm1.h"
 #include "app/core/main1.h"
-#include "datautil/CopyObserver.h"
+#include "datautil/TCopyObserver.h"
 #include "datautil/DBModState.h"
 #include "datautil/TableCopy.h"
 #include "platform/CodePage.h"
@@ -15,10 +16,6 @@
 namespace traxel {
 
 namespace {
-
-// The reason an index definition does not fit its table; such a table is
-// repaired and opened again.
-constexpr int kReasonIndexDoesNotFit = -28;
 
 // Counts the records of one table copy, tells the window every few hundred
 // records, and hands every notice on to the watcher that was installed
@@ -84,7 +81,7 @@ void Tmain::CopyTable(const std::string& name, const std::string& map) {
         try {
             source.Open();
         } catch (const ETesseraError& e) {
-            if (e.ReasonCode != kReasonIndexDoesNotFit) throw;
+            if (!NeedsRepair(e.ReasonCode)) throw;
             if (!dbm_.RepairTsrTable()) {
                 report_.FailedTables.push_back({sourceDatabase_, name});
                 return;

@@ -4,7 +4,7 @@
 #include <random>
 #include <sstream>
 
-#include "app/core/SampleValues.h"
+#include "app/core/SampleValueMaker.h"
 #include "app/core/Schemas.h"
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"

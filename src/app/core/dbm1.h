@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 #include "qdr/dataset/TQdrDatabase.h"
 #include "qdr/dataset/TQdrQuery.h"
 #include "qdr/dataset/TQdrTable.h"

@@ -1,11 +1,12 @@
 #include "qdr/dataset/TQdrQuery.h"
 
 #include "platform/Exception.h"
-#include "qdr/dataset/TQdrLocalCursor.h"
+#include "platform/TextLines.h"
 #include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrLocalCursor.h"
 #include "qdr/errors/EQdrException.h"
-#include "qdr/sql/TQdrSQLProcessor.h"
 #include "qdr/dataset/TQdrDatabaseSQLTarget.h"
+#include "qdr/sql/TQdrSQLProcessor.h"
 
 namespace traxel {
 
@@ -32,19 +33,7 @@ void TQdrQuery::SetSQL(const std::vector<std::string>& lines) {
     sql_ = lines;
 }
 
-void TQdrQuery::SetSQLText(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    SetSQL(lines);
-}
+void TQdrQuery::SetSQLText(const std::string& text) { SetSQL(SplitLines(text, TLastLineEnd::StartsEmptyLine)); }
 
 void TQdrQuery::Prepare() {
     if (processor_) return;

@@ -1,12 +1,13 @@
 #include "qdr/dataset/TQdrTable.h"
 
 #include "platform/Exception.h"
-#include "qdr/dataset/TQdrLocalCursor.h"
+#include "platform/TextTrim.h"
+#include "qdr/catalog/TQdrDiskDatabaseData.h"
 #include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrLocalCursor.h"
 #include "qdr/errors/EQdrException.h"
 #include "qdr/schema/QdrDefConversions.h"
 #include "qdr/sql/TQdrCatalogSQLTarget.h"
-#include "qdr/catalog/TQdrDiskDatabaseData.h"
 
 namespace traxel {
 
@@ -18,13 +19,6 @@ TQdrSQLTableRef RefOf(const std::string& name) {
     return ref;
 }
 
-std::string Trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
-
 }  // namespace
 
 void TQdrTable::SetTableName(const std::string& name) {
@@ -33,7 +27,7 @@ void TQdrTable::SetTableName(const std::string& name) {
 }
 
 void TQdrTable::CheckTableName() const {
-    if (Trimmed(tableName_).empty()) throw EDatabaseError("Missing TableName property");
+    if (TrimSpaceTab(tableName_).empty()) throw EDatabaseError("Missing TableName property");
 }
 
 std::unique_ptr<TQdrLocalCursor> TQdrTable::CreateCursor() {

@@ -1,6 +1,7 @@
 #include "qdr/schema/QdrDefConversions.h"
 
 #include "platform/Number.h"
+#include "platform/TextTrim.h"
 #include "qdr/errors/EQdrException.h"
 #include "qdr/schema/QdrDefStream.h"
 
@@ -8,19 +9,13 @@ namespace traxel {
 
 namespace {
 
-std::string Trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
 // Splits at ";" keeping empty entries (positions matter for the lengths).
 std::vector<std::string> SplitKeepingEmpty(const std::string& list) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (true) {
         size_t end = list.find(';', start);
-        parts.push_back(Trimmed(list.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+        parts.push_back(TrimSpaceTab(list.substr(start, end == std::string::npos ? std::string::npos : end - start)));
         if (end == std::string::npos) break;
         start = end + 1;
     }

@@ -4,6 +4,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Number.h"
+#include "platform/TextTrim.h"
 
 namespace traxel {
 
@@ -46,12 +47,6 @@ private:
     std::string literal_;
 };
 
-std::string Trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 // A quoted text whose doubled quote characters stand for one; false when the
 // closing quote is not the last character.
 bool UnquoteWhole(const std::string& t, std::string& out) {
@@ -85,7 +80,7 @@ TQdrDefaultExpressionParser& InstalledParser() {
 }  // namespace
 
 std::unique_ptr<TQdrDefaultExpression> ParseBuiltinDefaultExpression(const std::string& text) {
-    std::string t = Trimmed(text);
+    std::string t = TrimSpaceTabLineEnds(text);
     if (t.empty()) return nullptr;
     std::string upper = AnsiUpperCase(t);
     std::string literal;

@@ -6,6 +6,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Number.h"
+#include "platform/TextTrim.h"
 #include "qdr/errors/EQdrException.h"
 
 namespace traxel {
@@ -68,13 +69,6 @@ bool IntegerRange(ST t, int64_t& lo, int64_t& hi) {
     }
 }
 
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 // "yyyy-mm-dd", optionally followed by " " or "T" and "hh:nn[:ss[.zzz]]".
 bool TryIsoDateTime(const std::string& text, TDateTime& out) {
     int y, m, d, consumed = 0;
@@ -88,20 +82,20 @@ bool TryIsoDateTime(const std::string& text, TDateTime& out) {
     }
     if (rest[0] != ' ' && rest[0] != 'T') return false;
     TDateTime time;
-    if (!TryStrToTime(Trim(rest.substr(1)), time)) return false;
+    if (!TryStrToTime(TrimSpaceTabLineEnds(rest.substr(1)), time)) return false;
     out = date >= 0 ? date + time : date - time;
     return true;
 }
 
 bool TryTextToDateTime(const std::string& text, ST type, TDateTime& out) {
-    std::string t = Trim(text);
+    std::string t = TrimSpaceTabLineEnds(text);
     if (TryIsoDateTime(t, out)) return true;
     if (type == ST::stTime) return TryStrToTime(t, out) || TryStrToDateTime(t, out);
     return TryStrToDateTime(t, out) || TryStrToDate(t, out);
 }
 
 bool TryTextToBoolean(const std::string& text, bool& out) {
-    std::string u = AnsiUpperCase(Trim(text));
+    std::string u = AnsiUpperCase(TrimSpaceTabLineEnds(text));
     if (u == "TRUE" || u == "T" || u == "YES" || u == "Y" || u == "1") return out = true, true;
     if (u == "FALSE" || u == "F" || u == "NO" || u == "N" || u == "0") return out = false, true;
     return false;

@@ -1,11 +1,10 @@
 #include "tsr/index/TsrLanguageDriver.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <filesystem>
 
 #include "platform/CodePage.h"
+#include "platform/RunningProgram.h"
 #include "tsr/errors/TsrReasons.h"
 
 namespace traxel {
@@ -15,10 +14,9 @@ namespace {
 constexpr const char* kModulePrefix = "TsrLDr60.";
 
 std::string RunningProgramFolder() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    return std::filesystem::path(std::string(buf, size_t(n))).parent_path().string();
+    const std::string program = RunningProgramPath();
+    if (program.empty()) return ".";
+    return std::filesystem::path(program).parent_path().string();
 }
 
 }  // namespace
