@@ -331,9 +331,31 @@ void TQdrDiskBlobManager::WriteRecordBlobs(int32_t session, uint8_t* mem) {
         }
         PutBlobRef(slot, ref);
         // The value is stored; a later change starts from the new reference.
-        handles_.erase(it);
+        // The handle itself stays until the record's change is confirmed, so
+        // that a change that fails later (and gets its image back) stores
+        // the value again from the old reference.
+        if (keepWritten_)
+            written_.push_back(it->first);
+        else
+            handles_.erase(it);
         le::put32(slot + kOffHandle, 0);
     }
+}
+
+void TQdrDiskBlobManager::BeginRecordChange() {
+    written_.clear();
+    keepWritten_ = true;
+}
+
+void TQdrDiskBlobManager::ConfirmWrittenBlobs() {
+    for (int32_t id : written_) handles_.erase(id);
+    written_.clear();
+    keepWritten_ = false;
+}
+
+void TQdrDiskBlobManager::KeepHandlesOfFailedWrite() {
+    written_.clear();
+    keepWritten_ = false;
 }
 
 void TQdrDiskBlobManager::DeleteRecordBlobs(int32_t session, uint8_t* mem) {

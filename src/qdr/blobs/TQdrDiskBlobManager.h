@@ -73,8 +73,16 @@ public:
     // The field's value (empty for a null field).
     Bytes GetBlobValue(int32_t session, uint8_t* memoryImage, int fieldNo);
     // Stores every changed value of the record (deleting the old one) and
-    // sets the references in the image.
+    // sets the references in the image; the stored values' cache is
+    // dropped. Inside a record change (BeginRecordChange) the cached values
+    // stay until ConfirmWrittenBlobs (the change succeeded) or
+    // KeepHandlesOfFailedWrite (it failed: the session's pages and the
+    // record's image go back to their state before, and a retry writes the
+    // values again from their old references).
     void WriteRecordBlobs(int32_t session, uint8_t* memoryImage);
+    void BeginRecordChange();
+    void ConfirmWrittenBlobs();
+    void KeepHandlesOfFailedWrite();
     // Deletes every stored value the record refers to.
     void DeleteRecordBlobs(int32_t session, uint8_t* memoryImage);
     // Drops the record's cached values and clears its handles.
@@ -122,6 +130,9 @@ private:
     TQdrBTreeBlobPageIndex pageIndex_;
     std::vector<Field> fields_;
     std::map<int32_t, Handle> handles_;
+    // Handles whose values the last WriteRecordBlobs stored.
+    std::vector<int32_t> written_;
+    bool keepWritten_ = false;
     int32_t nextHandle_ = 1;
 };
 

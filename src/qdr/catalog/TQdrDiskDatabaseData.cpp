@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"
 #include "qdr/errors/EQdrException.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/catalog/TQdrDiskTableData.h"
 #include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
 #include "qdr/file/QdrLockRetry.h"
@@ -196,9 +197,15 @@ void TQdrDiskDatabaseData::MarkTableChanged(int32_t session, int32_t locksPage) 
     changedTables_[session].insert(locksPage);
 }
 
+void TQdrDiskDatabaseData::CheckWritable() const {
+    if (readOnly_) throw EQdrException(qdrerr::kDataSetReadOnlyPost);
+}
+
 void TQdrDiskDatabaseData::CommitSession(int32_t session, bool flush) {
     CriticalSectionGuard guard(lock_);
     CheckOpen();
+    // Nothing of a read-only database reaches its file.
+    if (readOnly_ && pages_->HasPendingChanges(session)) CheckWritable();
     std::vector<int32_t> locked;
     auto releaseLocks = [&] {
         for (int32_t page : locked) lockManager_->UnlockTable(session, page, tlWrite);

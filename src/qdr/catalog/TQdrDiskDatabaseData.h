@@ -97,6 +97,10 @@ public:
     // opening may have turned multi-user off).
     bool RequestedMultiUser() const { return requestedMultiUser_; }
     bool ReadOnly() const { return readOnly_; }
+    // Every change of a read-only database (opened so, or made so because
+    // another process holds the file in single-user mode) is refused with
+    // the dataset's read-only error before anything is written.
+    void CheckWritable() const;
     bool Exclusive() const { return exclusive_; }
     bool NeedsRepair() const { return needsRepair_; }
     const std::string& FileName() const { return fileName_; }

@@ -47,7 +47,46 @@ void RollbackQuietly(TQdrDiskDatabaseData& db, int32_t session) {
     }
 }
 
+TQdrStoreStepHook& StoreStepHook() {
+    static TQdrStoreStepHook hook;
+    return hook;
+}
+
+void AfterStep(TQdrStoreStep step) {
+    if (StoreStepHook()) StoreStepHook()(step);
+}
+
 }  // namespace
+
+void SetStoreStepHook(TQdrStoreStepHook hook) { StoreStepHook() = std::move(hook); }
+
+TQdrDiskTableData::TRecordChange::TRecordChange(TQdrDiskTableData& table, int32_t session, uint8_t* image)
+    : table_(table), session_(session), image_(image), outermost_(table.db_.PageManager().BeginSavepoint(session)) {
+    if (!outermost_) return;
+    savedImage_.assign(image, image + table.records_->Layout().MemoryRecordSize());
+    counters_ = table.CountersSnapshot();
+    if (table_.blobs_) table_.blobs_->BeginRecordChange();
+}
+
+TQdrDiskTableData::TRecordChange::~TRecordChange() {
+    if (kept_ || !outermost_) return;
+    try {
+        table_.db_.PageManager().RollbackToSavepoint(session_);
+    } catch (...) {
+        // The caller's rollback of the session still discards the pages.
+    }
+    std::copy(savedImage_.begin(), savedImage_.end(), image_);
+    table_.RestoreCounters(counters_);
+    if (table_.blobs_) table_.blobs_->KeepHandlesOfFailedWrite();
+}
+
+bool TQdrDiskTableData::TRecordChange::Keep() {
+    if (!outermost_ || kept_) return true;
+    table_.db_.PageManager().EndSavepoint(session_);
+    if (table_.blobs_) table_.blobs_->ConfirmWrittenBlobs();
+    kept_ = true;
+    return true;
+}
 
 TQdrDiskTableData::TQdrDiskTableData(TQdrDiskDatabaseData& db, std::string tableName)
     : db_(db), name_(std::move(tableName)) {}
@@ -121,6 +160,7 @@ void TQdrDiskTableData::CreateStorageRoots(int32_t session) {
 }
 
 void TQdrDiskTableData::CreateTable(TQdrFieldDefs& fields, TQdrIndexDefs& indexes, TQdrConstraintDefs& constraints) {
+    db_.CheckWritable();
     CriticalSectionGuard dbGuard(db_.Lock());
     CriticalSectionGuard guard(lock_);
     if (fields.Count() == 0) throw EQdrException(qdrerr::kNoFields);
@@ -383,34 +423,67 @@ void TQdrDiskTableData::CloseTable(int32_t session) {
 // --- records ------------------------------------------------------------------
 
 bool TQdrDiskTableData::InsertRecord(int32_t session, uint8_t* memoryImage, TQdrRecordID& id) {
+    db_.CheckWritable();
     CriticalSectionGuard guard(lock_);
+    TRecordChange change(*this, session, memoryImage);
     if (blobs_) blobs_->WriteRecordBlobs(session, memoryImage);
+    AfterStep(TQdrStoreStep::ssBlobs);
     if (!records_->InsertRecord(session, memoryImage, id)) return false;
-    for (auto& index : recordIndexes_) index->InsertKey(session, memoryImage, id);
+    AfterStep(TQdrStoreStep::ssRecord);
+    for (auto& index : recordIndexes_) {
+        index->InsertKey(session, memoryImage, id);
+        AfterStep(TQdrStoreStep::ssIndexKey);
+    }
     SaveCounters(session);
-    return true;
+    AfterStep(TQdrStoreStep::ssCounters);
+    return change.Keep();
 }
 
 bool TQdrDiskTableData::UpdateRecord(int32_t session, uint8_t* memoryImage, const uint8_t* oldImage,
                                      const TQdrRecordID& id) {
+    db_.CheckWritable();
     CriticalSectionGuard guard(lock_);
+    TRecordChange change(*this, session, memoryImage);
     if (blobs_) blobs_->WriteRecordBlobs(session, memoryImage);
+    AfterStep(TQdrStoreStep::ssBlobs);
     if (!records_->UpdateRecord(session, memoryImage, id)) return false;
+    AfterStep(TQdrStoreStep::ssRecord);
     for (auto& index : recordIndexes_) {
         index->DeleteKey(session, oldImage, id);
         index->InsertKey(session, memoryImage, id);
+        AfterStep(TQdrStoreStep::ssIndexKey);
     }
     SaveCounters(session);
-    return true;
+    AfterStep(TQdrStoreStep::ssCounters);
+    return change.Keep();
 }
 
 bool TQdrDiskTableData::DeleteRecord(int32_t session, uint8_t* memoryImage, const TQdrRecordID& id) {
+    db_.CheckWritable();
     CriticalSectionGuard guard(lock_);
+    TRecordChange change(*this, session, memoryImage);
     if (!records_->DeleteRecord(session, id)) return false;
-    for (auto& index : recordIndexes_) index->DeleteKey(session, memoryImage, id);
+    AfterStep(TQdrStoreStep::ssRecord);
+    for (auto& index : recordIndexes_) {
+        index->DeleteKey(session, memoryImage, id);
+        AfterStep(TQdrStoreStep::ssIndexKey);
+    }
     if (blobs_) blobs_->DeleteRecordBlobs(session, memoryImage);
+    AfterStep(TQdrStoreStep::ssBlobs);
     SaveCounters(session);
-    return true;
+    AfterStep(TQdrStoreStep::ssCounters);
+    return change.Keep();
+}
+
+TQdrTableCounters TQdrDiskTableData::CountersSnapshot() {
+    SyncCountersFromRecords();
+    return counters_;
+}
+
+void TQdrDiskTableData::RestoreCounters(const TQdrTableCounters& counters) {
+    counters_ = counters;
+    records_->RecordCount = counters.RecordCount;
+    records_->ChangeCounter = counters.ChangeCounter;
 }
 
 // --- emptying, dropping, renaming -------------------------------------------------
@@ -472,6 +545,7 @@ void TQdrDiskTableData::DeleteDataPages(int32_t session, bool keepRoots) {
 }
 
 void TQdrDiskTableData::EmptyTable(int32_t session) {
+    db_.CheckWritable();
     CriticalSectionGuard dbGuard(db_.Lock());
     CriticalSectionGuard guard(lock_);
     bool wasLoaded = loaded_;
@@ -490,6 +564,7 @@ void TQdrDiskTableData::EmptyTable(int32_t session) {
 }
 
 void TQdrDiskTableData::DropTable(int32_t session) {
+    db_.CheckWritable();
     CriticalSectionGuard dbGuard(db_.Lock());
     CriticalSectionGuard guard(lock_);
     if (!cursors_.empty())
@@ -505,8 +580,6 @@ void TQdrDiskTableData::DropTable(int32_t session) {
         try {
             TQdrDiskPageManager& pm = db_.PageManager();
             DeleteDataPages(kSystemSession, false);
-            ReleaseTableLock(session, true);
-            db_.LockManager().ForgetTable(entry_.LocksPage);
             TQdrTableLocksFile locks(pm);
             locks.Open(entry_.LocksPage);
             locks.Delete();
@@ -516,6 +589,11 @@ void TQdrDiskTableData::DropTable(int32_t session) {
             list.RemoveTable(name_);
             list.SaveTableList();
             db_.CommitSession(kSystemSession, false);
+            // The exclusive lock is kept until the pages are freed on disk:
+            // a process that got the table lock earlier would open pages
+            // that are about to be handed out again.
+            ReleaseTableLock(session, true);
+            db_.LockManager().ForgetTable(entry_.LocksPage);
         } catch (...) {
             RollbackQuietly(db_, kSystemSession);
             try {
@@ -534,6 +612,7 @@ void TQdrDiskTableData::DropTable(int32_t session) {
 }
 
 void TQdrDiskTableData::RenameTable(const std::string& newName, int32_t session) {
+    db_.CheckWritable();
     CriticalSectionGuard dbGuard(db_.Lock());
     CriticalSectionGuard guard(lock_);
     if (!cursors_.empty())

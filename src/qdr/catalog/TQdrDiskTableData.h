@@ -5,6 +5,7 @@
 // renaming and dropping keep the table list and the free-space maps
 // consistent: every page a table owns is freed when it is dropped.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,14 @@
 namespace traxel {
 
 class TQdrDiskDatabaseData;
+
+// The storage steps of storing a record, in order: its BLOB values, the
+// record in its page, one key per index, the counters. A process-wide hook
+// (for fault tests) is called after each step and may throw, as a failing
+// disk or a full page would.
+enum class TQdrStoreStep { ssBlobs, ssRecord, ssIndexKey, ssCounters };
+using TQdrStoreStepHook = std::function<void(TQdrStoreStep)>;
+void SetStoreStepHook(TQdrStoreStepHook hook);
 
 class TQdrDiskTableData {
 public:
@@ -55,9 +64,12 @@ public:
     void RenameTable(const std::string& newName, int32_t session = 0);
 
     // Storing records in an open table: BLOB values, the record, its key
-    // in every index and the counters, in the session (the caller commits,
-    // or rolls the session back after an exception). False when the record
-    // manager refuses (its LastError tells why); nothing is stored then.
+    // in every index and the counters, in the session (the caller commits).
+    // Each change is whole or nothing: when any step fails (an exception,
+    // or false when the record manager refuses; its LastError tells why)
+    // the session's pages, the counters and the memory image are back as
+    // they were before the call, also inside a transaction or a batch whose
+    // earlier changes stay; a retry starts from the same state.
     bool InsertRecord(int32_t session, uint8_t* memoryImage, TQdrRecordID& id);
     // oldImage: the record as stored (its keys are replaced).
     bool UpdateRecord(int32_t session, uint8_t* memoryImage, const uint8_t* oldImage, const TQdrRecordID& id);
@@ -108,10 +120,38 @@ public:
     TQdrDiskBlobManager* BlobManager() { return blobs_.get(); }
     int32_t RecordPageIndexRoot() const;
     int32_t BlobPageIndexRoot() const { return blobIndexRoot_; }
+    // The counters in memory (auto-increment values, change counter,
+    // record count), to be put back when a post fails after changing them.
+    TQdrTableCounters CountersSnapshot();
+    void RestoreCounters(const TQdrTableCounters& counters);
     // The last value handed out per field (auto-increment fields only).
     std::vector<int64_t>& AutoincValues() { return counters_.AutoincValues; }
     TQdrDiskDatabaseData& Database() { return db_; }
     TCriticalSection& Lock() { return lock_; }
+
+    // One record change under a savepoint of the session, from before its
+    // storage steps to after the commit that follows them: unless Keep is
+    // called, the session's pages, the counters in memory and the record's
+    // memory image are put back as they were when it began. A change
+    // begun inside another one leaves everything to the outer one.
+    class TRecordChange {
+    public:
+        TRecordChange(TQdrDiskTableData& table, int32_t session, uint8_t* image);
+        ~TRecordChange();
+        TRecordChange(const TRecordChange&) = delete;
+        TRecordChange& operator=(const TRecordChange&) = delete;
+        // The change is whole: it stays. Returns true.
+        bool Keep();
+
+    private:
+        TQdrDiskTableData& table_;
+        int32_t session_;
+        uint8_t* image_;
+        bool outermost_;
+        std::vector<uint8_t> savedImage_;
+        TQdrTableCounters counters_;
+        bool kept_ = false;
+    };
 
 private:
     struct TCursorLock {

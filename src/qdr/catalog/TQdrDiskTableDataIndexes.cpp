@@ -133,6 +133,7 @@ void TQdrDiskTableData::CommitDefinitionChange(int32_t session, const TQdrIndexD
 }
 
 void TQdrDiskTableData::AddIndex(int32_t session, const TQdrIndexDef& def) {
+    db_.CheckWritable();
     CriticalSectionGuard dbGuard(db_.Lock());
     CriticalSectionGuard guard(lock_);
     if (!loaded_) throw EQdrException(qdrerr::kTableNotOpen, {name_});
@@ -174,6 +175,7 @@ void TQdrDiskTableData::AddIndex(int32_t session, const TQdrIndexDef& def) {
 }
 
 void TQdrDiskTableData::DeleteIndex(int32_t session, const std::string& indexName) {
+    db_.CheckWritable();
     CriticalSectionGuard dbGuard(db_.Lock());
     CriticalSectionGuard guard(lock_);
     if (!loaded_) throw EQdrException(qdrerr::kTableNotOpen, {name_});

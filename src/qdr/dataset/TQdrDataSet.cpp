@@ -1,5 +1,7 @@
 #include "qdr/dataset/TQdrDataSet.h"
 
+#include <optional>
+
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "qdr/dataset/TQdrLocalCursor.h"
@@ -147,6 +149,9 @@ bool TQdrDataSet::InternalGetRecord(TGetMode mode) {
 bool TQdrDataSet::GetFieldData(int index, Variant& value) {
     if (!cursor_ || (crack_ != Crack::None && !IsInserting() && State() != TDataSetState::dsEdit)) return false;
     const TQdrFieldDef& f = cursor_->Fields()[index];
+    // A stored BLOB value is read from its pages now, under the read lock.
+    std::optional<TQdrLocalCursor::ReadLock> read;
+    if (IsBlobStorageType(f.StorageType) && cursor_->HasRecord()) read.emplace(*cursor_);
     return ReadFieldValue(f, index, cursor_->Buffer(), cursor_->Blobs(), cursor_->Session(), value);
 }
 

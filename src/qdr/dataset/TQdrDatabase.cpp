@@ -100,6 +100,9 @@ void TQdrDatabase::CreateDatabase() {
     params.FileName = fileName_;
     params.Password.Password = Password;
     params.MaxConnections = MaxConnections;
+    params.PageSize = pageSize_;
+    params.ExtentPageCount = extentPageCount_;
+    params.Password.CipherNo = cipherNo_;
     TQdrDiskDatabaseData data;
     data.CreateDatabase(params);
 }
@@ -137,6 +140,10 @@ void TQdrDatabase::Open() {
     connection_ = std::move(data);
     ReadOnly = connection_->ReadOnly();
     MaxConnections = connection_->MaxConnections();
+    const TQdrMainHeader& header = connection_->PageManager().MainHeader();
+    pageSize_ = header.PageSize;
+    extentPageCount_ = header.ExtentPageCount;
+    cipherNo_ = connection_->PageManager().CipherNo();
     if (OnNeedRepair && NeedsRepair()) OnNeedRepair(*this);
 }
 

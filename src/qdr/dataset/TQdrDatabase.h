@@ -54,6 +54,12 @@ public:
     bool SilentMode = false;
     bool DisableTempFiles = false;
 
+    // Fixed at creation and handed to storage when the file is created;
+    // after opening they hold what the file's headers say.
+    uint16_t PageSize() const { return pageSize_; }
+    uint16_t ExtentPageCount() const { return extentPageCount_; }
+    uint8_t CipherNo() const { return cipherNo_; }
+
     void Open();
     void Close();
     // The open file was found with an interrupted commit (or written by a
@@ -93,6 +99,9 @@ private:
     std::string databaseName_;
     std::string sessionName_;
     bool keepConnection_ = true;
+    uint16_t pageSize_ = 4096;
+    uint16_t extentPageCount_ = 8;
+    uint8_t cipherNo_ = 0;
     TQdrSession* session_ = nullptr;
     std::shared_ptr<TQdrDiskDatabaseData> connection_;
     TQdrDatabase* sharedFrom_ = nullptr;

@@ -12,6 +12,7 @@
 #include "qdr/errors/EQdrEngineError.h"
 #include "qdr/dataset/QdrFieldValues.h"
 #include "qdr/errors/EQdrException.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/schema/TQdrDefaultExpression.h"
 #include "qdr/blobs/TQdrDiskBlobManager.h"
 #include "qdr/catalog/TQdrDiskDatabaseData.h"
@@ -93,6 +94,19 @@ private:
     int32_t generation_;
 };
 
+// The write lock of a post or delete: single attempts, up to 2250 of them
+// 40 ms apart, the table left to other threads while waiting.
+template <typename Attempt>
+bool TakeWriteLock(TableGuard& guard, Attempt&& attempt) {
+    for (int i = 0; i < kPostLockAttempts; ++i) {
+        if (attempt()) return true;
+        guard.Leave();
+        Sleep(kPostLockDelayMs);
+        guard.Enter();
+    }
+    return false;
+}
+
 double ComparableValue(const TQdrVariant& v) {
     if (IsDateTimeStorageType(v.DataType())) return v.AsDateTime();
     return v.AsDouble();
@@ -144,7 +158,27 @@ void TQdrLocalCursor::ReleaseBlobs() {
 
 bool TQdrLocalCursor::InTransaction() const { return db_.InTransaction(); }
 
+TQdrLocalCursor::ReadLock::ReadLock(TQdrLocalCursor& cursor) : cursor_(cursor) {
+    TQdrDiskDatabaseData& data = cursor_.db_.DiskData();
+    if (!data.MultiUser()) return;
+    // Taken before the table's critical section: the lock manager leaves
+    // its own while waiting, so other threads go on meanwhile.
+    if (!data.LockManager().LockTable(cursor_.session_, cursor_.table_->LocksPage(), tlRead, kCursorReadLockRetry))
+        throw EQdrEngineError(qdrcode::kTableLocked, "");
+    held_ = true;
+}
+
+TQdrLocalCursor::ReadLock::~ReadLock() {
+    if (!held_) return;
+    try {
+        cursor_.db_.DiskData().LockManager().UnlockTable(cursor_.session_, cursor_.table_->LocksPage(), tlRead);
+    } catch (...) {
+        // Releasing reports nothing worth a throw from a destructor.
+    }
+}
+
 bool TQdrLocalCursor::Navigate(TQdrNavigateRequest request) {
+    ReadLock read(*this);
     TableGuard guard(*table_);
     ReleaseBlobs();
     TQdrRecordID id = id_;
@@ -157,6 +191,7 @@ bool TQdrLocalCursor::Navigate(TQdrNavigateRequest request) {
 }
 
 bool TQdrLocalCursor::GotoRecord(const TQdrRecordID& id) {
+    ReadLock read(*this);
     TableGuard guard(*table_);
     ReleaseBlobs();
     if (!table_->RecordManager().ReadRecord(session_, id, image_.data())) return false;
@@ -313,55 +348,65 @@ int32_t TQdrLocalCursor::Post(bool insert) {
     errorText_.clear();
     storageFailure_ = false;
     TableGuard guard(*table_);
+    if (readOnly_) {
+        errorText_ = qdrerr::kDatasetReadOnlyModeText;
+        return insert ? qdrcode::kAddError : qdrcode::kUpdateError;
+    }
     bool multiUser = db_.DiskData().MultiUser();
     int lockType = InTransaction() ? kLockWriteInTransaction : kLockPost;
-    if (multiUser) {
-        // One attempt at a time, leaving the table to other threads while waiting.
-        bool locked = false;
-        for (int attempt = 0; attempt < kPostLockAttempts && !locked; ++attempt) {
-            locked = LockTable(lockType, 1, 0, false);
-            if (!locked) {
-                guard.Leave();
-                Sleep(kPostLockDelayMs);
-                guard.Enter();
-            }
-        }
-        if (!locked) return qdrcode::kTableLocked;
-    }
+    if (multiUser && !TakeWriteLock(guard, [&] { return LockTable(lockType, 1, 0, false); }))
+        return qdrcode::kTableLocked;
     int32_t code = qdrcode::kOk;
     bool prepared = false;
+    // What a failed post puts back: the record as it was handed in and the
+    // counters in memory (an auto-increment value it took is given again).
+    std::vector<uint8_t> imageBefore = image_;
+    std::optional<TQdrTableCounters> countersBefore;
     std::optional<KeptAllocationLock> keptAllocation;
     std::optional<WriteSnapshot> snapshot;
     try {
         TQdrDiskPageManager& pm = db_.DiskData().PageManager();
         // Outside a transaction, counters this process committed itself are
         // still the file's while no other process has committed since; any
-        // other case rereads them.
+        // other case rereads them. Every change (insert or update) rereads
+        // them under the write lock, so the counters written back are never
+        // older than another process's.
         bool ownCommit = multiUser && !InTransaction() && !deferredCommit_;
         if (ownCommit) keptAllocation.emplace(pm);
-        if (multiUser)
+        if (multiUser) {
             snapshot.emplace(pm, session_, table_->TableID(),
                              keptAllocation ? keptAllocation->Generation() : pm.CacheGeneration());
-        if (insert) {
             if (ownCommit)
                 table_->ReloadCountersUnlessCurrent(session_, snapshot->Generation());
             else
                 table_->LoadCounters(session_);
-            AssignAutoinc();
         }
+        countersBefore = table_->CountersSnapshot();
+        if (insert) AssignAutoinc();
         CheckConstraints(insert);
         prepared = true;
         if (insert) {
+            TQdrDiskTableData::TRecordChange change(*table_, session_, image_.data());
             TQdrRecordID id;
             if (table_->InsertRecord(session_, image_.data(), id)) {
-                id_ = id;
                 Commit();
+                change.Keep();
+                id_ = id;
                 if (ownCommit) table_->NoteCountersCommitted(snapshot->Generation());
             } else {
                 code = qdrcode::kAddError;
+                errorText_ = table_->RecordManager().LastError();
             }
         } else {
             std::vector<uint8_t> newValues = image_;
+            // Whatever happens, the buffer holds the new values again
+            // afterwards (put back as they were handed in when the update
+            // failed), so a retry stores them.
+            struct KeepNewValues {
+                std::vector<uint8_t>& image;
+                std::vector<uint8_t>& values;
+                ~KeepNewValues() { image = std::move(values); }
+            } keepNewValues{image_, newValues};
             std::vector<uint8_t> stored(image_.size(), 0);
             if (!table_->RecordManager().ReadRecord(session_, id_, stored.data())) {
                 code = qdrcode::kUpdateDeleted;
@@ -370,25 +415,24 @@ int32_t TQdrLocalCursor::Post(bool insert) {
                 image_ = stored;
                 if (StoredDiffers(oldImage_.data(), gone)) {
                     code = gone ? qdrcode::kUpdateDeleted : qdrcode::kUpdateModified;
-                } else if (table_->UpdateRecord(session_, newValues.data(), stored.data(), id_)) {
-                    Commit();
                 } else {
-                    code = qdrcode::kUpdateError;
+                    TQdrDiskTableData::TRecordChange change(*table_, session_, newValues.data());
+                    if (table_->UpdateRecord(session_, newValues.data(), stored.data(), id_)) {
+                        Commit();
+                        change.Keep();
+                        if (ownCommit) table_->NoteCountersCommitted(snapshot->Generation());
+                    } else {
+                        code = qdrcode::kUpdateError;
+                        errorText_ = table_->RecordManager().LastError();
+                    }
                 }
             }
-            image_ = std::move(newValues);
         }
     } catch (const std::exception& e) {
         code = prepared ? (insert ? qdrcode::kAddError : qdrcode::kUpdateError) : qdrcode::kPrepareError;
         NoteError(e);
-        if (prepared && !InTransaction()) db_.DiskData().RollbackSession(session_);
     }
-    if (code != qdrcode::kOk && prepared && !InTransaction()) {
-        try {
-            db_.DiskData().RollbackSession(session_);
-        } catch (...) {
-        }
-    }
+    if (code != qdrcode::kOk) UndoFailedChange(insert, prepared, imageBefore, countersBefore);
     // The allocation lock was taken after the table lock; it goes first.
     keptAllocation.reset();
     if (multiUser && !InTransaction()) UnlockTable(lockType);
@@ -396,6 +440,23 @@ int32_t TQdrLocalCursor::Post(bool insert) {
     if (!insert && code != qdrcode::kPrepareError && code != qdrcode::kTableLocked) ReleaseEditLocks();
     if (code == qdrcode::kOk && !insert) oldImage_.clear();
     return code;
+}
+
+void TQdrLocalCursor::UndoFailedChange(bool insert, bool prepared, const std::vector<uint8_t>& imageBefore,
+                                       const std::optional<TQdrTableCounters>& countersBefore) {
+    // The change's own savepoint has put the session's pages back; outside
+    // a transaction and a batch the session held nothing else, and a commit
+    // that failed half-way is undone by the session's rollback.
+    if (prepared && !InTransaction() && !deferredCommit_) {
+        try {
+            db_.DiskData().RollbackSession(session_);
+        } catch (...) {
+        }
+    }
+    if (countersBefore) table_->RestoreCounters(*countersBefore);
+    // A retried insert starts from the record as it was handed in (an
+    // auto-increment field that was empty is empty again).
+    if (insert) image_ = imageBefore;
 }
 
 int32_t TQdrLocalCursor::Cancel(bool) {
@@ -415,24 +476,41 @@ int32_t TQdrLocalCursor::Delete() {
     errorText_.clear();
     storageFailure_ = false;
     TableGuard guard(*table_);
+    if (readOnly_) {
+        errorText_ = qdrerr::kDatasetReadOnlyModeText;
+        return qdrcode::kDeleteError;
+    }
     bool multiUser = db_.DiskData().MultiUser();
     int lockType = InTransaction() ? kLockWriteInTransaction : kLockPost;
-    if (multiUser && !LockTable(lockType, kPostLockAttempts, kPostLockDelayMs, false)) return qdrcode::kTableLocked;
+    if (multiUser && !TakeWriteLock(guard, [&] { return LockTable(lockType, 1, 0, false); }))
+        return qdrcode::kTableLocked;
     int32_t code = qdrcode::kOk;
-    bool gone = false;
-    if (StoredDiffers(image_.data(), gone)) {
-        code = gone ? qdrcode::kDeleteDeleted : qdrcode::kDeleteModified;
-    } else {
-        try {
-            if (table_->DeleteRecord(session_, image_.data(), id_))
+    std::vector<uint8_t> imageBefore = image_;
+    std::optional<TQdrTableCounters> countersBefore;
+    try {
+        // The counters written back after the delete start from the file's.
+        if (multiUser) table_->LoadCounters(session_);
+        countersBefore = table_->CountersSnapshot();
+        bool gone = false;
+        if (StoredDiffers(image_.data(), gone)) {
+            code = gone ? qdrcode::kDeleteDeleted : qdrcode::kDeleteModified;
+        } else {
+            TQdrDiskTableData::TRecordChange change(*table_, session_, image_.data());
+            if (table_->DeleteRecord(session_, image_.data(), id_)) {
                 Commit();
-            else
+                change.Keep();
+            } else {
                 code = qdrcode::kDeleteError;
-        } catch (const std::exception& e) {
-            code = qdrcode::kDeleteError;
-            NoteError(e);
-            if (!InTransaction()) db_.DiskData().RollbackSession(session_);
+                errorText_ = table_->RecordManager().LastError();
+            }
         }
+    } catch (const std::exception& e) {
+        code = qdrcode::kDeleteError;
+        NoteError(e);
+    }
+    if (code != qdrcode::kOk) {
+        UndoFailedChange(false, true, imageBefore, countersBefore);
+        image_ = imageBefore;
     }
     if (multiUser && !InTransaction()) UnlockTable(lockType);
     return code;

@@ -5,11 +5,13 @@
 // their result as an engine error code (0 = success) with LastErrorText.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "qdr/records/QdrRecordImage.h"
 #include "qdr/records/TQdrDiskRecordManager.h"
+#include "qdr/catalog/TQdrTableCounters.h"
 
 namespace traxel {
 
@@ -39,6 +41,23 @@ public:
     const TQdrRecordID& RecordID() const { return id_; }
     bool HasRecord() const { return id_.PageNo >= 0; }
 
+    // Holds the table's read lock (type 1) for a read in multi-user mode,
+    // so that another process's write of the table waits until the read is
+    // done and the read never sees half of one; nothing in single-user
+    // mode. A lock that cannot be had raises the engine error "Table is
+    // locked" (-13).
+    class ReadLock {
+    public:
+        explicit ReadLock(TQdrLocalCursor& cursor);
+        ~ReadLock();
+        ReadLock(const ReadLock&) = delete;
+        ReadLock& operator=(const ReadLock&) = delete;
+
+    private:
+        TQdrLocalCursor& cursor_;
+        bool held_ = false;
+    };
+
     // Natural-order movement; false on the crack beyond either end.
     bool Navigate(TQdrNavigateRequest request);
     bool GotoRecord(const TQdrRecordID& id);
@@ -67,6 +86,11 @@ private:
     void CheckConstraints(bool insert);
     void AssignAutoinc();
     bool LockTable(int type, int attempts, int delayMs, bool random);
+    // Puts back what a failed post or delete changed: the session (outside
+    // a transaction and a batch), the counters in memory and, for an
+    // insert, the record as it was handed in.
+    void UndoFailedChange(bool insert, bool prepared, const std::vector<uint8_t>& imageBefore,
+                          const std::optional<TQdrTableCounters>& countersBefore);
     void UnlockTable(int type);
     bool LockRecord();
     void ReleaseEditLocks();

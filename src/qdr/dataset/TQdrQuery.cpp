@@ -5,7 +5,7 @@
 #include "qdr/dataset/TQdrDatabase.h"
 #include "qdr/dataset/TQdrLocalCursor.h"
 #include "qdr/errors/EQdrException.h"
-#include "qdr/sql/TQdrCatalogSQLTarget.h"
+#include "qdr/dataset/TQdrDatabaseSQLTarget.h"
 #include "qdr/sql/TQdrSQLProcessor.h"
 
 namespace traxel {
@@ -43,7 +43,7 @@ void TQdrQuery::Prepare() {
     if (text.size() < kMinimumTextLength) throw EQdrException(qdrerr::kQueryStatementTooShort);
     TQdrDatabase* db = Database();
     if (!db) throw EDatabaseError("Cannot perform this operation on a closed database");
-    target_ = std::make_unique<TQdrCatalogSQLTarget>(db->DiskData(), db->SessionID());
+    target_ = std::make_unique<TQdrDatabaseSQLTarget>(*db, SessionName());
     processor_ = std::make_unique<TQdrLocalSQLProcessor>(*target_);
     processor_->RequestLive = RequestLive;
     processor_->InMemory = InMemory();

@@ -132,7 +132,12 @@ bool TQdrDatabaseFile::LockByte(uint32_t count, uint64_t offset) {
     if (count == 0) return false;
     std::lock_guard<std::mutex> g(lockMutex_);
     if (OwnOverlaps(offset, count)) return false;
-    if (!file_.LockRange(offset, count)) return false;
+    // Only a range held by another handle refuses the lock. A lock call
+    // that fails for any other reason (a file system without byte-range
+    // locks, a lost handle, a read or write fault) counts as taken, so such
+    // a file is used as if nobody else were at work instead of every open
+    // waiting out its retries and failing with "Database is locked".
+    if (file_.TryLockRange(offset, count) == OsFile::LockOutcome::HeldByOther) return false;
     ownLocks_[offset] = count;
     return true;
 }
@@ -143,7 +148,10 @@ bool TQdrDatabaseFile::UnlockByte(uint32_t count, uint64_t offset) {
     auto it = ownLocks_.find(offset);
     if (it == ownLocks_.end() || it->second != count) return false;
     ownLocks_.erase(it);
-    return file_.UnlockRange(offset, count);
+    // An unlock that fails (the lock was never really taken, see LockByte)
+    // counts as done.
+    file_.UnlockRange(offset, count);
+    return true;
 }
 
 bool TQdrDatabaseFile::IsRegionLocked(uint32_t count, uint64_t offset) {

@@ -188,9 +188,13 @@ void TQdrDiskPageManager::ReadFixedHeaders(const TQdrPasswordRecord& password, b
     // The password-check header must be exactly 280 bytes long, so that it
     // leads to the lock header where the main header says it is.
     passwordHeaderPos_ = base_ + uint64_t(mainHeader_.HeaderSize);
-    uint8_t pwSize[2] = {};
-    if (!file_.ReadBuffer(pwSize, passwordHeaderPos_ + kOffPwSize, 2) || le::get16(pwSize) != kPasswordHeaderSize)
+    uint8_t pwHead[kOffPwCipher + 1] = {};
+    if (!file_.ReadBuffer(pwHead, passwordHeaderPos_ + kOffPwSize, sizeof pwHead) ||
+        le::get16(pwHead + kOffPwSize) != kPasswordHeaderSize)
         RaiseInvalidFormat();
+    // The cipher the file was written with, as the file says (0 when it is
+    // not encrypted).
+    cipherNo_ = pwHead[kOffPwCipher];
     lockHeaderPos_ = passwordHeaderPos_ + kPasswordHeaderSize;
     uint8_t lockSize[2] = {};
     if (!file_.ReadBuffer(lockSize, lockHeaderPos_, 2)) RaiseInvalidFormat();

@@ -122,6 +122,8 @@ public:
 
     // Header values and geometry.
     const TQdrMainHeader& MainHeader() const { return mainHeader_; }
+    // The cipher number of the password-check header read at open.
+    uint8_t CipherNo() const { return cipherNo_; }
     // Rereads the main header from disk (for the free-space manager and
     // commit, under the allocation lock).
     void ReadMainHeader();
@@ -148,6 +150,7 @@ private:
     std::unique_ptr<TQdrDatabaseFreeSpaceManager> freeSpace_;
     TQdrMainHeader mainHeader_;
     TQdrPasswordRecord password_;
+    uint8_t cipherNo_ = 0;
     uint64_t base_ = 0;
     uint64_t passwordHeaderPos_ = 0;
     uint64_t lockHeaderPos_ = 0;

@@ -164,6 +164,7 @@ TQdrPage* TQdrPageManager::GetPage(int32_t session, int32_t pageNo, bool checkSt
     if (page->UseCount > 0 && page->SessionNo != session)
         throw EQdrException(qdrerr::kPageUsedByOtherSession);
     page->SessionNo = session;
+    if (s.Savepoint) NoteSavepointPage(s, page);
     NoteHeld(page);
     return page;
 }
@@ -248,7 +249,10 @@ void TQdrPageManager::CommitPages(int32_t session) {
     // leaves the file untouched.
     CheckCommitable(session);
     TSessionEntry* s = FindSession(session);
-    if (!s || s->Empty()) return;
+    if (!s) return;
+    // What a savepoint noted is history once the changes are written.
+    s->Savepoint.reset();
+    if (s->Empty()) return;
     // Deleted pages first: their numbers return to the free-space maps and
     // any copy of them in the cache is dropped.
     while (!s->DeletedPages.empty()) {
@@ -304,6 +308,74 @@ void TQdrPageManager::Rollback(int32_t session) {
         ForgetPage(no);
         FreePageNo(no);
     }
+}
+
+void TQdrPageManager::NoteSavepointPage(TSessionEntry& s, TQdrPage* page) {
+    TSavepoint& sp = *s.Savepoint;
+    int32_t no = page->PageNo();
+    if (sp.Changed.count(no) || std::find(sp.Clean.begin(), sp.Clean.end(), no) != sp.Clean.end()) return;
+    if (page->Dirty)
+        sp.Changed.emplace(no, std::vector<uint8_t>(page->Buffer(), page->Buffer() + page->PageSize()));
+    else
+        sp.Clean.push_back(no);
+}
+
+bool TQdrPageManager::BeginSavepoint(int32_t session) {
+    CheckSession(session);
+    CriticalSectionGuard guard(lock_);
+    TSessionEntry& s = Session(session);
+    if (s.Savepoint) return false;
+    s.Savepoint = std::make_unique<TSavepoint>();
+    s.Savepoint->AllocatedCount = s.AllocatedPages.size();
+    s.Savepoint->DeletedCount = s.DeletedPages.size();
+    return true;
+}
+
+void TQdrPageManager::EndSavepoint(int32_t session) {
+    CriticalSectionGuard guard(lock_);
+    if (TSessionEntry* s = FindSession(session)) s->Savepoint.reset();
+}
+
+void TQdrPageManager::RollbackToSavepoint(int32_t session) {
+    CheckSession(session);
+    CriticalSectionGuard guard(lock_);
+    TSessionEntry* s = FindSession(session);
+    if (!s || !s->Savepoint) return;
+    std::unique_ptr<TSavepoint> sp = std::move(s->Savepoint);
+    auto removeUnheld = [&](TQdrSortedPageList& list, int32_t no) {
+        TQdrPage* p = list.Find(no);
+        if (!p) return;
+        if (p->UseCount > 0) throw EQdrException(qdrerr::kCannotRemoveUsedPage);
+        list.Remove(no);
+        DisposePage(p);
+    };
+    // Deletions made since the savepoint are forgotten: they were only noted.
+    if (s->DeletedPages.size() > sp->DeletedCount) s->DeletedPages.resize(sp->DeletedCount);
+    // Pages made since the savepoint go back to the free-space maps.
+    std::vector<int32_t> allocated;
+    if (s->AllocatedPages.size() > sp->AllocatedCount) {
+        allocated.assign(s->AllocatedPages.begin() + std::ptrdiff_t(sp->AllocatedCount), s->AllocatedPages.end());
+        s->AllocatedPages.resize(sp->AllocatedCount);
+    }
+    for (int32_t no : allocated) {
+        sp->Changed.erase(no);
+        removeUnheld(s->DirtyPages, no);
+        ForgetPage(no);
+    }
+    // Pages the session had changed before get those bytes back.
+    for (auto& [no, bytes] : sp->Changed) {
+        TQdrPage* p = s->DirtyPages.Find(no);
+        if (!p) continue;
+        std::copy(bytes.begin(), bytes.end(), p->Buffer());
+        p->Dirty = true;
+    }
+    // Pages that were clean are read again from the file when next needed:
+    // whatever the failed operation changed in them is dropped.
+    for (int32_t no : sp->Clean) {
+        removeUnheld(s->DirtyPages, no);
+        if (TQdrPage* p = clean_.Find(no); p && p->UseCount == 0) ForgetPage(no);
+    }
+    for (int32_t no : allocated) FreePageNo(no);
 }
 
 void TQdrPageHolder::Reset() {

@@ -60,6 +60,20 @@ public:
     void ReleasePage(TQdrPage* page);
     void Rollback(int32_t session);
 
+    // A savepoint of a session: the point one operation (a record post)
+    // returns to when it fails, without discarding what the session changed
+    // before it (earlier posts of a transaction or a batch). From
+    // BeginSavepoint on, the first time the session takes a page its state
+    // is noted (a copy of a page the session had already changed; only the
+    // number of a page that was clean), and the lengths of the allocated and
+    // deleted lists are kept. RollbackToSavepoint puts every noted page
+    // back, frees the pages allocated since and forgets the deletions since;
+    // EndSavepoint keeps the changes.
+    // False (and nothing done) when the session already has one.
+    bool BeginSavepoint(int32_t session);
+    void EndSavepoint(int32_t session);
+    void RollbackToSavepoint(int32_t session);
+
     uint32_t PageSize() const { return pageSize_; }
     uint32_t PageHeaderSize() const { return qdrpage::kHeaderSize; }
     uint32_t PageDataSize() const { return pageSize_ - qdrpage::kHeaderSize; }
@@ -77,10 +91,19 @@ public:
     void FreeAllPages();
 
 protected:
+    struct TSavepoint {
+        size_t AllocatedCount = 0;
+        size_t DeletedCount = 0;
+        // Pages the session had changed before the savepoint: their bytes.
+        std::map<int32_t, std::vector<uint8_t>> Changed;
+        // Pages that were clean when the session first took them.
+        std::vector<int32_t> Clean;
+    };
     struct TSessionEntry {
         TQdrSortedPageList DirtyPages;
         std::vector<int32_t> AllocatedPages;
         std::vector<int32_t> DeletedPages;
+        std::unique_ptr<TSavepoint> Savepoint;
         bool Empty() const { return DirtyPages.Count() == 0 && AllocatedPages.empty() && DeletedPages.empty(); }
     };
 
@@ -112,6 +135,9 @@ protected:
     TQdrPage* MakePage(int32_t pageNo);
     void DisposePage(TQdrPage* page);
     static void CheckSession(int32_t session);
+    // Notes a page's state the first time the session takes it under a
+    // savepoint.
+    void NoteSavepointPage(TSessionEntry& s, TQdrPage* page);
 
     uint32_t pageSize_;
     size_t cacheCapacity_;

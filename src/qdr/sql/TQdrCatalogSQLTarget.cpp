@@ -228,7 +228,7 @@ const std::string& TQdrCatalogSQLTarget::CheckedName(const TQdrSQLTableRef& tabl
 }
 
 void TQdrCatalogSQLTarget::RefuseInTransaction(const char* operation, const qdrerr::TQdrError& inTransaction) const {
-    if (inTransaction_)
+    if (InTransaction())
         throw EQdrException(inTransaction, {operation});
 }
 

@@ -42,8 +42,10 @@ public:
     void Commit(bool flush) override;
     void Rollback() override;
 
-private:
+protected:
     const std::string& CheckedName(const TQdrSQLTableRef& table) const;
+
+private:
     void RefuseInTransaction(const char* operation, const qdrerr::TQdrError& inTransaction) const;
 
     TQdrDiskDatabaseData& db_;

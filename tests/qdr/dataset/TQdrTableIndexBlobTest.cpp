@@ -190,7 +190,15 @@ TEST_F(TQdrTableIndexBlob, DdlThroughAQueryIsSeenByAnOpenTableOfTheProcess) {
     }
     t.Cancel();
     // An INSERT statement is held to the same key.
-    EXPECT_EQ(NativeErrorOf([&] { Run("INSERT INTO T (Nr, Code) VALUES (50, 4)"); }), 30320);
+    // The row is posted through the table component, so the refusal is
+    // the post's engine error (-8) carrying the native message.
+    try {
+        Run("INSERT INTO T (Nr, Code) VALUES (50, 4)");
+        FAIL() << "duplicate inserted past an index added by a query";
+    } catch (const EQdrEngineError& e) {
+        EXPECT_EQ(e.ErrorCode, -8);
+        EXPECT_NE(std::string(e.what()).find("30320"), std::string::npos) << e.what();
+    }
     EXPECT_EQ(t.RecordCount(), 10);
     // A table open in the process cannot be dropped or replaced under it.
     try {
@@ -257,7 +265,11 @@ TEST_F(TQdrTableIndexBlob, SqlInsertStoresMemoAndBlobValuesSmallAndLarge) {
     EXPECT_TRUE(t.FieldByName("M").Value().AsString() == big);
     EXPECT_TRUE(t.FieldByName("G").Value().IsNull());
     t.Next();
-    EXPECT_TRUE(t.FieldByName("M").Value().IsNull());
+    // An empty text is null only in text columns; a memo keeps it.
+    EXPECT_FALSE(t.FieldByName("M").IsNull());
+    EXPECT_EQ(t.FieldByName("M").Value().AsString(), "");
+    // Reading keeps the current record's value cached; moving on drops it.
+    t.First();
     EXPECT_EQ(Table("B")->BlobManager()->LiveHandleCount(), 0u);
 }
 
