@@ -16,13 +16,13 @@
 
 #include "platform/DateTime.h"
 #include "platform/OsFile.h"
-#include "tsr/build/TsrTableBuilder.h"
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
-#include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
+#include "tsr/fs/TsrCompoundFileBuilder.h"
 #include "tsr/pages/TTsrPageManager.h"
 #include "tsr/table/TsrValueCodec.h"
+#include "tsr/writer/TTsrTableBuilder.h"
 
 using namespace traxel;
 

@@ -10,9 +10,9 @@
 #include "platform/OsFile.h"
 #include "qdr/dataset/TQdrDatabase.h"
 #include "qdr/file/QdrDatabaseHeaders.h"
-#include "tsr/build/TsrTableBuilder.h"
-#include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
+#include "tsr/fs/TsrCompoundFileBuilder.h"
+#include "tsr/writer/TTsrTableBuilder.h"
 
 using namespace convert_test;
 namespace fs = std::filesystem;

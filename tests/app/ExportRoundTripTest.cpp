@@ -21,7 +21,7 @@
 #include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 #include "support/TsrFixtures.h"
-#include "tsr/build/TsrTableBuilder.h"
+#include "tsr/writer/TTsrTableBuilder.h"
 
 using namespace traxel;
 

@@ -11,11 +11,11 @@
 #include "platform/DateTime.h"
 #include "platform/Variant.h"
 #include "support/TempDir.h"
-#include "tsr/build/TsrTableBuilder.h"
-#include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
 #include "tsr/fs/TfsOSFileSystem.h"
-#include "tsr/table/TsrTableFiles.h"
+#include "tsr/fs/TsrCompoundFileBuilder.h"
+#include "tsr/table/TTsrTableFiles.h"
+#include "tsr/writer/TTsrTableBuilder.h"
 
 namespace tsrfix {
 
