@@ -343,17 +343,17 @@ bool TTsrTable::GetFieldDataInPlace(int index, Variant& value) {
 }
 
 void TTsrTable::LoadRecordValues(Variant* values, uint8_t* loaded, int count) {
-    if (FCursor < 1 || FLoaded != FCursor) return;
+    if (cursor_ < 1 || loaded_ != cursor_) return;
     // Every plain column of the record in one pass, decoded into the value
     // the dataset keeps (a text into the storage of the text before it),
     // instead of one engine call per value asked for.
-    const TTsrDataFile1& data = FFiles->Data();
-    const uint8_t* record = FRecord.data();
-    const int columns = std::min(count, int(FPlainColumn.size()));
+    const TTsrDataFile1& data = files_->Data();
+    const uint8_t* record = record_.data();
+    const int columns = std::min(count, int(plainColumn_.size()));
     for (int i = 0; i < columns; ++i) {
-        if (loaded[i] || !FPlainColumn[size_t(i)]) continue;
-        data.DecodeValueInto(i, record, FValue);
-        FValue.StoreInto(values[i]);
+        if (loaded[i] || !plainColumn_[size_t(i)]) continue;
+        data.DecodeValueInto(i, record, value_);
+        value_.StoreInto(values[i]);
         loaded[i] = 1;
     }
 }
