@@ -6,9 +6,11 @@ namespace traxel {
 
 namespace {
 
-// Measured on the orders set: beyond about a thousand records per commit
-// the time per record no longer falls, while the pages held until the
-// commit (4 KB each) keep growing with the batch.
+// A batch ends at whichever bound it reaches first. The record bound spreads
+// the two header writes of a commit over many records; the page bound keeps
+// the pages held until the commit (4 KB each, about 4 MB here) independent
+// of the table's size. These are starting values, not yet tuned against the
+// conversion benchmark.
 constexpr int kBatchRecords = 2000;
 constexpr size_t kBatchPages = 1024;
 
