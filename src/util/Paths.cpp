@@ -1,11 +1,9 @@
 #include "util/Paths.h"
 
-#include <unistd.h>
-
 #include <cctype>
-#include <climits>
 
 #include "platform/OsFile.h"
+#include "platform/RunningProgram.h"
 
 namespace traxel {
 
@@ -48,11 +46,7 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 }  // namespace
 
 std::string ProgramFileName() {
-    static const std::string path = [] {
-        char buf[PATH_MAX];
-        ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-        return n > 0 ? std::string(buf, size_t(n)) : std::string();
-    }();
+    static const std::string path = RunningProgramPath();
     return path;
 }
 

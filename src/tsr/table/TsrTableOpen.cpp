@@ -3,7 +3,7 @@
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/errors/TsrReasons.h"
 #include "tsr/errors/TsrResultCodes.h"
-#include "tsr/fs/CompoundErrors.h"
+#include "tsr/errors/TsrErrors.h"
 
 namespace traxel {
 
