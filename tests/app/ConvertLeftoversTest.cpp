@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/PreflightCheck.h"
-#include "app/core/RejectedRecords.h"
+#include "app/core/TRejectedRecords.h"
 #include "platform/OsFile.h"
 #include "support/TempDir.h"
 #include "app/ConvertFixture.h"

@@ -3,7 +3,7 @@
 #include <numeric>
 #include <string>
 
-#include "tsr/pages/PageManagerErrors.h"
+#include "tsr/errors/TsrErrors.h"
 #include "tsr/pages/TTsrStoragePageSite.h"
 
 namespace traxel {

@@ -24,7 +24,7 @@ int32_t TTsrBlobFile::EffectiveBlockSize(int32_t stored) {
     // guessed size would deliver wrong bytes as values. The file does not
     // open (in repair mode the table opens without it).
     if (stored < kTsrMinBlobBlockSize || stored > kTsrMaxBlobBlockSize)
-        throw ETsrEngine(tsr_reason::CannotOpenBlobFile, FFileName);
+        throw ETsrEngine(tsr_reason::CannotOpenBlobFile, FileName());
     return stored;
 }
 

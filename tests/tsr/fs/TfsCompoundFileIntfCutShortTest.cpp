@@ -65,7 +65,7 @@ std::map<std::string, std::string> ReadTables(const std::string& path, int run) 
 
 }  // namespace
 
-TEST(TfsCompoundCutShort, IntactTablesReadTheOthersNameTheCut) {
+TEST(TfsCompoundFileIntfCutShort, IntactTablesReadTheOthersNameTheCut) {
     tsrfix::TsrTestDb db(tsrfix::TsrTestDb::Container, "cut.tsrd");
     BuildTables(db);
     db.Shut();

@@ -9,9 +9,9 @@
 #include "platform/ByteIO.h"
 #include "support/TempDir.h"
 #include "tsr/fs/TfsOSFileSystem.h"
-#include "tsr/index/TsrBTree.h"
-#include "tsr/index/TsrIndexDescription.h"
-#include "tsr/index/TsrKeyComparer.h"
+#include "tsr/index/TTsrBTree.h"
+#include "tsr/index/TTsrIndexDescription.h"
+#include "tsr/index/TTsrKeyComparer.h"
 #include "tsr/pages/TTsrClientStorage.h"
 
 using namespace traxel;
@@ -57,7 +57,7 @@ struct IntegerIndex {
 
 }  // namespace
 
-TEST(TsrBTreePageSize, EveryAllowedPageSizeWritesAndReadsBack) {
+TEST(TTsrBTreePageSize, EveryAllowedPageSizeWritesAndReadsBack) {
     struct Case {
         int Level;
         int32_t PageSize;
@@ -103,7 +103,7 @@ TEST(TsrBTreePageSize, EveryAllowedPageSizeWritesAndReadsBack) {
     }
 }
 
-TEST(TsrBTreePageSize, TilesHoldWholePagesAndNeverOverlap) {
+TEST(TTsrBTreePageSize, TilesHoldWholePagesAndNeverOverlap) {
     for (int64_t size : {256, 512, 768, 4096, 8192, 12288, 16384, 20480, 40960}) {
         int64_t lastEnd = 0;
         for (int64_t n = 0; n < 64; ++n) {

@@ -9,7 +9,7 @@
 #include "platform/ByteIO.h"
 #include "platform/DateTime.h"
 #include "tsr/table/TsrDateCodec.h"
-#include "tsr/table/TsrRecordDecoder.h"
+#include "tsr/table/TTsrRecordDecoder.h"
 #include "tsr/table/TsrValueCodec.h"
 
 using namespace traxel;
