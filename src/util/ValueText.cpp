@@ -57,7 +57,10 @@ double ReadLeadingNumber(const std::string& t) {
     size_t n = NumberPrefixLength(t);
     if (n == 0) return 0;
     std::string number = t.substr(0, n);
-    double value = std::strtod(number.c_str(), nullptr);
+    double value = 0;
+    // The prefix is a plain decimal number; only a magnitude beyond the
+    // double range fails, and then the number is not read at all.
+    ParseDecimal(number, value);
     return value;
 }
 
