@@ -86,4 +86,12 @@ std::string ResolvePath(const std::string& nameIn, const std::string& baseIn) {
     return name;
 }
 
+std::string AbsolutePath(const std::string& name) {
+    std::string path = NormalizeSlashes(name);
+    if (path.empty() || path[0] == '/') return path;
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) return path;
+    return IncludeTrailingSlash(buf) + path;
+}
+
 }  // namespace traxel

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/core/main1.h"
-#include "app/gui/CopyEstimate.h"
+#include "app/core/CopyEstimate.h"
 
 class QAction;
 class QLabel;
