@@ -360,6 +360,12 @@ bool TTsrTable::InternalGotoBookmark(const std::string& bookmark) {
 
 int TTsrTable::RecNo() { return Active() && FCursor >= 1 && FCursor <= InternalRecordCount() ? FCursor : -1; }
 
+bool TTsrTable::InternalGotoRecNo(int recNo) {
+    if (recNo < 1 || recNo > InternalRecordCount()) return false;
+    FCursor = recNo;
+    return LoadRecord(recNo);
+}
+
 void TTsrTable::SetRecNo(int recNo) {
     CheckActive();
     if (recNo < 1 || recNo > InternalRecordCount()) return;
