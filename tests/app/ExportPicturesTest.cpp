@@ -27,7 +27,7 @@ const Bytes kBlob = {0x00, 0x01, 0x02, 0x0A};
 const char* const kPictureHex = "0x424D000D0A3B09FF3C2600";
 const char* const kBlobHex = "0x0001020A";
 
-std::string Run(const std::string& command, int& status) {
+std::string RunShell(const std::string& command, int& status) {
     std::string out;
     FILE* p = ::popen(command.c_str(), "r");
     if (!p) return out;
@@ -42,7 +42,7 @@ std::string Run(const std::string& command, int& status) {
 std::string PythonWithXlrd() {
     for (const char* py : {"/usr/bin/python3", "python3"}) {
         int status = -1;
-        Run(std::string(py) + " -c 'import xlrd' 2>/dev/null", status);
+        RunShell(std::string(py) + " -c 'import xlrd' 2>/dev/null", status);
         if (status == 0) return py;
     }
     return "";
@@ -111,7 +111,7 @@ std::string ConvertedTable(const TempDir& dir) {
 TEST(ExportPictures, EveryFormatWritesHexadecimalThatRealReadersReadBack) {
     const std::string python = PythonWithXlrd();
     int status = -1;
-    Run("xmllint --version 2>/dev/null", status);
+    RunShell("xmllint --version 2>/dev/null", status);
     if (python.empty() || status != 0) GTEST_SKIP() << "python3 with xlrd or xmllint is not installed";
     TempDir dir;
     const std::string path = ConvertedTable(dir);
@@ -140,7 +140,7 @@ TEST(ExportPictures, EveryFormatWritesHexadecimalThatRealReadersReadBack) {
         std::ofstream script(dir.File("read.py"));
         script << kReader;
     }
-    const std::string out = Run(python + " " + dir.File("read.py") + " " + dir.Path() + " 2>&1", status);
+    const std::string out = RunShell(python + " " + dir.File("read.py") + " " + dir.Path() + " 2>&1", status);
     ASSERT_EQ(status, 0) << out;
     std::string expected;
     for (const char* fmt : {"csv", "txt", "clip", "htm", "xml", "xls"})
