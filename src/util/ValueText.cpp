@@ -56,7 +56,8 @@ size_t NumberPrefixLength(std::string_view t) {
 double ReadLeadingNumber(const std::string& t) {
     size_t n = NumberPrefixLength(t);
     if (n == 0) return 0;
-    std::string number = t.substr(0, n);
+    const size_t from = SkipBlanks(t);
+    const std::string number = t.substr(from, n - from);
     double value = 0;
     // The prefix is a plain decimal number; only a magnitude beyond the
     // double range fails, and then the number is not read at all.
