@@ -89,8 +89,8 @@ TEST_F(ModelTest, ExplicitColumnsAndBadCellInput) {
 }
 
 // A large table opens with its record count only; rows are read in chunks
-// as they are shown, the cache stays bounded, and neither reading nor the
-// user's moves reload the model or move the record.
+// as they are shown, the cache stays bounded, and neither reading nor a
+// row click or a step reloads the model or moves the record.
 class DataSetTableModelLarge : public ToolkitTest {};
 
 TEST_F(DataSetTableModelLarge, ReadsInBoundedChunksWithoutMovingOrReloading) {
@@ -111,16 +111,20 @@ TEST_F(DataSetTableModelLarge, ReadsInBoundedChunksWithoutMovingOrReloading) {
     EXPECT_LE(model.CachedRowCount(), TDataSetTableModel::kChunkRows * TDataSetTableModel::kMaxChunks);
     EXPECT_GT(model.CachedRowCount(), 0);
     EXPECT_EQ(big->FieldByName("Nr").AsInteger(), 10);
+    EXPECT_EQ(model.ReloadCount(), reloads);
+    // First and Last announce a new view; the reload takes the count only.
     big->Last();
     EXPECT_EQ(model.CurrentRow(), kRows - 1);
     big->First();
     EXPECT_EQ(model.CurrentRow(), 0);
+    EXPECT_EQ(model.CachedRowCount(), 0);
+    const int reloadsAfterMoves = model.ReloadCount();
     ASSERT_TRUE(model.MoveToRow(30000));
     EXPECT_EQ(big->FieldByName("Nr").AsInteger(), 30001);
     EXPECT_EQ(model.CurrentRow(), 30000);
     big->Next();
     EXPECT_EQ(model.CurrentRow(), 30001);
-    EXPECT_EQ(model.ReloadCount(), reloads);
+    EXPECT_EQ(model.ReloadCount(), reloadsAfterMoves);
     // A filtered view counts and reads the filtered records.
     big->SetFilter("[Ort] = 'Basel'");
     big->SetFiltered(true);
