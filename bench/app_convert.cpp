@@ -2,8 +2,9 @@
 // "kontakt.knt") with N records in each large table, as traxel-cli convert
 // runs it: records per second, the time ratio between sizes, and the peak
 // memory. Side by side, the same rows are read from the same Tessera files
-// and loaded into SQLite with the same tables and indexes, one transaction
-// per row (journal_mode=WAL, synchronous=OFF).
+// and loaded into SQLite with the same tables and indexes (journal_mode=WAL,
+// synchronous=OFF), once with one transaction per row and once with one
+// transaction per table.
 //
 // Each run happens in a child process of its own, so its peak memory is the
 // child's maximum resident size (wait4) and no run inherits another's
@@ -77,6 +78,7 @@ fs::path FreshCopy(const Sample& s) {
 
 struct ChildRun {
     double Seconds = 0;
+    double CpuSeconds = 0;  // user and system time of the child
     double PeakMB = 0;
     int Status = -1;
 };
@@ -98,6 +100,8 @@ ChildRun RunInChild(const std::function<int()>& body) {
     ::wait4(pid, &status, 0, &usage);
     r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.PeakMB = double(usage.ru_maxrss) / 1024.0;
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    r.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
@@ -187,9 +191,12 @@ void Bind(sqlite3_stmt* st, int i, const Variant& v) {
     }
 }
 
+// How the SQLite load groups its rows into transactions.
+enum class SqliteCommits { PerRow, PerTable };
+
 // Copies one Tessera table row by row into the SQLite table of that name,
-// one transaction per row as the conversion commits each posted record.
-void CopyTableToSqlite(sqlite3* db, TTsrDatabase& tsr, const std::string& name) {
+// committing every row or the whole table at once.
+void CopyTableToSqlite(sqlite3* db, TTsrDatabase& tsr, const std::string& name, SqliteCommits commits) {
     TTsrTable t;
     t.Database = &tsr;
     t.TableName = name;
@@ -204,18 +211,21 @@ void CopyTableToSqlite(sqlite3* db, TTsrDatabase& tsr, const std::string& name) 
     if (sqlite3_prepare_v2(db, ("INSERT INTO \"" + name + "\" (" + cols + ") VALUES (" + marks + ")").c_str(), -1,
                            &insert, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db));
+    const bool perRow = commits == SqliteCommits::PerRow;
+    if (!perRow) Exec(db, "BEGIN");
     for (t.First(); !t.Eof(); t.Next()) {
-        Exec(db, "BEGIN");
+        if (perRow) Exec(db, "BEGIN");
         for (int i = 0; i < t.FieldCount(); ++i) Bind(insert, i + 1, t.Fields(i).Value());
         sqlite3_step(insert);  // a refused row is skipped, as the conversion skips it
         sqlite3_reset(insert);
-        Exec(db, "COMMIT");
+        if (perRow) Exec(db, "COMMIT");
     }
+    if (!perRow) Exec(db, "COMMIT");
     sqlite3_finalize(insert);
     t.Close();
 }
 
-int LoadIntoSqlite(const fs::path& folder) {
+int LoadIntoSqlite(const fs::path& folder, SqliteCommits commits) {
     const std::string path = (folder / "vendaro.sqlite").string();
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
@@ -230,7 +240,7 @@ int LoadIntoSqlite(const fs::path& folder) {
         std::vector<std::string> names;
         tsr.GetTableNames(names);
         for (const std::string& name : names)
-            if (AnsiLowerCase(name) != "version") CopyTableToSqlite(db, tsr, name);
+            if (AnsiLowerCase(name) != "version") CopyTableToSqlite(db, tsr, name, commits);
         tsr.Close();
     }
     sqlite3_close(db);
@@ -239,50 +249,96 @@ int LoadIntoSqlite(const fs::path& folder) {
 
 // --- benchmarks ------------------------------------------------------------------
 
+// The three loads of one size, measured in one run.
+enum Load { kQuader, kSqlitePerRow, kSqlitePerTable, kLoads };
+const char* const kLoadNames[kLoads] = {"Quader", "SQLite/row", "SQLite/table"};
+
 struct Figures {
-    double QdrSeconds = 0, SqliteSeconds = 0;
+    double Seconds[kLoads] = {};
+    double PeakMB[kLoads] = {};
+    double CpuSeconds[kLoads] = {};
     int64_t Records = 0;
 };
 std::map<int, Figures> gFigures;
 
-void Measure(benchmark::State& state, bool sqlite) {
+int RunLoad(Load load, const fs::path& work) {
+    switch (load) {
+        case kQuader: return ConvertToQuader(work);
+        case kSqlitePerRow: return LoadIntoSqlite(work, SqliteCommits::PerRow);
+        default: return LoadIntoSqlite(work, SqliteCommits::PerTable);
+    }
+}
+
+void Measure(benchmark::State& state, Load load) {
     const int n = int(state.range(0));
     const Sample& sample = SampleOf(n);
     ChildRun last;
     for (auto _ : state) {
         const fs::path work = FreshCopy(sample);
-        last = RunInChild([&] { return sqlite ? LoadIntoSqlite(work) : ConvertToQuader(work); });
+        last = RunInChild([&] { return RunLoad(load, work); });
         if (last.Status != 0) state.SkipWithError("the run failed");
         state.SetIterationTime(last.Seconds);
     }
     state.counters["records"] = double(sample.Records);
     state.counters["records_per_s"] = double(sample.Records) / last.Seconds;
     state.counters["peak_MB"] = last.PeakMB;
+    state.counters["cpu_s"] = last.CpuSeconds;
     Figures& f = gFigures[n];
     f.Records = sample.Records;
-    (sqlite ? f.SqliteSeconds : f.QdrSeconds) = last.Seconds;
+    f.Seconds[load] = last.Seconds;
+    f.PeakMB[load] = last.PeakMB;
+    f.CpuSeconds[load] = last.CpuSeconds;
 }
 
-void BM_ConvertToQuader(benchmark::State& state) { Measure(state, false); }
-void BM_SameRowsIntoSqlite(benchmark::State& state) { Measure(state, true); }
+void BM_ConvertToQuader(benchmark::State& state) { Measure(state, kQuader); }
+void BM_SameRowsIntoSqlite(benchmark::State& state) { Measure(state, kSqlitePerRow); }
+void BM_SameRowsIntoSqliteOneTransactionPerTable(benchmark::State& state) { Measure(state, kSqlitePerTable); }
 
 void Register(int n) {
     benchmark::RegisterBenchmark("BM_ConvertToQuader", BM_ConvertToQuader)
         ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("BM_SameRowsIntoSqlite", BM_SameRowsIntoSqlite)
         ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("BM_SameRowsIntoSqliteOneTransactionPerTable",
+                                 BM_SameRowsIntoSqliteOneTransactionPerTable)
+        ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 }
 
+double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
+
+// Per size: the seconds and peak memory of each load, the conversion's
+// time against each SQLite load, and each load's time against the size
+// before (the growth of the time with ten times the records).
 void PrintSummary() {
-    std::printf("\n%10s %10s %12s %12s %10s %12s\n", "records", "total", "Quader s", "SQLite s", "Q/SQLite",
-                "Q vs prev");
-    double previous = 0;
+    std::printf("\n%9s %9s", "records", "total");
+    for (const char* name : kLoadNames) std::printf(" %13s %8s", (std::string(name) + " s").c_str(), "MB");
+    std::printf(" %9s %9s", "Q/row", "Q/table");
+    for (const char* name : kLoadNames) std::printf(" %13s", (std::string(name) + " x").c_str());
+    std::printf("\n");
+    const Figures* previous = nullptr;
     for (const auto& [n, f] : gFigures) {
-        std::printf("%10d %10lld %12.2f %12.2f %10.2f", n, (long long)f.Records, f.QdrSeconds, f.SqliteSeconds,
-                    f.SqliteSeconds > 0 ? f.QdrSeconds / f.SqliteSeconds : 0.0);
-        if (previous > 0) std::printf(" %12.2f", f.QdrSeconds / previous);
+        std::printf("%9d %9lld", n, (long long)f.Records);
+        for (int l = 0; l < kLoads; ++l) std::printf(" %13.2f %8.1f", f.Seconds[l], f.PeakMB[l]);
+        std::printf(" %9.2f %9.2f", Ratio(f.Seconds[kQuader], f.Seconds[kSqlitePerRow]),
+                    Ratio(f.Seconds[kQuader], f.Seconds[kSqlitePerTable]));
+        for (int l = 0; l < kLoads; ++l)
+            if (previous)
+                std::printf(" %13.2f", Ratio(f.Seconds[l], previous->Seconds[l]));
+            else
+                std::printf(" %13s", "-");
         std::printf("\n");
-        previous = f.QdrSeconds;
+        previous = &f;
+    }
+    // On a busy machine the wall time of each load depends on what else
+    // runs; the processor time of each child is given beside it.
+    std::printf("\n%9s", "records");
+    for (const char* name : kLoadNames) std::printf(" %13s", (std::string(name) + " cpu").c_str());
+    std::printf(" %9s %9s\n", "Q/row", "Q/table");
+    for (const auto& [n, f] : gFigures) {
+        std::printf("%9d", n);
+        for (int l = 0; l < kLoads; ++l) std::printf(" %13.2f", f.CpuSeconds[l]);
+        std::printf(" %9.2f %9.2f\n", Ratio(f.CpuSeconds[kQuader], f.CpuSeconds[kSqlitePerRow]),
+                    Ratio(f.CpuSeconds[kQuader], f.CpuSeconds[kSqlitePerTable]));
     }
 }
 

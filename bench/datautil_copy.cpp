@@ -7,7 +7,7 @@
 #include <string>
 
 #include "datautil/DBMod.h"
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 
 using namespace traxel;
 

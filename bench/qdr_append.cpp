@@ -18,9 +18,9 @@
 
 #include "app/core/Schemas.h"
 #include "platform/DateTime.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrQuery.h"
-#include "qdr/dataset/QdrTable.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrQuery.h"
+#include "qdr/dataset/TQdrTable.h"
 
 using namespace traxel;
 

@@ -3,8 +3,8 @@
 // definitions), and writing and reading the definition stream in memory.
 #include <benchmark/benchmark.h>
 
-#include "qdr/storage/DiskDatabaseData.h"
-#include "qdr/storage/DiskTableData.h"
+#include "qdr/catalog/TQdrDiskDatabaseData.h"
+#include "qdr/catalog/TQdrDiskTableData.h"
 #include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 

@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
-#include "qdr/storage/BTreeRecordIndex.h"
-#include "qdr/storage/DiskPageManager.h"
-#include "qdr/storage/RecordManager.h"
+#include "qdr/btree/TQdrBTreeRecordIndex.h"
+#include "qdr/file/TQdrDiskPageManager.h"
+#include "qdr/records/TQdrDiskRecordManager.h"
 
 using namespace traxel;
 

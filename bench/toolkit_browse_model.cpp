@@ -20,7 +20,7 @@
 #include <string>
 
 #include "platform/DataSet.h"
-#include "toolkit/DataSetTableModel.h"
+#include "toolkit/TDataSetTableModel.h"
 
 using namespace traxel;
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/OsFile.h"
-#include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
+#include "tsr/fs/TsrCompoundFileBuilder.h"
 #include "tsr/pages/TTsrClientStorage.h"
 #include "tsr/pages/TTsrStoragePageSite.h"
 

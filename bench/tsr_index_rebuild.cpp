@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <random>
 
-#include "tsr/build/TsrTableBuilder.h"
 #include "tsr/fs/TfsOSFileSystem.h"
-#include "tsr/index/TsrIndexFile.h"
+#include "tsr/index/TTsrIndexFile.h"
 #include "tsr/index/TsrSystemIndexes.h"
+#include "tsr/writer/TTsrTableBuilder.h"
 
 using namespace traxel;
 

@@ -16,13 +16,13 @@
 
 #include "platform/DateTime.h"
 #include "platform/OsFile.h"
-#include "tsr/build/TsrTableBuilder.h"
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
-#include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
+#include "tsr/fs/TsrCompoundFileBuilder.h"
 #include "tsr/pages/TTsrPageManager.h"
 #include "tsr/table/TsrValueCodec.h"
+#include "tsr/writer/TTsrTableBuilder.h"
 
 using namespace traxel;
 
@@ -218,7 +218,8 @@ void BM_DecodeTypedAllRecords(benchmark::State& state) {
 
 // The converter's road: the table opened through the dataset layer without
 // exclusive use (registered in its lock file, every record read under the
-// shared table lock), every field's value taken by the table copy.
+// shared table lock), every field's value taken as the table copy takes
+// it (by reference to the dataset's buffered value).
 void BM_DatasetReadAllFields(benchmark::State& state) {
     int records = int(state.range(0));
     const std::string& path = Container(records);
@@ -233,7 +234,7 @@ void BM_DatasetReadAllFields(benchmark::State& state) {
         t.Open();
         int64_t check = 0;
         for (t.First(); !t.Eof(); t.Next()) {
-            for (int c = 0; c < t.FieldCount(); ++c) check += int64_t(t.Fields(c).Value().Type());
+            for (int c = 0; c < t.FieldCount(); ++c) check += int64_t(t.Fields(c).LoadedValue().Type());
             ++read;
         }
         benchmark::DoNotOptimize(check);

@@ -10,13 +10,13 @@
 #include <filesystem>
 
 #include "platform/DateTime.h"
-#include "tsr/build/TsrTableBuilder.h"
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
-#include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
+#include "tsr/fs/TsrCompoundFileBuilder.h"
 #include "tsr/index/TsrIndexBuilder.h"
 #include "tsr/index/TsrIndexNames.h"
+#include "tsr/writer/TTsrTableBuilder.h"
 
 using namespace traxel;
 

@@ -20,7 +20,7 @@ function(traxel_test name dir)
   cmake_parse_arguments(ARG "" "" "DEPS;LOCALES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs)
-    return()  # the folder has no tests yet
+    message(FATAL_ERROR "traxel_test(${name}): no test files in ${dir}")
   endif()
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)

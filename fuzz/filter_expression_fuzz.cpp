@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/FilterExpression.h"

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "datautil/DBModState.h"
 #include "datautil/Import.h"
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 #include "platform/Exception.h"
+#include "platform/TextLines.h"
 
 using namespace traxel;
 
@@ -30,24 +32,12 @@ std::unique_ptr<TClientDataSet> MakeTable() {
     t->CreateDataSet();
     return t;
 }
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size() && lines.size() < kMaxLines) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::vector<std::string> lines = SplitLines(std::string(reinterpret_cast<const char*>(data), size));
+    std::vector<std::string> lines = SplitLines(std::string_view(reinterpret_cast<const char*>(data), size),
+                                                TLastLineEnd::StartsEmptyLine);
+    if (lines.size() > kMaxLines) lines.resize(kMaxLines);
     for (const char* map : {"", "A->Name,B->Nr,Betrag,Datum=1.1.2000"}) {
         auto table = MakeTable();
         try {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/Exception.h"
-#include "qdr/sql/QdrLexer.h"
-#include "qdr/sql/QdrSQLProcessor.h"
+#include "qdr/sql/TQdrLexer.h"
+#include "qdr/sql/TQdrSQLProcessor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

@@ -2,6 +2,7 @@
 #include "datautil/Exports.h"
 #include "datautil/FieldValues.h"
 #include "platform/OsFile.h"
+#include "platform/TextTrim.h"
 #include "util/Escaping.h"
 #include "util/StartUp.h"
 #include "util/TextSearch.h"
@@ -21,7 +22,7 @@ std::string HtmlText(const std::string& text) {
 }
 
 std::string CellValue(TDataSet& dataSet, const std::string& field) {
-    std::string v = HtmlText(TrimText(FieldDisplayText(dataSet, field)));
+    std::string v = HtmlText(TrimSpaceTabLineEnds(FieldDisplayText(dataSet, field)));
     return v.empty() ? "&nbsp;" : v;
 }
 

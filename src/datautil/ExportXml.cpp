@@ -2,6 +2,7 @@
 #include "datautil/Exports.h"
 #include "datautil/FieldValues.h"
 #include "platform/CodePage.h"
+#include "platform/TextTrim.h"
 #include "util/StartUp.h"
 #include "util/TextSearch.h"
 
@@ -80,7 +81,7 @@ int ExportXml(TDataSet& dataSet, std::vector<std::string>& lines, const std::str
     int rows = ForEachRecord(dataSet, count, [&] {
         lines.push_back(" <tr>");
         for (size_t i = 0; i < columns.size(); ++i) {
-            std::string value = XmlText(TrimText(FieldDisplayText(dataSet, columns[i].Field)));
+            std::string value = XmlText(TrimSpaceTabLineEnds(FieldDisplayText(dataSet, columns[i].Field)));
             lines.push_back("  <" + elements[i] + " class=\"td_" + letters[i] + "\">" + value + "</" + elements[i] + ">");
         }
         lines.push_back(" </tr>");

@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 #include "platform/DataSet.h"
 #include "platform/DateTime.h"
+#include "platform/TextTrim.h"
 #include "platform/UiServices.h"
 #include "util/DateText.h"
 #include "util/TextSearch.h"
@@ -45,7 +46,7 @@ std::string TakeOperator(std::string& input) {
             input.erase(0, 1);
         }
     }
-    input = TrimText(input);
+    input = TrimSpaceTabLineEnds(input);
     return op;
 }
 
@@ -73,7 +74,7 @@ bool FilterByField(TDataSet& dataSet, const std::string& field, const std::strin
         text.clear();
         if (!Ui().InputQuery("Datensatz filtern: (" + field + ")", FilterPrompt(field), text)) return false;
     }
-    text = TrimText(text);
+    text = TrimSpaceTabLineEnds(text);
     size_t plus = text.find('+');
     const bool extend = plus != std::string::npos;
     if (extend) text.erase(plus, 1);

@@ -7,6 +7,7 @@
 #include "datautil/FieldValues.h"
 #include "platform/CodePage.h"
 #include "platform/DataSet.h"
+#include "platform/TextLines.h"
 #include "platform/UiServices.h"
 #include "util/TextFiles.h"
 #include "util/Tokens.h"

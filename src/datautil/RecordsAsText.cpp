@@ -2,6 +2,8 @@
 #include "datautil/Exports.h"
 #include "datautil/FieldValues.h"
 #include "platform/CodePage.h"
+#include "platform/TextLines.h"
+#include "platform/TextTrim.h"
 #include "util/Printing.h"
 #include "util/TextFiles.h"
 #include "util/TextSearch.h"
@@ -50,7 +52,7 @@ int RecordsAsText(TDataSet& dataSet, std::vector<std::string>& lines, const std:
     int records = ForEachRecord(dataSet, count, [&] {
         if (!single) lines.push_back(rule);
         for (const ExportColumn& c : columns) {
-            std::vector<std::string> pieces = ValuePieces(TrimText(FieldDisplayText(dataSet, c.Field)), pieceWidth);
+            std::vector<std::string> pieces = ValuePieces(TrimSpaceTabLineEnds(FieldDisplayText(dataSet, c.Field)), pieceWidth);
             lines.push_back(PadRight(c.Heading, kLabelWidth) + ": " + pieces[0]);
             for (size_t i = 1; i < pieces.size(); ++i) lines.push_back(std::string(kValueIndent, ' ') + pieces[i]);
         }

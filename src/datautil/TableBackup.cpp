@@ -4,7 +4,7 @@
 
 #include "datautil/DBModState.h"
 #include "datautil/TableCopy.h"
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 #include "platform/OsFile.h"
 #include "platform/UiServices.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "datautil/CopyObserver.h"
+#include "datautil/TCopyObserver.h"
 #include "datautil/DBModState.h"
 #include "datautil/DataSetCommand.h"
 #include "datautil/FieldMap.h"
@@ -80,8 +80,10 @@ void CopyEntryValue(TDataSet& source, TDataSet& target, const CopyEntry& entry, 
         if (!dst || dst->ReadOnly) return;
         if (dst->DataType() == TFieldType::ftAutoInc && !CopyAutoInc) return;
         if (value.empty()) {
-            Variant v = source.FieldByName(entry.Source).Value();
-            if (SameValue(dst->Value(), v)) return;
+            // Both values by reference: the source's buffered value goes
+            // straight into the target's buffer.
+            const Variant& v = source.FieldByName(entry.Source).LoadedValue();
+            if (SameValue(dst->LoadedValue(), v)) return;
             dst->SetValue(v);
         } else {
             dst->SetValue(Variant(value));

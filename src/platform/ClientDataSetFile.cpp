@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/ByteIO.h"
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 #include "platform/OsFile.h"
 
 namespace traxel {

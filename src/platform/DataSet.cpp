@@ -99,7 +99,22 @@ void TDataSet::CreateFields() {
 }
 
 TField* TDataSet::FindField(const std::string& name) const {
-    auto it = fieldIndex_.find(LowerKey(name));
+    // Tables are copied field by field and record by record, each field
+    // found by its name: an ASCII name of common length is lower-cased on
+    // the stack instead of into a new string.
+    constexpr size_t kShortName = 64;
+    decltype(fieldIndex_)::const_iterator it;
+    bool ascii = name.size() <= kShortName;
+    char lowered[kShortName];
+    for (size_t i = 0; ascii && i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x80) ascii = false;
+        lowered[i] = c >= 'A' && c <= 'Z' ? char(c + 32) : char(c);
+    }
+    if (ascii)
+        it = fieldIndex_.find(std::string_view(lowered, name.size()));
+    else
+        it = fieldIndex_.find(LowerKey(name));
     return it == fieldIndex_.end() ? nullptr : fields_[size_t(it->second)].get();
 }
 
@@ -120,6 +135,7 @@ void TDataSet::GetFieldNames(std::vector<std::string>& names) const {
 
 void TDataSet::ClearBuffer() {
     std::fill(loaded_.begin(), loaded_.end(), 0);
+    recordValuesAsked_ = false;
 }
 
 bool TDataSet::FilterAccepts() {
@@ -647,18 +663,26 @@ void TDataSet::DataEvent(TDataEvent event) {
 
 Variant TDataSet::GetFieldValue(int index) { return LoadedFieldValue(index); }
 
-const Variant& TDataSet::LoadedFieldValue(int index) {
+const Variant& TDataSet::LoadFieldValue(int index) {
     static const Variant kNull = Variant::Null();
     size_t i = size_t(index);
     if (i >= buffer_.size()) return kNull;
     if (!loaded_[i]) {
+        const bool onRecord = state_ != TDataSetState::dsInactive && hasRecord_;
+        if (onRecord && !recordValuesAsked_) {
+            recordValuesAsked_ = true;
+            LoadRecordValues(buffer_.data(), loaded_.data(), int(buffer_.size()));
+            if (loaded_[i]) return buffer_[i];
+        }
         Variant& slot = buffer_[i];
-        const bool present = state_ != TDataSetState::dsInactive && hasRecord_ && GetFieldDataInPlace(index, slot);
+        const bool present = onRecord && GetFieldDataInPlace(index, slot);
         if (!present || slot.IsEmpty()) slot = Variant::Null();
         loaded_[i] = 1;
     }
     return buffer_[i];
 }
+
+void TDataSet::LoadRecordValues(Variant*, uint8_t*, int) {}
 
 bool TDataSet::GetFieldDataInPlace(int index, Variant& value) {
     Variant fresh;
@@ -672,7 +696,7 @@ void TDataSet::SetFieldValueAt(int index, const Variant& value) {
         throw EDatabaseError("Dataset not in edit or insert mode");
     TField& f = Fields(index);
     if (f.ReadOnly) throw EDatabaseError("Field '" + f.DisplayName() + "' cannot be modified");
-    buffer_[size_t(index)] = TField::Coerce(f.DataType(), value, f.FieldName());
+    TField::CoerceInto(f.DataType(), value, f.FieldName(), buffer_[size_t(index)]);
     loaded_[size_t(index)] = 1;
     modified_ = true;
     if (f.OnChange) f.OnChange(f);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -150,7 +151,13 @@ public:
     Variant GetFieldValue(int index);
     // The buffered value itself, loaded from the engine on first use; the
     // reference holds until the buffer changes (copy it to keep it).
-    const Variant& LoadedFieldValue(int index);
+    const Variant& LoadedFieldValue(int index) {
+        // A value already in the buffer is handed out at once (a table copy
+        // reads every field of every record through here).
+        const size_t i = size_t(index);
+        if (i < loaded_.size() && loaded_[i]) return buffer_[i];
+        return LoadFieldValue(index);
+    }
     void SetFieldValueAt(int index, const Variant& value);
 
 protected:
@@ -172,6 +179,12 @@ protected:
     // keeps its storage from record to record. By default GetFieldData
     // fills a fresh value.
     virtual bool GetFieldDataInPlace(int index, Variant& value);
+    // Called once per record, when its first value is asked for: the engine
+    // may fill every value it can give at once (a whole record decoded in
+    // one pass) into values[i] for each i whose loaded[i] is 0, setting
+    // loaded[i] to 1 (a null as Variant::Null()). Values it leaves are
+    // asked for one by one. By default none is filled.
+    virtual void LoadRecordValues(Variant* values, uint8_t* loaded, int count);
     // A new record: the buffer starts with every field null; engines set
     // their defaults here with SetBufferValue.
     virtual void InternalInitRecord() {}
@@ -207,6 +220,7 @@ protected:
     void CheckActive() const;
 
 private:
+    const Variant& LoadFieldValue(int index);
     bool FilterAccepts();
     bool FetchFiltered(TGetMode mode);
     bool RestoreTo(const std::string& bookmark);
@@ -223,7 +237,17 @@ private:
     TFieldDefs fieldDefs_;
     TIndexDefs indexDefs_;
     std::vector<std::unique_ptr<TField>> fields_;
-    std::unordered_map<std::string, int> fieldIndex_;
+    // Lower-cased field name -> index; looked up by a view of the key, so
+    // a lookup needs no string of its own.
+    struct NameKeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    struct NameKeyEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+    };
+    std::unordered_map<std::string, int, NameKeyHash, NameKeyEqual> fieldIndex_;
     TDataSetState state_ = TDataSetState::dsInactive;
     bool bof_ = true, eof_ = true;
     bool hasRecord_ = false;
@@ -232,6 +256,7 @@ private:
     std::string insertAfter_;  // bookmark to return to when an insert is cancelled
     std::vector<Variant> buffer_;
     std::vector<uint8_t> loaded_;
+    bool recordValuesAsked_ = false;  // LoadRecordValues ran for this record
     std::string filterText_;
     bool filtered_ = false;
     std::unique_ptr<FilterExpression> filterExpr_;
@@ -239,5 +264,8 @@ private:
     bool pendingChange_ = false;
     std::vector<TDataSetObserver*> observers_;
 };
+
+// The field's buffered value, inline where the dataset is known.
+inline const Variant& TField::LoadedValue() const { return dataSet_->LoadedFieldValue(index_); }
 
 }  // namespace traxel

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
-#include "platform/FormatSettings.h"
+#include "platform/TFormatSettings.h"
 
 namespace traxel {
 

@@ -107,6 +107,40 @@ Variant TField::Coerce(TFieldType type, const Variant& value, const std::string&
     }
 }
 
+void TField::CoerceInto(TFieldType type, const Variant& value, const std::string& fieldName, Variant& out) {
+    // The forms the copy of one dataset into another meets nearly always:
+    // a text into a text field, a number into a field of its kind.
+    switch (value.Type()) {
+        case VarType::String:
+            if (IsStringType(type) || IsMemoType(type)) return out.AssignString(value.StringRef());
+            break;
+        case VarType::Integer:
+            switch (type) {
+                case TFieldType::ftInteger:
+                case TFieldType::ftAutoInc:
+                    return out.AssignInteger(RangeChecked(value.AsInt64(), fieldName, INT32_MIN, INT32_MAX));
+                case TFieldType::ftSmallint:
+                    return out.AssignInteger(RangeChecked(value.AsInt64(), fieldName, -32768, 32767));
+                case TFieldType::ftLargeint: return out.AssignInteger(value.AsInt64());
+                default: break;
+            }
+            break;
+        case VarType::Float:
+            if (type == TFieldType::ftFloat) return out.AssignFloat(value.AsFloat());
+            break;
+        case VarType::Boolean:
+            if (type == TFieldType::ftBoolean) return out.AssignBoolean(value.AsBoolean());
+            break;
+        case VarType::DateTime:
+            if (type == TFieldType::ftDateTime || type == TFieldType::ftTimeStamp ||
+                type == TFieldType::ftOraTimeStamp)
+                return out.AssignDateTime(value.AsDateTime());
+            break;
+        default: break;
+    }
+    out = Coerce(type, value, fieldName);
+}
+
 std::string TField::AsString() const {
     Variant v = Value();
     if (v.IsClear()) return "";

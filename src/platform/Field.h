@@ -40,6 +40,10 @@ public:
     // boolean, UTF-8 text for strings and memos, bytes for byte and BLOB
     // fields; Null when the field holds no value.
     Variant Value() const;
+    // The same value without a copy: the dataset's buffered value, valid
+    // until the record or the field's value changes (defined inline in
+    // DataSet.h).
+    const Variant& LoadedValue() const;
     // Converts to the field's type (EConvertError / EDatabaseError when the
     // value does not fit) and stores it; an empty text clears a non-text field.
     void SetValue(const Variant& value);
@@ -73,6 +77,10 @@ public:
 
     // Converts a value to the form a field of the given type holds.
     static Variant Coerce(TFieldType type, const Variant& value, const std::string& fieldName);
+    // The same into an existing value: a value that already has the
+    // field's form is assigned in place, so a text keeps the storage of the
+    // text before it.
+    static void CoerceInto(TFieldType type, const Variant& value, const std::string& fieldName, Variant& out);
 
 private:
     TDataSet* dataSet_;

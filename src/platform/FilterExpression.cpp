@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 #include "platform/DataSet.h"
 #include "platform/Number.h"
+#include "platform/Wildcard.h"
 
 namespace traxel {
 
@@ -367,24 +368,7 @@ std::u32string Decode(const std::string& s, bool lower) {
 
 bool LikeMatch(const std::string& text, const std::string& pattern, bool caseInsensitive) {
     std::u32string t = Decode(text, caseInsensitive), p = Decode(pattern, caseInsensitive);
-    // Iterative wildcard match with back-tracking to the last "%".
-    size_t ti = 0, pi = 0, starP = std::u32string::npos, starT = 0;
-    while (ti < t.size()) {
-        if (pi < p.size() && (p[pi] == U'_' || p[pi] == t[ti])) {
-            ++ti;
-            ++pi;
-        } else if (pi < p.size() && p[pi] == U'%') {
-            starP = pi++;
-            starT = ti;
-        } else if (starP != std::u32string::npos) {
-            pi = starP + 1;
-            ti = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (pi < p.size() && p[pi] == U'%') ++pi;
-    return pi == p.size();
+    return WildcardMatch(t, p, U'%', U'_');
 }
 
 FilterExpression::FilterExpression(std::unique_ptr<Node> root) : root_(std::move(root)) {}

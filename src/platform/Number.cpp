@@ -8,16 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace traxel {
+#include "platform/TextTrim.h"
 
-namespace {
-std::string Trimmed(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
-}  // namespace
+namespace traxel {
 
 std::string ShortestGeneral(double value, int maxDigits) {
     char buf[64];
@@ -92,7 +85,7 @@ std::string CurrToStr(int64_t scaled) {
 }
 
 bool TryStrToInt64(const std::string& text, int64_t& out) {
-    std::string t = Trimmed(text);
+    std::string t = TrimSpaceTab(text);
     if (t.empty()) return false;
     const char* p = t.c_str();
     char* end = nullptr;
@@ -112,7 +105,7 @@ bool TryStrToInt64(const std::string& text, int64_t& out) {
 }
 
 bool TryStrToFloat(const std::string& text, double& out, char decimalSeparator) {
-    std::string t = Trimmed(text);
+    std::string t = TrimSpaceTab(text);
     if (t.empty()) return false;
     if (decimalSeparator != '.') {
         if (t.find('.') != std::string::npos) return false;

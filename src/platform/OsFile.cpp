@@ -207,11 +207,13 @@ void OsFile::Sync() {
     if (::fdatasync(fd_) != 0) ThrowIo("Cannot flush", path_, errno);
 }
 
-bool OsFile::LockRange(uint64_t offset, uint64_t length) {
+bool OsFile::LockRange(uint64_t offset, uint64_t length) { return TryLockRange(offset, length) == LockOutcome::Granted; }
+
+OsFile::LockOutcome OsFile::TryLockRange(uint64_t offset, uint64_t length) {
     try {
         CheckIoFault(IoOp::Lock, path_);
     } catch (const EInOutError&) {
-        return false;
+        return LockOutcome::Failed;
     }
     struct flock fl {};
     // A read-only descriptor cannot take a write lock; a shared lock there
@@ -220,7 +222,8 @@ bool OsFile::LockRange(uint64_t offset, uint64_t length) {
     fl.l_whence = SEEK_SET;
     fl.l_start = off_t(offset);
     fl.l_len = off_t(length);
-    return ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return LockOutcome::Granted;
+    return errno == EAGAIN || errno == EACCES ? LockOutcome::HeldByOther : LockOutcome::Failed;
 }
 
 bool OsFile::UnlockRange(uint64_t offset, uint64_t length) {

@@ -83,6 +83,11 @@ public:
     // description): two handles conflict whether they are in one process or
     // in two, as the engines' protocols expect. Returns false when held.
     bool LockRange(uint64_t offset, uint64_t length);
+    // The same lock, telling a range held by another handle apart from a
+    // lock call that failed for another reason (a file system without
+    // byte-range locks, a lost handle, an I/O error).
+    enum class LockOutcome { Granted, HeldByOther, Failed };
+    LockOutcome TryLockRange(uint64_t offset, uint64_t length);
     bool UnlockRange(uint64_t offset, uint64_t length);
     // True when another handle holds a lock that overlaps the range.
     bool IsRangeLocked(uint64_t offset, uint64_t length) const;

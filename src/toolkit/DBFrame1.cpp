@@ -15,7 +15,7 @@
 #include "datautil/DBMod.h"
 #include "platform/CodePage.h"
 #include "platform/UiServices.h"
-#include "toolkit/DataSetTableModel.h"
+#include "toolkit/TDataSetTableModel.h"
 #include "toolkit/dbTool1.h"
 #include "util/Registry.h"
 #include "util/Tokens.h"

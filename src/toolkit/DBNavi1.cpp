@@ -11,7 +11,7 @@
 #include "platform/CodePage.h"
 #include "platform/UiServices.h"
 #include "toolkit/dbTool1.h"
-#include "util/Application.h"
+#include "util/TApplication.h"
 #include "util/Messages.h"
 #include "util/TextLists.h"
 #include "util/ValueText.h"

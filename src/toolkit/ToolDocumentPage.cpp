@@ -9,7 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/UiServices.h"
 #include "toolkit/ToolPages.h"
-#include "util/Application.h"
+#include "util/TApplication.h"
 #include "util/Messages.h"
 #include "util/Printing.h"
 #include "util/TextLists.h"

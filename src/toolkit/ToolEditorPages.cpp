@@ -14,7 +14,7 @@
 #include "platform/UiServices.h"
 #include "platform/qt/QtPictures.h"
 #include "toolkit/ToolPages.h"
-#include "util/Application.h"
+#include "util/TApplication.h"
 #include "util/Messages.h"
 #include "util/Printing.h"
 #include "util/TextLists.h"

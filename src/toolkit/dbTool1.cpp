@@ -7,7 +7,7 @@
 
 #include "datautil/DBMod.h"
 #include "platform/DataSet.h"
-#include "util/Application.h"
+#include "util/TApplication.h"
 #include "util/Tokens.h"
 
 namespace traxel {

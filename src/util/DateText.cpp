@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/TextTrim.h"
 #include "util/TextSearch.h"
 #include "util/Tokens.h"
 #include "util/ValueText.h"
@@ -45,7 +46,7 @@ TDateTime TextToTime(std::string_view text) {
 }
 
 TDateTime TextToDateTime(std::string_view text) {
-    std::string t = TrimText(text);
+    std::string t = TrimSpaceTabLineEnds(text);
     TDateTime value = 0;
     if (TryStrToDateTime(t, value)) return value;
     size_t blank = t.find(' ');

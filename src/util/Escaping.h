@@ -21,4 +21,9 @@ std::string HtmlEscape(std::string_view text, int level);
 // are, so the text must already be UTF-8.
 std::string JsonQuote(std::string_view text);
 
+// One field of a separated-values line: the text as it is, or, when it holds
+// the separator, a double quote or a line break, in double quotes with every
+// double quote doubled.
+std::string CsvField(std::string_view text, char separator);
+
 }  // namespace traxel

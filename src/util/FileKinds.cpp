@@ -8,6 +8,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"
+#include "platform/Wildcard.h"
 
 namespace traxel {
 
@@ -79,28 +80,6 @@ std::vector<DirEntry> ReadFolder(const std::string& folder) {
     return entries;
 }
 
-// Case-insensitive wildcard match over characters, iterative with one
-// back-tracking point for the last "*" (linear in practice, never
-// exponential).
-bool WildcardMatch(const std::u32string& name, const std::u32string& pattern) {
-    size_t n = 0, p = 0, starP = std::u32string::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == name[n])) {
-            ++n, ++p;
-        } else if (p < pattern.size() && pattern[p] == U'*') {
-            starP = p++;
-            starN = n;
-        } else if (starP != std::u32string::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == U'*') ++p;
-    return p == pattern.size();
-}
-
 std::u32string LowerCodePoints(std::string_view text) {
     std::u32string out;
     size_t pos = 0;
@@ -163,7 +142,7 @@ bool MatchesFilePattern(std::string_view name, std::string_view pattern) {
     // "*.*" is every name, also one without an extension, as on the
     // classic file system.
     if (pattern == "*.*") return true;
-    return WildcardMatch(LowerCodePoints(name), LowerCodePoints(pattern));
+    return WildcardMatch(LowerCodePoints(name), LowerCodePoints(pattern), U'*', U'?');
 }
 
 int ListFiles(std::vector<std::string>& list, const std::string& pattern, int depth) {

@@ -1,7 +1,7 @@
 #include "util/IniFiles.h"
 
 #include "platform/OsFile.h"
-#include "util/IniStore.h"
+#include "util/TIniDocument.h"
 #include "util/Paths.h"
 #include "util/ValueText.h"
 

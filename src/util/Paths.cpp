@@ -1,11 +1,11 @@
 #include "util/Paths.h"
 
-#include <unistd.h>
-
 #include <cctype>
-#include <climits>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/OsFile.h"
+#include "platform/RunningProgram.h"
 
 namespace traxel {
 
@@ -48,11 +48,7 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 }  // namespace
 
 std::string ProgramFileName() {
-    static const std::string path = [] {
-        char buf[PATH_MAX];
-        ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-        return n > 0 ? std::string(buf, size_t(n)) : std::string();
-    }();
+    static const std::string path = RunningProgramPath();
     return path;
 }
 
@@ -89,9 +85,10 @@ std::string ResolvePath(const std::string& nameIn, const std::string& baseIn) {
 std::string AbsolutePath(const std::string& name) {
     std::string path = NormalizeSlashes(name);
     if (path.empty() || path[0] == '/') return path;
-    char buf[PATH_MAX];
-    if (!::getcwd(buf, sizeof buf)) return path;
-    return IncludeTrailingSlash(buf) + path;
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (ec) return path;
+    return IncludeTrailingSlash(cwd.string()) + path;
 }
 
 }  // namespace traxel

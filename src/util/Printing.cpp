@@ -1,7 +1,7 @@
 #include "util/Printing.h"
 
 #include "platform/DateTime.h"
-#include "util/Application.h"
+#include "util/TApplication.h"
 #include "util/Messages.h"
 #include "util/TextSearch.h"
 

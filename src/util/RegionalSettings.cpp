@@ -1,6 +1,6 @@
 #include "util/RegionalSettings.h"
 
-#include "platform/FormatSettings.h"
+#include "platform/TFormatSettings.h"
 #include "util/Registry.h"
 
 namespace traxel {

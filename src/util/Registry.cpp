@@ -7,8 +7,8 @@
 
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"
-#include "util/Application.h"
-#include "util/IniStore.h"
+#include "util/TApplication.h"
+#include "util/TIniDocument.h"
 #include "util/Paths.h"
 #include "util/TextSearch.h"
 

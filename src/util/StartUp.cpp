@@ -5,9 +5,9 @@
 #include <climits>
 #include <cstdio>
 
-#include "platform/FormatSettings.h"
+#include "platform/TFormatSettings.h"
 #include "platform/OsFile.h"
-#include "util/Application.h"
+#include "util/TApplication.h"
 #include "util/Paths.h"
 #include "util/RegionalSettings.h"
 

@@ -57,18 +57,4 @@ std::string ReadTextFile(const std::string& path, uint64_t maxSize) {
     return IsValidUtf8(raw) ? std::string(raw) : Cp1252ToUtf8(raw);
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        size_t end = nl == std::string_view::npos ? text.size() : nl;
-        std::string line(text.substr(pos, end - pos));
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        pos = nl == std::string_view::npos ? text.size() : nl + 1;
-    }
-    return lines;
-}
-
 }  // namespace traxel

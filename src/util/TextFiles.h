@@ -1,6 +1,6 @@
 #pragma once
 // Whole-file text reading and crash-safe writing, shared by the settings
-// files and the list files.
+// files and the list files (their lines: platform/TextLines.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,9 +18,5 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes);
 // a file that is not valid UTF-8 is taken as Windows-1252. Throws
 // EInOutError when the file cannot be read or is larger than maxSize.
 std::string ReadTextFile(const std::string& path, uint64_t maxSize);
-
-// The lines of a text; "\n" and "\r\n" both end a line, and a last line
-// without an end still counts.
-std::vector<std::string> SplitLines(std::string_view text);
 
 }  // namespace traxel

@@ -4,6 +4,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"
+#include "platform/TextLines.h"
 #include "util/Messages.h"
 #include "util/Paths.h"
 #include "util/TextFiles.h"

@@ -30,14 +30,6 @@ size_t Utf8Length(std::string_view text) {
     return count;
 }
 
-std::string TrimText(std::string_view text) {
-    const char* blanks = " \t\r\n";
-    size_t a = text.find_first_not_of(blanks);
-    if (a == std::string_view::npos) return "";
-    size_t b = text.find_last_not_of(blanks);
-    return std::string(text.substr(a, b - a + 1));
-}
-
 size_t PosText(std::string_view part, std::string_view text) { return PosTextFrom(part, text, 0); }
 
 size_t LastPosText(std::string_view part, std::string_view text) {

@@ -37,7 +37,5 @@ std::string PadRight(std::string_view text, size_t width, char fill = ' ');
 std::string FoldCaseSameLength(std::string_view text);
 // Number of characters (code points) of a UTF-8 text.
 size_t Utf8Length(std::string_view text);
-// Text without leading and trailing blanks, tabs and line breaks.
-std::string TrimText(std::string_view text);
 
 }  // namespace traxel

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/FormatSettings.h"
+#include "platform/TFormatSettings.h"
 #include "platform/Number.h"
 #include "util/TextSearch.h"
 #include "util/Tokens.h"

@@ -2,11 +2,11 @@
 // line per table on a terminal, nothing extra in a pipe or with --quiet.
 #include <gtest/gtest.h>
 
-#include "CliRun.h"
+#include "support/CliTool.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 using namespace traxel;
-using namespace traxel::clitest;
 
 namespace {
 
@@ -17,7 +17,7 @@ struct ProgressCase {
 };
 
 TEST(CliConvert, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
-    if (!std::filesystem::exists(CliTool())) GTEST_SKIP() << "traxel-cli not built";
+    if (!std::filesystem::exists(CliToolPath())) GTEST_SKIP() << "traxel-cli not built";
     if (std::system("script -qec true /dev/null > /dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
     const ProgressCase cases[] = {{false, "", false}, {true, "", true}, {true, "--quiet", false}};
     for (const ProgressCase& c : cases) {

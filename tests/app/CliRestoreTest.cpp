@@ -4,12 +4,12 @@
 
 #include <fstream>
 
-#include "CliRun.h"
+#include "support/CliTool.h"
+#include "support/FileBytes.h"
 #include "platform/OsFile.h"
 #include "support/TempDir.h"
 
 using namespace traxel;
-using namespace traxel::clitest;
 
 namespace {
 
@@ -20,7 +20,7 @@ struct AnswerCase {
 };
 
 TEST(CliRestore, AnswerFromStandardInputOrYesOption) {
-    if (!std::filesystem::exists(CliTool())) GTEST_SKIP() << "traxel-cli not built";
+    if (!std::filesystem::exists(CliToolPath())) GTEST_SKIP() << "traxel-cli not built";
     const AnswerCase cases[] = {
         {"", "ja\n", true},   {"", "J\n", true},     {"", " yes \n", true}, {"", "y", true},
         {"", "nein\n", false}, {"", "jaja\n", false}, {"", "", false},       {"", "\n", false},
@@ -38,7 +38,7 @@ TEST(CliRestore, AnswerFromStandardInputOrYesOption) {
             EXPECT_NE(r.Err.find("Alte Datenbank wiederherstellen?"), std::string::npos) << what << r.Err;
         else
             EXPECT_EQ(r.Err.find("wiederherstellen?"), std::string::npos) << what << r.Err;
-        EXPECT_EQ(FileText(dir.File("vendaro.ven")), c.restored ? "alt" : "neu") << what;
+        EXPECT_EQ(ReadFileBytes(dir.File("vendaro.ven")), c.restored ? "alt" : "neu") << what;
         EXPECT_EQ(FileExists(dir.File("vendaro.ven.neu")), c.restored) << what;
     }
 }

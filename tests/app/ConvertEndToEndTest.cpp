@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Products, ConvertEndToEnd, ::testing::ValuesIn(Cases())
 
 // The orders conversion leaves out every table named "version", so the new
 // Version table holds only the script's own row.
-TEST(ConvertRules, OrdersConversionKeepsOnlyTheScriptsVersionRow) {
+TEST(ConvertEndToEndRules, OrdersConversionKeepsOnlyTheScriptsVersionRow) {
     CopyAutoInc = false;
     SampleOptions opt;
     opt.Product = "ven";

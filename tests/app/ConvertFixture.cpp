@@ -5,8 +5,8 @@
 
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrTable.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrTable.h"
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
 

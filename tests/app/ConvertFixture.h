@@ -13,7 +13,7 @@
 #include "app/core/SampleWriter.h"
 #include "app/core/dbm1.h"
 #include "app/core/main1.h"
-#include "datautil/CopyObserver.h"
+#include "datautil/TCopyObserver.h"
 #include "datautil/DBModState.h"
 #include "platform/UiServices.h"
 #include "support/TempDir.h"

@@ -8,11 +8,11 @@
 #include "ConvertFixture.h"
 #include "app/core/ConvertCommand.h"
 #include "platform/OsFile.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/storage/DatabaseHeaders.h"
-#include "tsr/build/TsrTableBuilder.h"
-#include "tsr/fs/CompoundFileBuilder.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/file/QdrDatabaseHeaders.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
+#include "tsr/fs/TsrCompoundFileBuilder.h"
+#include "tsr/writer/TTsrTableBuilder.h"
 
 using namespace convert_test;
 namespace fs = std::filesystem;
@@ -76,7 +76,7 @@ SampleOptions Options(const std::string& product, int records = 3) {
 // A time conversion alone lets the new Adresse table number its records;
 // after an orders conversion in the same program run the old numbers are
 // carried over in both.
-TEST(ConvertAutoInc, GeneratedAloneCarriedAfterAnOrdersConversion) {
+TEST(ConvertRulesAutoInc, GeneratedAloneCarriedAfterAnOrdersConversion) {
     CopyAutoInc = false;
     SampleSet time(Options("kvt"));
     WriteContacts(time.Set("kontakt.knt"));
@@ -100,7 +100,7 @@ TEST(ConvertAutoInc, GeneratedAloneCarriedAfterAnOrdersConversion) {
 
 // A table the new database lacks is listed at the end of the log and in
 // the report; the figures line follows every copied table.
-TEST(ConvertReport, FiguresNotCopiedTablesAndJson) {
+TEST(ConvertRulesReport, FiguresNotCopiedTablesAndJson) {
     CopyAutoInc = false;
     SampleSet set(Options("ven"));
     WriteContacts(set.Set("kontakt.knt"));
@@ -165,7 +165,7 @@ TEST(ConvertReport, FiguresNotCopiedTablesAndJson) {
 // so is a second conversion of a converted folder (its main file is a
 // Quader DB file now). With the old file put back, the backup name is taken
 // and the rename is refused: "Fehler beim Updaten", again touching nothing.
-TEST(ConvertRefusals, NothingIsTouched) {
+TEST(ConvertRulesRefusals, NothingIsTouched) {
     CopyAutoInc = false;
     {
         TempDir dir;
@@ -204,7 +204,7 @@ TEST(ConvertRefusals, NothingIsTouched) {
 // A yearly journal whose target exists already is not converted again: that
 // run fails with "Fehler beim Updaten: " + path, the file stays as it was,
 // the other years are converted, and the end is a warning naming the file.
-TEST(ConvertPayroll, ExistingJournalTargetIsRefusedAndNamed) {
+TEST(ConvertRulesPayroll, ExistingJournalTargetIsRefusedAndNamed) {
     CopyAutoInc = false;
     SampleSet set(Options("sa"));
     const std::string taken = set.Set("gehalt_2004.sa");
@@ -225,7 +225,7 @@ TEST(ConvertPayroll, ExistingJournalTargetIsRefusedAndNamed) {
 // A payroll database whose table cannot be read (wrong password) is a failed
 // run of the set: the copy of the other tables goes on, and the end names the
 // database instead of announcing a clean conversion.
-TEST(ConvertPayroll, TableLeftOutMakesTheRunFail) {
+TEST(ConvertRulesPayroll, TableLeftOutMakesTheRunFail) {
     CopyAutoInc = false;
     SampleOptions o = Options("sa");
     o.Encrypted = true;
@@ -249,7 +249,7 @@ TEST(ConvertPayroll, TableLeftOutMakesTheRunFail) {
 // wrong one leaves that table out ("Fehler Tab"), the rest is copied and the
 // run ends with the warning that names the table. The
 // password appears in no log line and no message.
-TEST(ConvertPassword, EncipheredTableWithRightAndWrongPassword) {
+TEST(ConvertRulesPassword, EncipheredTableWithRightAndWrongPassword) {
     CopyAutoInc = false;
     const std::string password = "Geheim-42";
     for (const std::string& given : {password, std::string("falsch")}) {
@@ -290,7 +290,7 @@ TEST(ConvertPassword, EncipheredTableWithRightAndWrongPassword) {
 
 // The window's handlers: the product rows, the refusal without a product,
 // the open dialog's filter and the target beside the source.
-TEST(MainWindow, ProductRowsOpenDialogAndTarget) {
+TEST(ConvertRulesMainWindow, ProductRowsOpenDialogAndTarget) {
     Session s;
     EXPECT_EQ(s.main.lProg.Items, (std::vector<std::string>{"Vendaro              < 4", "Tolva Faktuno        < 4",
                                                              "Salmerodinex         < 2.5"}));
@@ -332,7 +332,7 @@ TEST(MainWindow, ProductRowsOpenDialogAndTarget) {
 
 // The hidden connection commands close everything first; a Tessera
 // connect fills the table list.
-TEST(MainWindow, ConnectionCommands) {
+TEST(ConvertRulesMainWindow, ConnectionCommands) {
     SampleSet set(Options("kvt"));
     Session s;
     s.ui.OpenPaths.push_back(set.Set("kontakt.knt"));
@@ -376,7 +376,7 @@ TEST(MainWindow, ConnectionCommands) {
 
 // The command: log lines on one stream, messages on the other, the exit
 // status, the report file, and the password read only when a table asks.
-TEST(ConvertCommand, ExitStatusStreamsReportAndPassword) {
+TEST(ConvertRulesCommand, ExitStatusStreamsReportAndPassword) {
     CopyAutoInc = false;
     SampleOptions o = Options("rb");
     o.Encrypted = true;

@@ -7,17 +7,17 @@
 #include "ConvertFixture.h"
 #include "app/core/ConvertCommand.h"
 #include "platform/OsFile.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrTable.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrTable.h"
 #include "tsr/dataset/TTsrTable.h"
 
 using namespace convert_test;
 
 namespace {
 
-class ConvertDamaged : public ::testing::TestWithParam<std::string> {};
+class ConvertSafeguardsDamaged : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(ConvertDamaged, TableIsRepairedOnTheWorkingCopyAndArrivesWhole) {
+TEST_P(ConvertSafeguardsDamaged, TableIsRepairedOnTheWorkingCopyAndArrivesWhole) {
     CopyAutoInc = false;
     const std::string product = GetParam();
     SampleOptions o;
@@ -58,7 +58,7 @@ TEST_P(ConvertDamaged, TableIsRepairedOnTheWorkingCopyAndArrivesWhole) {
     EXPECT_GT(records, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Products, ConvertDamaged, ::testing::Values("ven", "kvt", "sa"));
+INSTANTIATE_TEST_SUITE_P(Products, ConvertSafeguardsDamaged, ::testing::Values("ven", "kvt", "sa"));
 
 // Adds one record to the target's Adresse after the copy's last record,
 // through the conversion's own database, as a second user of the file

@@ -6,9 +6,9 @@
 #include "app/core/dbm1.h"
 #include "datautil/DBModState.h"
 #include "support/TempDir.h"
-#include "tsr/build/TsrTableBuilder.h"
-#include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
+#include "tsr/fs/TsrCompoundFileBuilder.h"
+#include "tsr/writer/TTsrTableBuilder.h"
 
 using namespace traxel;
 

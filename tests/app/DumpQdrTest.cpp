@@ -11,22 +11,16 @@
 #include <sys/wait.h>
 
 #include "platform/DateTime.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrQuery.h"
-#include "qdr/dataset/QdrTable.h"
-#include "qdr/storage/DatabaseHeaders.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrQuery.h"
+#include "qdr/dataset/TQdrTable.h"
+#include "qdr/file/QdrDatabaseHeaders.h"
+#include "support/CliTool.h"
 #include "support/TempDir.h"
 
 using namespace traxel;
 
 namespace {
-
-// TRAXEL_CLI names another build of the tool.
-std::string ToolPath() {
-    if (const char* env = std::getenv("TRAXEL_CLI")) return env;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe");
-    return (self.parent_path() / "../../src/app/traxel-cli").lexically_normal().string();
-}
 
 // Standard output and the exit status (add " 2>&1" to the command to take
 // standard error too).
@@ -83,8 +77,8 @@ void BuildFile(const std::string& path) {
     db.Close();
 }
 
-TEST(DumpQdrTest, TextCsvAndJsonCarryEveryRecord) {
-    const std::string tool = ToolPath();
+TEST(DumpQdr, TextCsvAndJsonCarryEveryRecord) {
+    const std::string tool = CliToolPath();
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "traxel-cli not built";
     TempDir dir;
     const std::string path = dir.File("ziel.qdb");
@@ -126,8 +120,8 @@ TEST(DumpQdrTest, TextCsvAndJsonCarryEveryRecord) {
 // A file whose last commit was interrupted (its state byte still says
 // "committing") is dumped as far as it reads, but the dump says the file
 // needs repair and fails; an intact file dumps without that line.
-TEST(DumpQdrTest, AFileLeftInACommitIsReportedAsNeedingRepair) {
-    const std::string tool = ToolPath();
+TEST(DumpQdr, AFileLeftInACommitIsReportedAsNeedingRepair) {
+    const std::string tool = CliToolPath();
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "traxel-cli not built";
     TempDir dir;
     const std::string path = dir.File("ziel.qdb");

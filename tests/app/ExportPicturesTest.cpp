@@ -10,9 +10,9 @@
 #include "datautil/DBMod.h"
 #include "datautil/Exports.h"
 #include "datautil/TableCopy.h"
-#include "platform/ClientDataSet.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrTable.h"
+#include "platform/TClientDataSet.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrTable.h"
 #include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 

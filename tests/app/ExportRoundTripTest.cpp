@@ -9,18 +9,19 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/TableSource.h"
+#include "app/core/TTableSource.h"
 #include "datautil/Exports.h"
 #include "datautil/Import.h"
 #include "datautil/TableBackup.h"
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 #include "platform/DateTime.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrTable.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrTable.h"
+#include "support/CliTool.h"
 #include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 #include "support/TsrFixtures.h"
-#include "tsr/build/TsrTableBuilder.h"
+#include "tsr/writer/TTsrTableBuilder.h"
 
 using namespace traxel;
 
@@ -138,9 +139,9 @@ struct SourceCase {
     std::string (*Make)(const TempDir&);
 };
 
-class ExportRoundTripTest : public ::testing::TestWithParam<SourceCase> {};
+class ExportRoundTrip : public ::testing::TestWithParam<SourceCase> {};
 
-TEST_P(ExportRoundTripTest, CsvExportReadsBackToTheSameValues) {
+TEST_P(ExportRoundTrip, CsvExportReadsBackToTheSameValues) {
     TempDir dir;
     const std::string path = GetParam().Make(dir);
     TTableSource source(path, "Kunden");
@@ -148,12 +149,12 @@ TEST_P(ExportRoundTripTest, CsvExportReadsBackToTheSameValues) {
     ExpectCsvRoundTrip(source.DataSet(), dir.File("out.csv"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySourceKind, ExportRoundTripTest,
+INSTANTIATE_TEST_SUITE_P(EverySourceKind, ExportRoundTrip,
                          ::testing::Values(SourceCase{"tsrd", MakeTesseraFile}, SourceCase{"qdr", MakeQuaderFile},
                                            SourceCase{"cds", MakeBackupFile}),
                          [](const auto& info) { return std::string(info.param.Kind); });
 
-TEST(TableSourceTest, RefusesAFileOfNoDatabaseKindAndAMissingTable) {
+TEST(ExportRoundTripTableSource, RefusesAFileOfNoDatabaseKindAndAMissingTable) {
     TempDir dir;
     std::ofstream(dir.File("notes.txt")) << "just text";
     EXPECT_THROW(TTableSource(dir.File("notes.txt"), "Kunden"), EDatabaseError);
@@ -163,7 +164,7 @@ TEST(TableSourceTest, RefusesAFileOfNoDatabaseKindAndAMissingTable) {
     EXPECT_THROW(TTableSource(tsr, "Fehlt"), Exception);
 }
 
-TEST(TableSourceTest, ReadingATesseraSourceLeavesItByteIdentical) {
+TEST(ExportRoundTripTableSource, ReadingATesseraSourceLeavesItByteIdentical) {
     TempDir dir;
     const std::string path = MakeTesseraFile(dir);
     std::ifstream a(path, std::ios::binary);
@@ -180,15 +181,8 @@ TEST(TableSourceTest, ReadingATesseraSourceLeavesItByteIdentical) {
             << entry.path();
 }
 
-// The command itself, run as the tool built beside this test program.
-std::string ToolPath() {
-    if (const char* env = std::getenv("TRAXEL_CLI")) return env;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe");
-    return (self.parent_path() / "../../src/app/traxel-cli").lexically_normal().string();
-}
-
-TEST(ExportCommandTest, WritesTheTableInTheFormatOfTheExtension) {
-    const std::string tool = ToolPath();
+TEST(ExportRoundTripCommand, WritesTheTableInTheFormatOfTheExtension) {
+    const std::string tool = CliToolPath();
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "traxel-cli not built";
     TempDir dir;
     const std::string qdr = MakeQuaderFile(dir);

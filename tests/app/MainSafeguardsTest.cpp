@@ -28,9 +28,9 @@ struct CheckCase {
     TMsgDlgType Type;
 };
 
-class MainCheck : public ::testing::TestWithParam<CheckCase> {};
+class MainSafeguardsCheck : public ::testing::TestWithParam<CheckCase> {};
 
-TEST_P(MainCheck, AppendsThePredictionAndWritesNothing) {
+TEST_P(MainSafeguardsCheck, AppendsThePredictionAndWritesNothing) {
     const CheckCase c = GetParam();
     SampleOptions o;
     o.Product = c.Product;
@@ -70,13 +70,13 @@ TEST_P(MainCheck, AppendsThePredictionAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Samples, MainCheck,
+    Samples, MainSafeguardsCheck,
     ::testing::Values(
         CheckCase{"ven", true, "Prüfung beendet, bitte Hinweise im Protokoll beachten", TMsgDlgType::mtWarning},
         CheckCase{"sa", true, "Prüfung beendet, bitte Hinweise im Protokoll beachten", TMsgDlgType::mtWarning},
         CheckCase{"kvt", false, "Prüfung beendet", TMsgDlgType::mtInformation}));
 
-TEST(MainCheck, AnObstacleEndsInTheWarning) {
+TEST(MainSafeguardsCheck, AnObstacleEndsInTheWarning) {
     SampleOptions o;
     o.Product = "kvt";
     o.Records = 4;
@@ -89,7 +89,7 @@ TEST(MainCheck, AnObstacleEndsInTheWarning) {
     EXPECT_EQ(FileBytes(set.Set("mannzeit.kvt.~c1")), "alt");
 }
 
-TEST(MainCheck, NeedsAProductAndAnExistingSource) {
+TEST(MainSafeguardsCheck, NeedsAProductAndAnExistingSource) {
     Session s;
     s.main.btCheckClick();
     ASSERT_EQ(s.ui.Messages.size(), 1u);
@@ -105,7 +105,7 @@ TEST(MainCheck, NeedsAProductAndAnExistingSource) {
     EXPECT_TRUE(s.main.lLog.Items.empty());
 }
 
-TEST(MainRestore, AfterAConversionYesBringsBackTheSourceAndNoLeavesAll) {
+TEST(MainSafeguardsRestore, AfterAConversionYesBringsBackTheSourceAndNoLeavesAll) {
     SampleOptions o;
     o.Product = "ven";
     o.Records = 8;
@@ -138,7 +138,7 @@ TEST(MainRestore, AfterAConversionYesBringsBackTheSourceAndNoLeavesAll) {
     EXPECT_EQ(s.main.lLog.Items.back(), s.ui.Messages.back().Text);
 }
 
-TEST(MainRestore, RefusedRenameEndsInTheErrorAndNothingMoves) {
+TEST(MainSafeguardsRestore, RefusedRenameEndsInTheErrorAndNothingMoves) {
     TempDir dir;
     const std::string db = dir.File("vendaro.ven");
     std::ofstream(db) << "neu";

@@ -15,16 +15,12 @@
 #include "app/core/SampleWriter.h"
 #include "platform/OsFile.h"
 #include "platform/UiServices.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 using namespace traxel;
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 // The value of a field inside one JSON object of the report (the report's
 // objects are flat and its texts hold no quotes or braces).
@@ -85,7 +81,7 @@ TEST_P(PreflightPredictsConversion, SameTablesAndRecordsAsTheConversion) {
     EXPECT_EQ(predicted.Attention(), 1);  // the damaged table
 
     ASSERT_EQ(Convert(product, written.MainFile, dir.File("r.json")), kConvertOk);
-    const auto converted = ConvertedTables(ReadBytes(dir.File("r.json")));
+    const auto converted = ConvertedTables(ReadFileBytes(dir.File("r.json")));
     EXPECT_FALSE(converted.empty());
     EXPECT_EQ(converted, PredictedTables(predicted));
     for (const TPreflightJournal& j : predicted.Journals) EXPECT_EQ(FileExists(j.Target), j.Converted) << j.File;
@@ -93,16 +89,16 @@ TEST_P(PreflightPredictsConversion, SameTablesAndRecordsAsTheConversion) {
 
 INSTANTIATE_TEST_SUITE_P(Products, PreflightPredictsConversion, ::testing::Values("ven", "kvt", "sa"));
 
-TEST(RestoreAfterConversion, GivesBackTheSourceAndAllowsANewConversion) {
+TEST(PreflightPredictsConversionRestore, GivesBackTheSourceAndAllowsANewConversion) {
     TempDir dir;
     SampleOptions opt;
     opt.Product = "kvt";
     opt.Folder = dir.Path();
     opt.Records = 10;
     const SampleResult written = WriteSample(opt);
-    const std::string original = ReadBytes(written.MainFile);
+    const std::string original = ReadFileBytes(written.MainFile);
     ASSERT_EQ(Convert("kvt", written.MainFile, ""), kConvertOk);
-    const std::string converted = ReadBytes(written.MainFile);
+    const std::string converted = ReadFileBytes(written.MainFile);
     ASSERT_NE(converted, original);
     // A second conversion of the converted folder is refused.
     EXPECT_NE(Convert("kvt", written.MainFile, ""), kConvertOk);
@@ -113,12 +109,12 @@ TEST(RestoreAfterConversion, GivesBackTheSourceAndAllowsANewConversion) {
         ScopedUi scope(ui);
         ASSERT_TRUE(RestoreBackup(written.MainFile).Restored);
     }
-    EXPECT_EQ(ReadBytes(written.MainFile), original);
-    EXPECT_EQ(ReadBytes(written.MainFile + ".neu"), converted);
+    EXPECT_EQ(ReadFileBytes(written.MainFile), original);
+    EXPECT_EQ(ReadFileBytes(written.MainFile + ".neu"), converted);
     EXPECT_FALSE(FileExists(written.MainFile + ".~c1"));
 
     ASSERT_EQ(Convert("kvt", written.MainFile, ""), kConvertOk);
-    EXPECT_EQ(ReadBytes(written.MainFile + ".~c1"), original);
+    EXPECT_EQ(ReadFileBytes(written.MainFile + ".~c1"), original);
 }
 
 }  // namespace

@@ -7,16 +7,12 @@
 #include "app/core/RestoreBackup.h"
 #include "platform/OsFile.h"
 #include "platform/UiServices.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 using namespace traxel;
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -45,8 +41,8 @@ TEST(RestoreBackup, YesBringsTheOldFileBackAndKeepsTheNewOne) {
     ASSERT_EQ(ui.Messages.size(), 1u);
     EXPECT_EQ(ui.Messages[0].Text, "Alte Datenbank wiederherstellen?");
     EXPECT_EQ(ui.Messages[0].Buttons, mbYesNo);
-    EXPECT_EQ(ReadBytes(f.Db), f.Old);
-    EXPECT_EQ(ReadBytes(f.Db + ".neu"), f.New);
+    EXPECT_EQ(ReadFileBytes(f.Db), f.Old);
+    EXPECT_EQ(ReadFileBytes(f.Db + ".neu"), f.New);
     EXPECT_EQ(r.MovedAside, f.Db + ".neu");
     EXPECT_FALSE(FileExists(f.Db + ".~c1"));
 }
@@ -57,8 +53,8 @@ TEST(RestoreBackup, NoOrNoBackupChangesNothing) {
     ui.Answers.push_back(mrNo);
     ScopedUi scope(ui);
     EXPECT_FALSE(RestoreBackup(f.Db).Restored);
-    EXPECT_EQ(ReadBytes(f.Db), f.New);
-    EXPECT_EQ(ReadBytes(f.Db + ".~c1"), f.Old);
+    EXPECT_EQ(ReadFileBytes(f.Db), f.New);
+    EXPECT_EQ(ReadFileBytes(f.Db + ".~c1"), f.Old);
     EXPECT_FALSE(FileExists(f.Db + ".neu"));
 
     TempDir empty;
@@ -74,9 +70,9 @@ TEST(RestoreBackup, ATakenNeuNameIsRefusedAndNothingMoves) {
     ui.Answers.push_back(mrYes);
     ScopedUi scope(ui);
     EXPECT_THROW(RestoreBackup(f.Db), EInOutError);
-    EXPECT_EQ(ReadBytes(f.Db), f.New);
-    EXPECT_EQ(ReadBytes(f.Db + ".~c1"), f.Old);
-    EXPECT_EQ(ReadBytes(f.Db + ".neu"), "frueher");
+    EXPECT_EQ(ReadFileBytes(f.Db), f.New);
+    EXPECT_EQ(ReadFileBytes(f.Db + ".~c1"), f.Old);
+    EXPECT_EQ(ReadFileBytes(f.Db + ".neu"), "frueher");
 }
 
 TEST(RestoreBackup, AFailingSecondRenamePutsTheConvertedFileBack) {
@@ -90,8 +86,8 @@ TEST(RestoreBackup, AFailingSecondRenamePutsTheConvertedFileBack) {
     });
     EXPECT_THROW(RestoreBackup(f.Db), EInOutError);
     SetIoFaultHook(nullptr);
-    EXPECT_EQ(ReadBytes(f.Db), f.New);
-    EXPECT_EQ(ReadBytes(f.Db + ".~c1"), f.Old);
+    EXPECT_EQ(ReadFileBytes(f.Db), f.New);
+    EXPECT_EQ(ReadFileBytes(f.Db + ".~c1"), f.Old);
     EXPECT_FALSE(FileExists(f.Db + ".neu"));
 }
 

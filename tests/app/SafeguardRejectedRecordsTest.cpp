@@ -6,22 +6,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/RejectedRecords.h"
-#include "datautil/CopyObserver.h"
+#include "app/core/TRejectedRecords.h"
+#include "datautil/TCopyObserver.h"
 #include "datautil/DBModState.h"
 #include "datautil/TableCopy.h"
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 #include "platform/OsFile.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 using namespace traxel;
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 // Kunden(Nr, Name, Notiz) with the given rows; Name null where empty.
 void FillCustomers(TClientDataSet& cds, const std::vector<std::pair<int, std::string>>& rows, bool nameRequired) {
@@ -59,7 +55,7 @@ TEST(SafeguardRejectedRecords, NoFileUntilTheFirstRecordThenOneLinePerRecord) {
         "Tabelle;Datensatz;Fehler;Werte\r\n"
         "Adresse;1;Key violation;Nr=7;\"Name=M\xFCller; S\xF6hne\";\"Notiz=Zeile 1\r\nZeile \"\"2\"\"\"\r\n"
         "Adresse;2;Field 'Name' must have a value;Nr=8;Name=;\"Notiz=Zeile 1\r\nZeile \"\"2\"\"\"\r\n";
-    EXPECT_EQ(ReadBytes(file.Path()), expected);
+    EXPECT_EQ(ReadFileBytes(file.Path()), expected);
 }
 
 TEST(SafeguardRejectedRecords, AnEarlierFileIsContinuedNotReplaced) {
@@ -73,7 +69,7 @@ TEST(SafeguardRejectedRecords, AnEarlierFileIsContinuedNotReplaced) {
     second.AddLine("Kind", 9, "Fehler B", {});
     second.Close();
     EXPECT_EQ(second.Count(), 1);
-    EXPECT_EQ(ReadBytes(second.Path()), "Tabelle;Datensatz;Fehler;Werte\r\nFirma;3;Fehler A;Nr=1\r\nKind;9;Fehler B\r\n");
+    EXPECT_EQ(ReadFileBytes(second.Path()), "Tabelle;Datensatz;Fehler;Werte\r\nFirma;3;Fehler A;Nr=1\r\nKind;9;Fehler B\r\n");
 }
 
 TEST(SafeguardRejectedRecords, AFullDiskIsAnErrorNotASilentLoss) {
@@ -108,7 +104,7 @@ TEST(SafeguardRejectedRecords, TheTableCopyWritesEveryRejectedRecord) {
     EXPECT_EQ(posted, 2);
     EXPECT_EQ(file.Count(), 2);
     EXPECT_EQ(DBLog().Count(), 2);
-    const std::string text = ReadBytes(file.Path());
+    const std::string text = ReadFileBytes(file.Path());
     EXPECT_NE(text.find("\r\nKunden;2;" + DBLog().Get(0) + ";Nr=2;Name=;"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\nKunden;4;" + DBLog().Get(1) + ";Nr=4;Name=;"), std::string::npos) << text;
     EXPECT_EQ(text.find("Anna"), std::string::npos);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/core/ConversionVerification.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrTable.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrTable.h"
 #include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 

@@ -11,9 +11,9 @@
 #include "datautil/TableCopy.h"
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrQuery.h"
-#include "qdr/dataset/QdrTable.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrQuery.h"
+#include "qdr/dataset/TQdrTable.h"
 #include "support/TempDir.h"
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
@@ -29,9 +29,9 @@ const std::string& ScriptFor(const std::string& product) {
     return CreaKVTScript();
 }
 
-class SampleDamagedTest : public ::testing::TestWithParam<const char*> {};
+class SampleDamaged : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(SampleDamagedTest, DamagedTableRaisesMinus28AndConvertsAfterTheRepair) {
+TEST_P(SampleDamaged, DamagedTableRaisesMinus28AndConvertsAfterTheRepair) {
     const std::string product = GetParam();
     TempDir dir;
     SampleOptions opt;
@@ -104,9 +104,9 @@ TEST_P(SampleDamagedTest, DamagedTableRaisesMinus28AndConvertsAfterTheRepair) {
     qdr.Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Products, SampleDamagedTest, ::testing::Values("ven", "kvt", "sa"));
+INSTANTIATE_TEST_SUITE_P(Products, SampleDamaged, ::testing::Values("ven", "kvt", "sa"));
 
-TEST(SampleDamagedTest, WithoutTheSwitchEveryTableOpens) {
+TEST(SampleDamaged, WithoutTheSwitchEveryTableOpens) {
     TempDir dir;
     SampleOptions opt;
     opt.Product = "ven";

@@ -7,7 +7,7 @@
 #include "support/TempDir.h"
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
-#include "tsr/table/TsrTableFiles.h"
+#include "tsr/table/TTsrTableFiles.h"
 
 using namespace traxel;
 

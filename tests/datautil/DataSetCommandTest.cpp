@@ -186,7 +186,7 @@ TEST(DataSetCommand, RefreshxReopensAdoDatasetsOnly) {
     }
 }
 
-TEST(PostPending, PostsCancelsAndRaises) {
+TEST(DataSetCommandPostPending, PostsCancelsAndRaises) {
     auto t = Three();
     EXPECT_FALSE(PostPending(*t, true, false));
     t->Edit();
@@ -203,7 +203,7 @@ TEST(PostPending, PostsCancelsAndRaises) {
     EXPECT_EQ(t->State(), TDataSetState::dsEdit);
 }
 
-TEST(DeleteAllRecords, StepsOverUndeletableRecords) {
+TEST(DataSetCommandDeleteAllRecords, StepsOverUndeletableRecords) {
     LogReset log;
     ScriptedUiServices ui;
     ScopedUi scope(ui);

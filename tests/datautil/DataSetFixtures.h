@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "datautil/DBModState.h"
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 #include "platform/UiServices.h"
 #include "support/TempDir.h"
 

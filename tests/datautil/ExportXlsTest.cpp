@@ -114,7 +114,7 @@ TEST(ExportXls, SpreadsheetReaderSeesTheCells) {
               "-2.0|''|0.0|0.0|''|''\n");
 }
 
-TEST(ExportToSpreadsheet, WorkbookOpenedWithProgressAndCancel) {
+TEST(ExportXlsSpreadsheet, WorkbookOpenedWithProgressAndCancel) {
     int rc = -1;
     RunCommand("unzip -v >/dev/null 2>&1", &rc);
     if (rc != 0) GTEST_SKIP() << "unzip is not installed";

@@ -21,16 +21,16 @@ struct MapCase {
     const char* entries;
 };
 
-class SplitFieldMapTest : public ::testing::TestWithParam<MapCase> {};
+class FieldMapSplit : public ::testing::TestWithParam<MapCase> {};
 
-TEST_P(SplitFieldMapTest, GivesTheEntries) {
+TEST_P(FieldMapSplit, GivesTheEntries) {
     auto t = MakeTable({{"Nr", TFieldType::ftInteger}, {"Name", TFieldType::ftString, 20},
                         {"Von", TFieldType::ftDate}, {"Bis", TFieldType::ftDate}});
     EXPECT_EQ(Entries(*t, GetParam().map), GetParam().entries) << GetParam().map;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Maps, SplitFieldMapTest,
+    Maps, FieldMapSplit,
     ::testing::Values(MapCase{"*", "Nr,Name,Von,Bis"}, MapCase{"", "Nr,Name,Von,Bis"},
                       MapCase{"*,Von->Start,Bis->End", "Nr,Name,Von,Bis,Von->Start,Bis->End"},
                       MapCase{"*,-Name", "Nr,Von,Bis"}, MapCase{"*,-name", "Nr,Name,Von,Bis"},

@@ -27,7 +27,7 @@ struct LetterCase {
     const char* mode1;
 };
 
-TEST(FieldTypeLetter, ByTypeAndMode) {
+TEST(FieldValuesTypeLetter, ByTypeAndMode) {
     auto t = AllTypes();
     const LetterCase cases[] = {{"S", "s", "s", "s"}, {"I", "i", "n", "i"}, {"B", "b", "b", "b"},
                                 {"F", "f", "n", "f"}, {"C", "c", "n", "c"}, {"D", "d", "d", "d"},
@@ -42,7 +42,7 @@ TEST(FieldTypeLetter, ByTypeAndMode) {
     }
 }
 
-TEST(FieldIsType, LettersAndTypeNames) {
+TEST(FieldValuesIsType, LettersAndTypeNames) {
     auto t = AllTypes();
     struct {
         const char* field;
@@ -57,7 +57,7 @@ TEST(FieldIsType, LettersAndTypeNames) {
     for (auto& c : cases) EXPECT_EQ(FieldIsType(*t, c.field, c.letters), c.expected) << c.field << " " << c.letters;
 }
 
-TEST(SetFieldText, ConvertsByTypeLetter) {
+TEST(FieldValuesSetText, ConvertsByTypeLetter) {
     auto t = AllTypes();
     AddRow(*t, {"x"});
     EXPECT_TRUE(SetFieldText(*t, "F", Variant("\"12,5\"")));
@@ -89,7 +89,7 @@ TEST(SetFieldText, ConvertsByTypeLetter) {
     t->Post();
 }
 
-TEST(SetFieldText, EmptyTextStillEntersEditState) {
+TEST(FieldValuesSetText, EmptyTextStillEntersEditState) {
     auto t = AllTypes();
     AddRow(*t, {"x", 5});
     EXPECT_TRUE(SetFieldText(*t, "I", Variant::Null()));
@@ -137,7 +137,7 @@ TEST(FieldValues, ValueOrZeroTextAndDisplayText) {
     EXPECT_DOUBLE_EQ(v.AsFloat(), 2.5);
 }
 
-TEST(BlobAccess, BytesHexFilesAndPictures) {
+TEST(FieldValuesBlobAccess, BytesHexFilesAndPictures) {
     TempDir dir;
     auto t = AllTypes();
     AddRow(*t, {"x"});

@@ -28,7 +28,7 @@ struct FilterCase {
     const char* filter;
 };
 
-TEST(FilterByField, BuildsTheFilterText) {
+TEST(FilterSearchByField, BuildsTheFilterText) {
     const FilterCase cases[] = {
         {"TClientDataSet", "Name", "Mül", "[Name] like 'Mül%'"},
         {"TClientDataSet", "Name", "Mü*", "[Name] like 'Mü%'"},
@@ -50,7 +50,7 @@ TEST(FilterByField, BuildsTheFilterText) {
     }
 }
 
-TEST(FilterByField, FiltersExtendsAndClears) {
+TEST(FilterSearchByField, FiltersExtendsAndClears) {
     auto t = Places();
     EXPECT_TRUE(FilterByField(*t, "Land", "=CH"));
     EXPECT_EQ(t->Filter(), "[Land] like 'CH%'");
@@ -70,7 +70,7 @@ TEST(FilterByField, FiltersExtendsAndClears) {
     EXPECT_TRUE(t->Filtered());
 }
 
-TEST(FilterByField, AsksWhenTheInputIsAQuestionMark) {
+TEST(FilterSearchByField, AsksWhenTheInputIsAQuestionMark) {
     ScriptedUiServices ui;
     ScopedUi scope(ui);
     auto t = Places();
@@ -82,7 +82,7 @@ TEST(FilterByField, AsksWhenTheInputIsAQuestionMark) {
     EXPECT_EQ(t->Filter(), "[Name] like 'Hu%'");
 }
 
-TEST(AddFilter, PutsTheConditionInFront) {
+TEST(FilterSearchAddFilter, PutsTheConditionInFront) {
     auto t = Places();
     EXPECT_FALSE(AddFilter(*t, ""));
     t->SetFilter("[Land] = 'DE'");  // not filtered: forgotten
@@ -95,7 +95,7 @@ TEST(AddFilter, PutsTheConditionInFront) {
     EXPECT_EQ(t->RecordCount(), 1);
 }
 
-TEST(FilterLine, Lines) {
+TEST(FilterSearchLine, Lines) {
     auto cds = Places();
     auto tsr = Places("TTsrTable");
     EXPECT_EQ(FilterLine(*cds, "", "Name", "M*", "="), "[Name] like 'M%' ");
@@ -112,7 +112,7 @@ TEST(FilterLine, Lines) {
     EXPECT_EQ(FilterLine(*cds, "", "Name", "x", ""), "");
 }
 
-TEST(SearchRecord, FindsForwardBackwardAndStays) {
+TEST(FilterSearchRecord, FindsForwardBackwardAndStays) {
     auto t = Places();
     EXPECT_TRUE(SearchRecord(*t, "bern", 0, true));
     EXPECT_EQ(t->FieldByName("Name").AsString(), "Müller");
@@ -133,7 +133,7 @@ TEST(SearchRecord, FindsForwardBackwardAndStays) {
     EXPECT_FALSE(t->ControlsDisabled());
 }
 
-TEST(SetValues, SetsPostsAndFollowsTheFilter) {
+TEST(FilterSearchSetValues, SetsPostsAndFollowsTheFilter) {
     LogReset log;
     auto t = Places();
     EXPECT_EQ(SetValues(*t, "Land=AT~Betrag=1,5"), 4);
@@ -156,7 +156,7 @@ TEST(SetValues, SetsPostsAndFollowsTheFilter) {
     EXPECT_EQ(SetValues(*t, "Name=Z"), 0);
 }
 
-TEST(SetValues, TesseraTablesStartOverWhenARecordLeavesTheFilter) {
+TEST(FilterSearchSetValues, TesseraTablesStartOverWhenARecordLeavesTheFilter) {
     LogReset log;
     auto t = Places("TTsrTable");
     t->SetFilter("[Land] = 'CH'");
@@ -167,7 +167,7 @@ TEST(SetValues, TesseraTablesStartOverWhenARecordLeavesTheFilter) {
                                                "Mühle|Basel|FR|||True", "Huber|Bern|DE|9||False"}));
 }
 
-TEST(ReplaceValues, PartialAndCaseSensitive) {
+TEST(FilterSearchReplaceValues, PartialAndCaseSensitive) {
     auto t = MakeTable({{"Adresse", TFieldType::ftString, 40}});
     for (const char* a : {"Bahnhof Str. 5", "Bahnhofstr. 5", "Str. 1 Str. 2", "Str."}) AddRow(*t, {a});
     t->First();
@@ -180,7 +180,7 @@ TEST(ReplaceValues, PartialAndCaseSensitive) {
     EXPECT_EQ(ReplaceValues(*t, "Gibts", "a", "b", 0, true), 0);
 }
 
-TEST(ReplaceValues, NegativeCountWorksOnAllRecords) {
+TEST(FilterSearchReplaceValues, NegativeCountWorksOnAllRecords) {
     auto t = Places();
     t->SetFilter("[Land] = 'DE'");
     t->SetFiltered(true);

@@ -14,7 +14,7 @@ std::unique_ptr<TestTable> Persons() {
                       {"Vorname", TFieldType::ftString, 20}, {"Betrag", TFieldType::ftFloat}});
 }
 
-TEST(ImportLines, ColumnsByFirstLineSkippingUnknownAndEmptyLines) {
+TEST(ImportBackupLines, ColumnsByFirstLineSkippingUnknownAndEmptyLines) {
     LogReset log;
     auto t = Persons();
     std::vector<std::string> lines{"Name;Vorname;Gibts", "Meier;Anna;x", "", "Huber;Beat;y;zuviel", "Keller"};
@@ -23,7 +23,7 @@ TEST(ImportLines, ColumnsByFirstLineSkippingUnknownAndEmptyLines) {
     EXPECT_TRUE(log.Lines().empty());
 }
 
-TEST(ImportLines, MapRenamesByPositionAndArrowsName) {
+TEST(ImportBackupLines, MapRenamesByPositionAndArrowsName) {
     LogReset log;
     auto t = Persons();
     std::vector<std::string> lines{"a,b,c", "1,7,Zoe"};
@@ -35,7 +35,7 @@ TEST(ImportLines, MapRenamesByPositionAndArrowsName) {
     EXPECT_EQ(Dump(*t)[1], "1002|Zoe||12.5");
 }
 
-TEST(ImportLines, WithoutPostLeavesOneRecordOpen) {
+TEST(ImportBackupLines, WithoutPostLeavesOneRecordOpen) {
     LogReset log;
     auto t = Persons();
     EXPECT_EQ(ImportLines({"Name", "A", "B"}, *t, "", false), 1);
@@ -43,7 +43,7 @@ TEST(ImportLines, WithoutPostLeavesOneRecordOpen) {
     EXPECT_EQ(t->FieldByName("Name").AsString(), "A");
 }
 
-TEST(ImportLines, NothingCountsOrNotWritable) {
+TEST(ImportBackupLines, NothingCountsOrNotWritable) {
     LogReset log;
     auto t = Persons();
     EXPECT_EQ(ImportLines({"X;Y", "1;2"}, *t), 0);
@@ -53,7 +53,7 @@ TEST(ImportLines, NothingCountsOrNotWritable) {
     EXPECT_EQ(t->RecordCount(), 0);
 }
 
-TEST(ImportLines, FailedLinesGoToTheLogVerbatim) {
+TEST(ImportBackupLines, FailedLinesGoToTheLogVerbatim) {
     LogReset log;
     auto t = Persons();
     t->BeforePost = [](TDataSet& ds) {
@@ -64,7 +64,7 @@ TEST(ImportLines, FailedLinesGoToTheLogVerbatim) {
     EXPECT_EQ(t->RecordCount(), 2);
 }
 
-TEST(ImportLines, Windows1252AndUtf8Input) {
+TEST(ImportBackupLines, Windows1252AndUtf8Input) {
     LogReset log;
     TempDir dir;
     auto t = Persons();
@@ -80,7 +80,7 @@ TEST(ImportLines, Windows1252AndUtf8Input) {
     EXPECT_THROW(ImportFile(dir.File("none.txt"), *t), EInOutError);
 }
 
-TEST(Clipboard, CopyAndPasteThroughTheUi) {
+TEST(ImportBackupClipboard, CopyAndPasteThroughTheUi) {
     LogReset log;
     ScriptedUiServices ui;
     ScopedUi scope(ui);
@@ -94,7 +94,7 @@ TEST(Clipboard, CopyAndPasteThroughTheUi) {
     EXPECT_EQ(Dump(*b), (std::vector<std::string>{"1001|Meier|Anna|1.5", "1002|Huber|Beat|"}));
 }
 
-TEST(CopyCurrentRecord, DuplicateSkipsAutoIncAndStaysOpen) {
+TEST(ImportBackupCopyCurrentRecord, DuplicateSkipsAutoIncAndStaysOpen) {
     LogReset log;
     auto t = Persons();
     AddRow(*t, {Variant::Null(), "Meier", "Anna", 1.5});
@@ -116,7 +116,7 @@ TEST(CopyCurrentRecord, DuplicateSkipsAutoIncAndStaysOpen) {
     EXPECT_EQ(CopyCurrentRecord(*t, *other), 0);
 }
 
-TEST(CopyFieldDefs, AcrossClassesAutoIncBecomesInteger) {
+TEST(ImportBackupCopyFieldDefs, AcrossClassesAutoIncBecomesInteger) {
     auto src = MakeTable({{"ID", TFieldType::ftAutoInc}, {"Preis", TFieldType::ftCurrency}}, "TTsrTable");
     TClientDataSet cds;
     EXPECT_EQ(CopyFieldDefs(*src, cds), 2);
@@ -132,7 +132,7 @@ TEST(CopyFieldDefs, AcrossClassesAutoIncBecomesInteger) {
     EXPECT_EQ(same.FieldDefs()[0].DataType, TFieldType::ftAutoInc);
 }
 
-TEST(BackupTable, SavesAndRestores) {
+TEST(ImportBackupTable, SavesAndRestores) {
     LogReset log;
     ScriptedUiServices ui;
     ScopedUi scope(ui);
@@ -173,7 +173,7 @@ TEST(BackupTable, SavesAndRestores) {
     EXPECT_EQ(target->RecordCount(), 4);
 }
 
-TEST(BackupTable, ErrorsAreShown) {
+TEST(ImportBackupTable, ErrorsAreShown) {
     LogReset log;
     ScriptedUiServices ui;
     ScopedUi scope(ui);

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "DataSetFixtures.h"
-#include "datautil/CopyObserver.h"
+#include "datautil/TCopyObserver.h"
 #include "datautil/DBMod.h"
 
 using namespace traxel;
@@ -52,7 +52,7 @@ std::unique_ptr<FailingTarget> Target(int failAt, std::function<void()> raise) {
     return t;
 }
 
-TEST(CopyRecordsStorageFailure, RefusedRecordIsLoggedAndTheCopyGoesOn) {
+TEST(TableCopyStorageFailure, RefusedRecordIsLoggedAndTheCopyGoesOn) {
     LogReset log;
     Rejections rejected;
     SetCopyObserver(&rejected);
@@ -65,7 +65,7 @@ TEST(CopyRecordsStorageFailure, RefusedRecordIsLoggedAndTheCopyGoesOn) {
     EXPECT_EQ(rejected.Count, 1);
 }
 
-TEST(CopyRecordsStorageFailure, StorageFailureEndsTheCopyWithTheError) {
+TEST(TableCopyStorageFailure, StorageFailureEndsTheCopyWithTheError) {
     for (int failAt : {1, 2, 3}) {
         SCOPED_TRACE(failAt);
         LogReset log;

@@ -17,7 +17,7 @@ std::unique_ptr<TestTable> Source() {
     return s;
 }
 
-TEST(CopyRecords, CopiesEveryRecordByName) {
+TEST(TableCopy, CopiesEveryRecordByName) {
     LogReset log;
     auto s = Source();
     auto t = MakeTable({{"Nr", TFieldType::ftInteger}, {"Name", TFieldType::ftString, 20}, {"Extra", TFieldType::ftString, 5}});
@@ -29,7 +29,7 @@ TEST(CopyRecords, CopiesEveryRecordByName) {
     EXPECT_FALSE(t->ControlsDisabled());
 }
 
-TEST(CopyRecords, RenameAndPlainEntryOfMissingField) {
+TEST(TableCopy, RenameAndPlainEntryOfMissingField) {
     LogReset log;
     auto s = Source();
     auto t = MakeTable({{"Nr", TFieldType::ftInteger}, {"Start", TFieldType::ftInteger}});
@@ -37,7 +37,7 @@ TEST(CopyRecords, RenameAndPlainEntryOfMissingField) {
     EXPECT_EQ(Dump(*t), (std::vector<std::string>{"1|10", "2|20", "3|30"}));
 }
 
-TEST(CopyRecords, ExclusionComparesLetterCase) {
+TEST(TableCopy, ExclusionComparesLetterCase) {
     LogReset log;
     auto s = Source();
     auto t = MakeTable({{"Nr", TFieldType::ftInteger}, {"Bemerkung", TFieldType::ftString, 20}});
@@ -48,7 +48,7 @@ TEST(CopyRecords, ExclusionComparesLetterCase) {
     EXPECT_EQ(Dump(*t2)[0], "1|a");
 }
 
-TEST(CopyRecords, ConstantOnlyMap) {
+TEST(TableCopy, ConstantOnlyMap) {
     LogReset log;
     auto s = Source();
     auto t = MakeTable({{"Nr", TFieldType::ftInteger}, {"Status", TFieldType::ftInteger}});
@@ -56,7 +56,7 @@ TEST(CopyRecords, ConstantOnlyMap) {
     EXPECT_EQ(Dump(*t), (std::vector<std::string>{"|1", "|1", "|1"}));
 }
 
-TEST(CopyRecords, SingleEntryWithoutSeparator) {
+TEST(TableCopy, SingleEntryWithoutSeparator) {
     LogReset log;
     auto s = MakeTable({{"SUVA", TFieldType::ftString, 5}});
     AddRow(*s, {"x"});
@@ -67,7 +67,7 @@ TEST(CopyRecords, SingleEntryWithoutSeparator) {
 
 // A source row equal to the target's initial values (all empty, or equal to
 // the declared default) is still a row and must arrive.
-TEST(CopyRecords, AppendedRecordEqualToInitialValuesIsPosted) {
+TEST(TableCopy, AppendedRecordEqualToInitialValuesIsPosted) {
     LogReset log;
     auto s = MakeTable({{"Nr", TFieldType::ftInteger}, {"Ort", TFieldType::ftString, 10}});
     AddRow(*s, {Variant::Null(), Variant::Null()});
@@ -83,7 +83,7 @@ TEST(CopyRecords, AppendedRecordEqualToInitialValuesIsPosted) {
     EXPECT_EQ(plain->RecordCount(), 1);
 }
 
-TEST(CopyRecords, KeyUpdateThatChangesNothingIsNotCounted) {
+TEST(TableCopy, KeyUpdateThatChangesNothingIsNotCounted) {
     LogReset log;
     auto s = Source();
     auto t = MakeTable({{"Nr", TFieldType::ftInteger}, {"Name", TFieldType::ftString, 20}});
@@ -95,7 +95,7 @@ TEST(CopyRecords, KeyUpdateThatChangesNothingIsNotCounted) {
     EXPECT_EQ(t->State(), TDataSetState::dsBrowse);
 }
 
-TEST(CopyRecords, TwoKeyFields) {
+TEST(TableCopy, TwoKeyFields) {
     LogReset log;
     auto s = Source();
     auto t = MakeTable({{"Nr", TFieldType::ftInteger}, {"Von", TFieldType::ftInteger}, {"Name", TFieldType::ftString, 20}});
@@ -105,7 +105,7 @@ TEST(CopyRecords, TwoKeyFields) {
     EXPECT_EQ(Dump(*t), (std::vector<std::string>{"2|20|Huber", "3|99|Alt", "1|10|Meier", "3|30|Keller"}));
 }
 
-TEST(CopyRecords, MissingKeyFieldAppends) {
+TEST(TableCopy, MissingKeyFieldAppends) {
     LogReset log;
     auto s = Source();
     auto t = MakeTable({{"Nr", TFieldType::ftInteger}});
@@ -114,7 +114,7 @@ TEST(CopyRecords, MissingKeyFieldAppends) {
     EXPECT_EQ(t->RecordCount(), 4);
 }
 
-TEST(CopyRecords, AutoIncKeepsGeneratedValueUnlessCopyAutoInc) {
+TEST(TableCopy, AutoIncKeepsGeneratedValueUnlessCopyAutoInc) {
     LogReset log;
     auto s = MakeTable({{"ID", TFieldType::ftInteger}, {"Name", TFieldType::ftString, 10}});
     AddRow(*s, {7, "a"});
@@ -126,7 +126,7 @@ TEST(CopyRecords, AutoIncKeepsGeneratedValueUnlessCopyAutoInc) {
     EXPECT_EQ(Dump(*t)[1], "7|a");
 }
 
-TEST(CopyRecords, CountMinusOneLeavesOneRecordPending) {
+TEST(TableCopy, CountMinusOneLeavesOneRecordPending) {
     LogReset log;
     auto s = Source();
     auto t = MakeTable({{"Nr", TFieldType::ftInteger}, {"Name", TFieldType::ftString, 20}});
@@ -142,7 +142,7 @@ TEST(CopyRecords, CountMinusOneLeavesOneRecordPending) {
     EXPECT_EQ(t->FieldByName("Name").AsString(), "Neu");
 }
 
-TEST(CopyRecords, PositiveCountStartsAtCurrentAndStopsAtTheEnd) {
+TEST(TableCopy, PositiveCountStartsAtCurrentAndStopsAtTheEnd) {
     LogReset log;
     auto s = Source();
     auto t = MakeTable({{"Nr", TFieldType::ftInteger}});
@@ -157,7 +157,7 @@ TEST(CopyRecords, PositiveCountStartsAtCurrentAndStopsAtTheEnd) {
     EXPECT_EQ(Dump(*t), (std::vector<std::string>{"2", "2", "3"}));
 }
 
-TEST(CopyRecords, EmptySourceCopiesNothing) {
+TEST(TableCopy, EmptySourceCopiesNothing) {
     LogReset log;
     auto s = MakeTable({{"Nr", TFieldType::ftInteger}});
     auto t = MakeTable({{"Nr", TFieldType::ftInteger}});
@@ -166,7 +166,7 @@ TEST(CopyRecords, EmptySourceCopiesNothing) {
     EXPECT_EQ(t->State(), TDataSetState::dsBrowse);
 }
 
-TEST(CopyRecords, FailingPostIsLoggedOnceAndTheCopyGoesOn) {
+TEST(TableCopy, FailingPostIsLoggedOnceAndTheCopyGoesOn) {
     LogReset log;
     auto s = Source();
     auto t = MakeTable({{"Nr", TFieldType::ftInteger}, {"Name", TFieldType::ftString, 20}});
@@ -179,7 +179,7 @@ TEST(CopyRecords, FailingPostIsLoggedOnceAndTheCopyGoesOn) {
     EXPECT_TRUE(LastDBError.empty());
 }
 
-TEST(CopyRecords, UnwritableValueSkipsOnlyThatField) {
+TEST(TableCopy, UnwritableValueSkipsOnlyThatField) {
     LogReset log;
     auto s = MakeTable({{"Nr", TFieldType::ftString, 5}, {"Name", TFieldType::ftString, 20}});
     AddRow(*s, {"abc", "Meier"});
@@ -189,7 +189,7 @@ TEST(CopyRecords, UnwritableValueSkipsOnlyThatField) {
     EXPECT_TRUE(log.Lines().empty());
 }
 
-TEST(CopyRecords, ReadOnlyTargetLogsEveryRecord) {
+TEST(TableCopy, ReadOnlyTargetLogsEveryRecord) {
     LogReset log;
     auto s = Source();
     auto t = MakeTable({{"Nr", TFieldType::ftInteger}});
@@ -199,7 +199,7 @@ TEST(CopyRecords, ReadOnlyTargetLogsEveryRecord) {
     EXPECT_EQ(t->State(), TDataSetState::dsBrowse);
 }
 
-TEST(CopyRecords, ClosedSourceRaisesToTheCaller) {
+TEST(TableCopy, ClosedSourceRaisesToTheCaller) {
     LogReset log;
     auto s = Source();
     auto t = MakeTable({{"Nr", TFieldType::ftInteger}});
@@ -208,7 +208,7 @@ TEST(CopyRecords, ClosedSourceRaisesToTheCaller) {
     EXPECT_FALSE(t->ControlsDisabled());
 }
 
-TEST(CopyRecords, PendingTargetRecordIsPostedFirst) {
+TEST(TableCopy, PendingTargetRecordIsPostedFirst) {
     LogReset log;
     auto s = Source();
     auto t = MakeTable({{"Nr", TFieldType::ftInteger}});
@@ -218,7 +218,7 @@ TEST(CopyRecords, PendingTargetRecordIsPostedFirst) {
     EXPECT_EQ(t->RecordCount(), 4);
 }
 
-TEST(CopyRecords, LogCanBeRedirected) {
+TEST(TableCopy, LogCanBeRedirected) {
     LogReset log;
     TStringList mine;
     SetDBLog(&mine);

@@ -10,10 +10,10 @@
 
 #include "app/core/dbm1.h"
 #include "app/core/main1.h"
-#include "app/gui/AdoCommands.h"
-#include "app/gui/MainForm.h"
+#include "app/gui/TAdoCommands.h"
+#include "app/gui/TmainForm.h"
 #include "app/gui/OdbcDataSet.h"
-#include "app/gui/TablesPanel.h"
+#include "app/gui/TTablesPanel.h"
 #include "platform/OsFile.h"
 #include "platform/UiServices.h"
 #include "platform/Exception.h"

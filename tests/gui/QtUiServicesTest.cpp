@@ -32,7 +32,7 @@ std::string ReadText(const std::string& path) {
 
 }  // namespace
 
-TEST(QtMessageBox, CaptionAndButtonsFollowTheKind) {
+TEST(QtUiServicesMessageBox, CaptionAndButtonsFollowTheKind) {
     struct Case {
         TMsgDlgType type;
         unsigned buttons;
@@ -54,12 +54,12 @@ TEST(QtMessageBox, CaptionAndButtonsFollowTheKind) {
     }
 }
 
-TEST(QtMessageBox, LineBreaksOfTheTextAreShownAsLines) {
+TEST(QtUiServicesMessageBox, LineBreaksOfTheTextAreShownAsLines) {
     auto box = CreateMessageBox("eins\r\nzwei", TMsgDlgType::mtInformation, mbOK);
     EXPECT_EQ(box->text(), QStringLiteral("eins\nzwei"));
 }
 
-TEST(QtMessageBox, PressedButtonGivesItsModalResult) {
+TEST(QtUiServicesMessageBox, PressedButtonGivesItsModalResult) {
     QtUiServices ui;
     const std::pair<const char*, int> answers[] = {{"&Ja", mrYes}, {"&Nein", mrNo}};
     for (const auto& [text, result] : answers) {
@@ -76,7 +76,7 @@ TEST(QtMessageBox, PressedButtonGivesItsModalResult) {
     }
 }
 
-TEST(QtMessageBox, ShowsTheArrowDuringAWaitCursor) {
+TEST(QtUiServicesMessageBox, ShowsTheArrowDuringAWaitCursor) {
     QtUiServices ui;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Qt::CursorShape shown = Qt::WaitCursor;
@@ -90,13 +90,13 @@ TEST(QtMessageBox, ShowsTheArrowDuringAWaitCursor) {
     QApplication::restoreOverrideCursor();
 }
 
-TEST(QtMessageBox, EscapeLeavesTheQuestionUnanswered) {
+TEST(QtUiServicesMessageBox, EscapeLeavesTheQuestionUnanswered) {
     auto box = CreateMessageBox("?", TMsgDlgType::mtConfirmation, mbYesNo);
     ASSERT_NE(box->escapeButton(), nullptr);
     EXPECT_EQ(box->escapeButton()->text(), QStringLiteral("&Nein"));
 }
 
-TEST(QtFileDialogFilter, ClassicFiltersBecomeQtFilters) {
+TEST(QtUiServicesFileDialogFilter, ClassicFiltersBecomeQtFilters) {
     const std::pair<const char*, const char*> cases[] = {
         {"Tessera (*.tsrd)|*.tsrd|*.*|*.*", "Tessera (*.tsrd) (*.tsrd);;*.* (*)"},
         {"vendaro.ven|vendaro.ven", "vendaro.ven (vendaro.ven)"},
@@ -106,7 +106,7 @@ TEST(QtFileDialogFilter, ClassicFiltersBecomeQtFilters) {
     for (const auto& [in, out] : cases) EXPECT_EQ(QtFileFilter(in), QString::fromUtf8(out)) << in;
 }
 
-TEST(QtShellOpen, WebAndMailAddressesStayFilesBecomeFileUrls) {
+TEST(QtUiServicesShellOpen, WebAndMailAddressesStayFilesBecomeFileUrls) {
     EXPECT_EQ(ShellTargetUrl("https://www.morvane.example/ver.php?e=traxel&t=Tr%E4xel").toString(QUrl::FullyEncoded),
               QStringLiteral("https://www.morvane.example/ver.php?e=traxel&t=Tr%E4xel"));
     EXPECT_EQ(ShellTargetUrl("mailto:support@morvane.example").scheme(), QStringLiteral("mailto"));
@@ -118,13 +118,13 @@ TEST(QtShellOpen, WebAndMailAddressesStayFilesBecomeFileUrls) {
     EXPECT_FALSE(ui.ShellOpen(""));
 }
 
-TEST(QtClipboard, TextRoundTripsWithUmlauts) {
+TEST(QtUiServicesClipboard, TextRoundTripsWithUmlauts) {
     QtUiServices ui;
     ui.SetClipboardText("Größe\tÄnderung\r\n");
     EXPECT_EQ(ui.ClipboardText(), "Größe\tÄnderung\r\n");
 }
 
-TEST(QtPrinting, HundredFiftyLinesMakeThreePages) {
+TEST(QtUiServicesPrinting, HundredFiftyLinesMakeThreePages) {
     TempDir dir;
     QtUiServices ui;
     ui.PrintToPdf = dir.File("druck.pdf");
@@ -141,7 +141,7 @@ TEST(QtPrinting, HundredFiftyLinesMakeThreePages) {
     EXPECT_EQ(m[1], "3");
 }
 
-TEST(QtPrinting, UnbrokenStreamFlowsOverSheets) {
+TEST(QtUiServicesPrinting, UnbrokenStreamFlowsOverSheets) {
     TempDir dir;
     QtUiServices ui;
     ui.PrintToPdf = dir.File("strom.pdf");
@@ -153,7 +153,7 @@ TEST(QtPrinting, UnbrokenStreamFlowsOverSheets) {
     EXPECT_GT(std::stoi(m[1]), 1);
 }
 
-TEST(QtWaitWindow, CancelStopsTheRun) {
+TEST(QtUiServicesWaitWindow, CancelStopsTheRun) {
     QtUiServices ui;
     ui.BeginWait("Export to Excel", 10);
     EXPECT_TRUE(ui.StepWait(1));
@@ -167,7 +167,7 @@ TEST(QtWaitWindow, CancelStopsTheRun) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST(QtInputBox, AnswerAndCancel) {
+TEST(QtUiServicesInputBox, AnswerAndCancel) {
     QtUiServices ui;
     OnNextModal([](QWidget* w) {
         auto* box = qobject_cast<QInputDialog*>(w);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 
 using namespace traxel;
 

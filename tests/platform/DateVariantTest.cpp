@@ -9,7 +9,7 @@
 
 using namespace traxel;
 
-TEST(DateTime, EncodeDecodeAndDayNumbers) {
+TEST(DateVariantDateTime, EncodeDecodeAndDayNumbers) {
     EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
     EXPECT_EQ(EncodeDate(2000, 1, 1), 36526.0);
     EXPECT_EQ(DateTimeToDayNumber(EncodeDate(2000, 1, 1)), 730120);
@@ -24,13 +24,13 @@ TEST(DateTime, EncodeDecodeAndDayNumbers) {
 }
 
 // Day numbers from a damaged file can be any 32-bit value.
-TEST(DateTime, ExtremeDayNumbersDoNotOverflow) {
+TEST(DateVariantDateTime, ExtremeDayNumbersDoNotOverflow) {
     EXPECT_DOUBLE_EQ(DayNumberToDateTime(INT32_MIN), double(INT32_MIN) - kDateDelta);
     EXPECT_DOUBLE_EQ(DayNumberToDateTime(INT32_MAX), double(INT32_MAX) - kDateDelta);
     EXPECT_DOUBLE_EQ(DayNumberToDateTime(kDateDelta), 0.0);
 }
 
-TEST(DateTime, TextFormsOfThePlatform) {
+TEST(DateVariantDateTime, TextFormsOfThePlatform) {
     TDateTime dt = EncodeDate(2005, 3, 7) + EncodeTime(13, 45, 30, 0);
     EXPECT_EQ(DateTimeToStr(dt), "07.03.2005 13:45:30");
     EXPECT_EQ(DateTimeToStr(EncodeDate(2005, 3, 7)), "07.03.2005");
@@ -43,7 +43,7 @@ TEST(DateTime, TextFormsOfThePlatform) {
     EXPECT_FALSE(TryStrToDate("32.01.2005", back));
 }
 
-TEST(Number, FloatTextIsShortestRoundTrip) {
+TEST(DateVariantNumber, FloatTextIsShortestRoundTrip) {
     EXPECT_EQ(FloatToStr(12.5), "12.5");
     EXPECT_EQ(FloatToStr(0.1), "0.1");
     EXPECT_EQ(FloatToStr(100), "100");
@@ -53,7 +53,7 @@ TEST(Number, FloatTextIsShortestRoundTrip) {
     EXPECT_EQ(CurrToStr(-5000), "-0.5");
 }
 
-TEST(Variant, ConversionsAndComparison) {
+TEST(DateVariantVariant, ConversionsAndComparison) {
     EXPECT_EQ(Variant("12,5").AsFloat(), 12.5);
     EXPECT_EQ(Variant("42").AsInteger(), 42);
     EXPECT_EQ(Variant(true).AsString(), "True");
@@ -69,7 +69,7 @@ TEST(Variant, ConversionsAndComparison) {
     EXPECT_EQ(arr.AsArray().size(), 2u);
 }
 
-TEST(Variant, AssignStringTurnsAnyValueIntoTextAndKeepsTheStorageOfText) {
+TEST(DateVariantVariant, AssignStringTurnsAnyValueIntoTextAndKeepsTheStorageOfText) {
     Variant v(42);
     v.AssignString("first text, longer than the short-string buffer");
     ASSERT_EQ(v.Type(), VarType::String);
@@ -83,7 +83,7 @@ TEST(Variant, AssignStringTurnsAnyValueIntoTextAndKeepsTheStorageOfText) {
     EXPECT_EQ(n.AsString(), "");
 }
 
-TEST(Variant, ScalarAssignmentsGiveTheSameValuesAsTheConstructors) {
+TEST(DateVariantVariant, ScalarAssignmentsGiveTheSameValuesAsTheConstructors) {
     Variant v("a text");
     v.AssignInteger(-7);
     EXPECT_TRUE(v.SameAs(Variant(int64_t(-7))));

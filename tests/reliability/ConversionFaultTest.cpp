@@ -46,7 +46,7 @@ std::set<IoOp> ConversionOps() {
     return ops;
 }
 
-class ConversionFaultTest : public ::testing::Test {
+class ConversionFault : public ::testing::Test {
 protected:
     void SetUp() override {
         SampleOptions o;
@@ -86,7 +86,7 @@ bool IsScratchFile(const std::string& path) {
     return ext == ".net" || ext == ".mov" || ext == ".~tmp";
 }
 
-TEST_F(ConversionFaultTest, EveryFailureEndsInAnErrorAndTheOldDataSurvive) {
+TEST_F(ConversionFault, EveryFailureEndsInAnErrorAndTheOldDataSurvive) {
     // A run without faults gives the reference result and the operation count.
     std::map<std::string, int64_t> reference;
     int64_t totalOps = 0, totalWrites = 0;

@@ -69,9 +69,9 @@ void ForEveryFault(const FaultKind& kind, const std::function<void(const std::st
     }
 }
 
-class EngineFaultTest : public ::testing::TestWithParam<FaultKind> {};
+class EngineFault : public ::testing::TestWithParam<FaultKind> {};
 
-TEST_P(EngineFaultTest, TesseraWriterFailsCleanlyOrLeavesWholeTables) {
+TEST_P(EngineFault, TesseraWriterFailsCleanlyOrLeavesWholeTables) {
     ForEveryFault(
         GetParam(), [](const std::string& dir, int64_t) { reliability::WriteTsrFixtureDb(dir + "/db.tsrd", kRows); },
         [](const std::string& dir, const std::string& n, bool threw) {
@@ -85,7 +85,7 @@ TEST_P(EngineFaultTest, TesseraWriterFailsCleanlyOrLeavesWholeTables) {
         });
 }
 
-TEST_P(EngineFaultTest, QuaderWriterFailsCleanlyOrLeavesWholeTables) {
+TEST_P(EngineFault, QuaderWriterFailsCleanlyOrLeavesWholeTables) {
     ForEveryFault(
         GetParam(),
         [](const std::string& dir, int64_t n) {
@@ -121,7 +121,7 @@ TEST_P(EngineFaultTest, QuaderWriterFailsCleanlyOrLeavesWholeTables) {
         });
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, EngineFaultTest, ::testing::ValuesIn(Kinds()),
+INSTANTIATE_TEST_SUITE_P(Faults, EngineFault, ::testing::ValuesIn(Kinds()),
                          [](const ::testing::TestParamInfo<FaultKind>& p) {
                              return std::string(p.param.Name) == "io-error" ? "IoError" : "DiskFull";
                          });

@@ -22,45 +22,45 @@ class FaultInjector {
 public:
     // The kinds whose operations are counted (and one of which fails).
     explicit FaultInjector(std::set<traxel::IoOp> kinds, int64_t failAt = 0, int error = EIO)
-        : FKinds(std::move(kinds)), FFailAt(failAt), FError(error) {
+        : kinds_(std::move(kinds)), failAt_(failAt), error_(error) {
         traxel::SetIoFaultHook([this](traxel::IoOp op, const std::string& path) { OnIo(op, path); });
     }
     ~FaultInjector() { traxel::SetIoFaultHook(nullptr); }
     FaultInjector(const FaultInjector&) = delete;
     FaultInjector& operator=(const FaultInjector&) = delete;
 
-    int64_t Count() const { return FCount; }
-    bool Fired() const { return FFired; }
-    const std::string& FailedPath() const { return FFailedPath; }
+    int64_t Count() const { return count_; }
+    bool Fired() const { return fired_; }
+    const std::string& FailedPath() const { return failedPath_; }
     // "write /path/file" of the failed operation, for messages.
-    std::string FailedOperation() const { return FFired ? OpName(FFailedOp) + " " + FFailedPath : "none"; }
+    std::string FailedOperation() const { return fired_ ? OpName(failedOp_) + " " + failedPath_ : "none"; }
     static std::string OpName(traxel::IoOp op) {
         static const char* names[] = {"open", "read", "write", "sync", "truncate", "rename", "remove", "lock", "create"};
         return names[size_t(op)];
     }
     // Stops failing and counting (for checks after the failure).
-    void Disarm() { FArmed = false; }
+    void Disarm() { armed_ = false; }
 
 private:
     void OnIo(traxel::IoOp op, const std::string& path) {
-        if (!FArmed || !FKinds.count(op)) return;
-        if (++FCount != FFailAt) return;
-        FFired = true;
-        FFailedOp = op;
-        FFailedPath = path;
-        throw traxel::EInOutError(FError == ENOSPC ? "Injected fault: disk full writing '" + path + "'"
+        if (!armed_ || !kinds_.count(op)) return;
+        if (++count_ != failAt_) return;
+        fired_ = true;
+        failedOp_ = op;
+        failedPath_ = path;
+        throw traxel::EInOutError(error_ == ENOSPC ? "Injected fault: disk full writing '" + path + "'"
                                                    : "Injected fault: I/O error on '" + path + "'",
-                                  FError);
+                                  error_);
     }
 
-    std::set<traxel::IoOp> FKinds;
-    int64_t FFailAt;
-    int FError;
-    std::atomic<int64_t> FCount{0};
-    std::atomic<bool> FArmed{true};
-    bool FFired = false;
-    traxel::IoOp FFailedOp = traxel::IoOp::Open;
-    std::string FFailedPath;
+    std::set<traxel::IoOp> kinds_;
+    int64_t failAt_;
+    int error_;
+    std::atomic<int64_t> count_{0};
+    std::atomic<bool> armed_{true};
+    bool fired_ = false;
+    traxel::IoOp failedOp_ = traxel::IoOp::Open;
+    std::string failedPath_;
 };
 
 // The operation kinds a writer can fail at.

@@ -22,7 +22,7 @@ void CopyToSeedDir(const std::string& file, const std::string& name) {
     CopyFileBytes(file, std::string(dir) + "/" + name);
 }
 
-TEST(FuzzSeedTest, TesseraContainerReadsBackEveryRecordAndIndex) {
+TEST(FuzzSeed, TesseraContainerReadsBackEveryRecordAndIndex) {
     TempDir dir;
     const std::string path = dir.File("seed.tsrd");
     reliability::WriteTsrFixtureDb(path, 5);
@@ -36,7 +36,7 @@ TEST(FuzzSeedTest, TesseraContainerReadsBackEveryRecordAndIndex) {
     CopyToSeedDir(path, "two_tables.tsrd");
 }
 
-TEST(FuzzSeedTest, QuaderFileReadsBackEveryRecordAndIndex) {
+TEST(FuzzSeed, QuaderFileReadsBackEveryRecordAndIndex) {
     TempDir dir;
     const std::string path = dir.File("seed.qdb");
     reliability::WriteQdrFixtureDb(path, "seeddb", 4);

@@ -22,6 +22,7 @@
 #include "app/core/SampleWriter.h"
 #include "reliability/ConversionRun.h"
 #include "reliability/QdrFileWalk.h"
+#include "support/CliTool.h"
 #include "support/TempDir.h"
 
 namespace traxel {
@@ -29,12 +30,6 @@ namespace {
 
 constexpr int kKills = 20;
 constexpr int kRecords = 1500;
-
-std::string ToolPath() {
-    if (const char* env = std::getenv("TRAXEL_CLI")) return env;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe");
-    return (self.parent_path() / "../../src/app/traxel-cli").lexically_normal().string();
-}
 
 pid_t StartConvert(const std::string& tool, const std::string& source) {
     pid_t pid = ::fork();
@@ -71,8 +66,8 @@ std::map<std::string, int64_t> CheckedCounts(const std::string& path, const std:
     return out;
 }
 
-TEST(KillTest, KilledConversionsKeepTheOldDataAndLeaveNoHalfRecords) {
-    const std::string tool = ToolPath();
+TEST(Kill, KilledConversionsKeepTheOldDataAndLeaveNoHalfRecords) {
+    const std::string tool = CliToolPath();
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "traxel-cli not built";
     TempDir pristine;
     SampleOptions o;

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrTable.h"
-#include "qdr/storage/BTreeCheck.h"
-#include "qdr/storage/DiskDatabaseData.h"
-#include "qdr/storage/DiskTableData.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrTable.h"
+#include "qdr/btree/QdrBTreeCheck.h"
+#include "qdr/catalog/TQdrDiskDatabaseData.h"
+#include "qdr/catalog/TQdrDiskTableData.h"
 #include "platform/DateTime.h"
 #include "support/QdrFixtures.h"
 

@@ -14,8 +14,8 @@
 #include <set>
 
 #include "platform/Exception.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrTable.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrTable.h"
 #include "reliability/QdrFileWalk.h"
 #include "support/ChildProcess.h"
 #include "support/QdrFixtures.h"
@@ -63,7 +63,7 @@ bool PostUntil(const std::string& path, int k, std::chrono::steady_clock::time_p
     return accepted > 0;
 }
 
-TEST(QdrSoakTest, FourWritersLoseAndDoubleNothing) {
+TEST(QdrSoak, FourWritersLoseAndDoubleNothing) {
     TempDir dir;
     const std::string path = dir.File("soak.qdb");
     qdrtest::CreateDatabaseWithTables(path, {qdrtest::CustomerTable()});

@@ -15,6 +15,8 @@
 #include "app/core/SampleWriter.h"
 #include "platform/CodePage.h"
 #include "reliability/ConversionRun.h"
+#include "support/CliTool.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 namespace traxel {
@@ -24,12 +26,6 @@ namespace fs = std::filesystem;
 
 const std::string kPassword = "Kx7-Qvä9!zR";
 
-std::string ToolPath() {
-    if (const char* env = std::getenv("TRAXEL_CLI")) return env;
-    const auto self = fs::read_symlink("/proc/self/exe");
-    return (self.parent_path() / "../../src/app/traxel-cli").lexically_normal().string();
-}
-
 // The forms the password could take in a file.
 std::vector<std::string> PasswordForms() {
     std::string utf16;
@@ -38,11 +34,6 @@ std::vector<std::string> PasswordForms() {
         utf16 += char(c >> 8);
     }
     return {kPassword, Utf8ToCp1252(kPassword), utf16};
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void ExpectNoPassword(const std::string& text, const std::string& where) {
@@ -60,8 +51,8 @@ SampleResult EncryptedSample(const std::string& folder) {
     return WriteSample(o);
 }
 
-TEST(SecretsTest, CommandLineConversionWritesThePasswordNowhere) {
-    const std::string tool = ToolPath();
+TEST(Secrets, CommandLineConversionWritesThePasswordNowhere) {
+    const std::string tool = CliToolPath();
     if (!fs::exists(tool)) GTEST_SKIP() << "traxel-cli not built";
     TempDir dir, home, secret;
     const SampleResult sample = EncryptedSample(dir.Path() + "/db");
@@ -75,20 +66,20 @@ TEST(SecretsTest, CommandLineConversionWritesThePasswordNowhere) {
                             "' </dev/null";
     const int status = std::system(cmd.c_str());
     if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "traxel-cli has no convert command";
-    EXPECT_EQ(status, 0) << Slurp(dir.File("err.txt"));
+    EXPECT_EQ(status, 0) << ReadFileBytes(dir.File("err.txt"));
     // The password opened the table: its records are in the log.
-    EXPECT_FALSE(Slurp(dir.File("out.txt")).empty());
+    EXPECT_FALSE(ReadFileBytes(dir.File("out.txt")).empty());
     int scanned = 0;
     for (const fs::path& root : {fs::path(dir.Path()), fs::path(home.Path())})
         for (const auto& e : fs::recursive_directory_iterator(root)) {
             if (!e.is_regular_file() || before.count(e.path().string())) continue;
-            ExpectNoPassword(Slurp(e.path().string()), e.path().string());
+            ExpectNoPassword(ReadFileBytes(e.path().string()), e.path().string());
             ++scanned;
         }
     EXPECT_GE(scanned, 4);  // output, errors, report, the new database at least
 }
 
-TEST(SecretsTest, InProcessConversionKeepsThePasswordOutOfLogAndMessages) {
+TEST(Secrets, InProcessConversionKeepsThePasswordOutOfLogAndMessages) {
     TempDir dir;
     const SampleResult sample = EncryptedSample(dir.Path());
     reliability::ConversionRun run;

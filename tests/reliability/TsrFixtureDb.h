@@ -14,12 +14,12 @@
 #include "support/TsrFixtures.h"
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
-#include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
+#include "tsr/fs/TsrCompoundFileBuilder.h"
+#include "tsr/index/TTsrIndexFile.h"
+#include "tsr/index/TTsrIndexOwner.h"
 #include "tsr/index/TsrIndexBuilder.h"
-#include "tsr/index/TsrIndexFile.h"
 #include "tsr/index/TsrIndexNames.h"
-#include "tsr/index/TsrIndexOwner.h"
 
 namespace reliability {
 

@@ -121,7 +121,7 @@ bool Restructurer(const std::string& path, Clock::time_point deadline, const std
     return true;
 }
 
-TEST(TsrSoakTest, ReadersSeeWholeTablesWhileAFifthProcessRestructures) {
+TEST(TsrSoak, ReadersSeeWholeTablesWhileAFifthProcessRestructures) {
     tsrfix::TsrTestDb db{tsrfix::TsrTestDb::Container};
     tsrfix::BuildCustomerTable(db.Fs(), kRecords);
     db.Shut();

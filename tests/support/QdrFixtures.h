@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "qdr/storage/DiskDatabaseData.h"
-#include "qdr/storage/DiskTableData.h"
-#include "qdr/schema/DefConversions.h"
+#include "qdr/catalog/TQdrDiskDatabaseData.h"
+#include "qdr/catalog/TQdrDiskTableData.h"
+#include "qdr/schema/QdrDefConversions.h"
 
 namespace qdrtest {
 

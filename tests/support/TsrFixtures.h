@@ -11,11 +11,11 @@
 #include "platform/DateTime.h"
 #include "platform/Variant.h"
 #include "support/TempDir.h"
-#include "tsr/build/TsrTableBuilder.h"
-#include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
 #include "tsr/fs/TfsOSFileSystem.h"
-#include "tsr/table/TsrTableFiles.h"
+#include "tsr/fs/TsrCompoundFileBuilder.h"
+#include "tsr/table/TTsrTableFiles.h"
+#include "tsr/writer/TTsrTableBuilder.h"
 
 namespace tsrfix {
 
@@ -27,42 +27,42 @@ class TsrTestDb {
 public:
     enum Kind { Container, Directory };
 
-    explicit TsrTestDb(Kind kind, const std::string& containerName = "test.tsrd") : FKind(kind) {
+    explicit TsrTestDb(Kind kind, const std::string& containerName = "test.tsrd") : kind_(kind) {
         if (kind == Container) {
-            FPath = FDir.File(containerName);
-            traxel::CreateCompoundFile(FPath);
+            path_ = dir_.File(containerName);
+            traxel::CreateCompoundFile(path_);
         }
         Reopen();
     }
     ~TsrTestDb() { Shut(); }
 
-    traxel::TfsFileSystem* Fs() { return FFs.get(); }
+    traxel::TfsFileSystem* Fs() { return fs_.get(); }
     // The folder that linked BLOB names resolve against.
-    const std::string& Folder() const { return FDir.Path(); }
-    const std::string& ContainerPath() const { return FPath; }
-    Kind GetKind() const { return FKind; }
+    const std::string& Folder() const { return dir_.Path(); }
+    const std::string& ContainerPath() const { return path_; }
+    Kind GetKind() const { return kind_; }
 
     // Closes and opens the file system again, so reads come from disk.
     void Reopen() {
         Shut();
-        if (FKind == Container) {
-            auto fs = std::make_unique<traxel::TfsCompoundFileIntf>(FPath, false, false);
+        if (kind_ == Container) {
+            auto fs = std::make_unique<traxel::TfsCompoundFileIntf>(path_, false, false);
             fs->Open();
-            FFs = std::move(fs);
+            fs_ = std::move(fs);
         } else {
-            FFs = std::make_unique<traxel::TfsOSFileSystem>(FDir.Path());
+            fs_ = std::make_unique<traxel::TfsOSFileSystem>(dir_.Path());
         }
     }
     void Shut() {
-        if (FFs) FFs->Close();
-        FFs.reset();
+        if (fs_) fs_->Close();
+        fs_.reset();
     }
 
 private:
-    Kind FKind;
-    TempDir FDir;
-    std::string FPath;
-    std::unique_ptr<traxel::TfsFileSystem> FFs;
+    Kind kind_;
+    TempDir dir_;
+    std::string path_;
+    std::unique_ptr<traxel::TfsFileSystem> fs_;
 };
 
 inline traxel::TTsrColumnSpec Col(const std::string& name, uint8_t code, int size = 0, int precision = 0) {

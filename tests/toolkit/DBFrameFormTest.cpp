@@ -7,7 +7,7 @@
 
 #include "ToolkitTestSupport.h"
 #include "datautil/DBMod.h"
-#include "toolkit/DataSetTableModel.h"
+#include "toolkit/TDataSetTableModel.h"
 #include "util/Registry.h"
 
 using namespace traxel;
@@ -15,7 +15,7 @@ using namespace traxel::toolkittest;
 
 namespace {
 
-class FrameTest : public ToolkitTest {
+class DBFrameFormFrame : public ToolkitTest {
 protected:
     std::unique_ptr<TClientDataSet> ds = People(4);
     TDBFrame frame;
@@ -30,7 +30,7 @@ protected:
     }
 };
 
-TEST_F(FrameTest, PopupRules) {
+TEST_F(DBFrameFormFrame, PopupRules) {
     struct Case {
         const char* field;
         bool rows, postVisible, filterVisible;
@@ -56,7 +56,7 @@ TEST_F(FrameTest, PopupRules) {
     }
 }
 
-TEST_F(FrameTest, PopupCopyAndFilterByCellValue) {
+TEST_F(DBFrameFormFrame, PopupCopyAndFilterByCellValue) {
     frame.DBNavi->BaseFilter = "[Nr] > 0";
     ds->Next();
     SelectColumn("Ort");
@@ -70,7 +70,7 @@ TEST_F(FrameTest, PopupCopyAndFilterByCellValue) {
     EXPECT_EQ(ds->RecordCount(), 4);
 }
 
-TEST_F(FrameTest, ColumnsWidthsAndLayout) {
+TEST_F(DBFrameFormFrame, ColumnsWidthsAndLayout) {
     frame.SetColumns("Name,Ort->Stadt");
     ASSERT_EQ(frame.Model->columnCount(), 2);
     EXPECT_EQ(frame.ColumnFieldsText(), "Name,Ort");
@@ -92,7 +92,7 @@ TEST_F(FrameTest, ColumnsWidthsAndLayout) {
     EXPECT_EQ(frame.ColumnWidthsText(), "400,50");
 }
 
-TEST_F(FrameTest, DoubleAndTitleClicksOpenTheToolPages) {
+TEST_F(DBFrameFormFrame, DoubleAndTitleClicksOpenTheToolPages) {
     TdbTool& tool = TdbTool::Instance();
     frame.SetColumns("Nr,Notiz,Daten");
     frame.CellDoubleClick(1);
@@ -114,7 +114,7 @@ TEST_F(FrameTest, DoubleAndTitleClicksOpenTheToolPages) {
     EXPECT_EQ(tool.Suchen->eSuchFeld->currentText().toStdString(), "Nr");
 }
 
-TEST_F(FrameTest, PasteTypesTheClipboardIntoTheCell) {
+TEST_F(DBFrameFormFrame, PasteTypesTheClipboardIntoTheCell) {
     frame.show();
     frame.activateWindow();
     frame.DBGrid->setFocus();
@@ -129,7 +129,7 @@ TEST_F(FrameTest, PasteTypesTheClipboardIntoTheCell) {
     EXPECT_EQ(ds->FieldByName("Ort").AsString(), "Thun");
 }
 
-TEST_F(FrameTest, GridFollowsTheDatasetAndMovesIt) {
+TEST_F(DBFrameFormFrame, GridFollowsTheDatasetAndMovesIt) {
     ds->Next();
     ds->Next();
     EXPECT_EQ(frame.DBGrid->currentIndex().row(), 2);
@@ -137,7 +137,7 @@ TEST_F(FrameTest, GridFollowsTheDatasetAndMovesIt) {
     EXPECT_EQ(ds->FieldByName("Nr").AsInteger(), 1);
 }
 
-class FormTest : public ToolkitTest {
+class DBFrameFormForm : public ToolkitTest {
 protected:
     std::unique_ptr<TClientDataSet> ds = People(6);
     TDBForm form;
@@ -148,7 +148,7 @@ protected:
     }
 };
 
-TEST_F(FormTest, ShowAppliesFilterSearchAndLayout) {
+TEST_F(DBFrameFormForm, ShowAppliesFilterSearchAndLayout) {
     RegWrite("#t\\Grid", "DBFrame1_F_Personen1", "Name,Nr");
     RegWrite("#t\\Grid", "DBFrame1_P_Personen1", "120,60");
     form.FilterText = "[Ort] = 'Bern'";
@@ -168,7 +168,7 @@ TEST_F(FormTest, ShowAppliesFilterSearchAndLayout) {
     EXPECT_TRUE(form.LayoutSuffix.empty());
 }
 
-TEST_F(FormTest, LeavingPostsAndAFailingPostKeepsTheFormOpen) {
+TEST_F(DBFrameFormForm, LeavingPostsAndAFailingPostKeepsTheFormOpen) {
     form.show();
     ds->Edit();
     ds->FieldByName("Name").SetAsString("Neu");
@@ -185,7 +185,7 @@ TEST_F(FormTest, LeavingPostsAndAFailingPostKeepsTheFormOpen) {
     EXPECT_TRUE(form.close());
 }
 
-TEST_F(FormTest, CloseButtonAndSelectionBar) {
+TEST_F(DBFrameFormForm, CloseButtonAndSelectionBar) {
     form.show();
     form.DBFrame1->DBNavi->btClose->trigger();
     EXPECT_FALSE(form.isVisible());

@@ -13,7 +13,7 @@ using namespace traxel::toolkittest;
 
 namespace {
 
-class NaviTest : public ToolkitTest {
+class DBNavi : public ToolkitTest {
 protected:
     std::unique_ptr<TClientDataSet> ds = People(20);
     TDBNavi navi;
@@ -25,7 +25,7 @@ protected:
     std::string Label() { return navi.lRec->text().toStdString(); }
 };
 
-TEST_F(NaviTest, MoveButtonsAndRecordLabel) {
+TEST_F(DBNavi, MoveButtonsAndRecordLabel) {
     struct Step {
         QAction* TDBNavi::*button;
         int nr;
@@ -45,7 +45,7 @@ TEST_F(NaviTest, MoveButtonsAndRecordLabel) {
     EXPECT_EQ(Label(), " 0/0");
 }
 
-TEST_F(NaviTest, GoToRecordNumberOrBookmark) {
+TEST_F(DBNavi, GoToRecordNumberOrBookmark) {
     struct Case {
         const char* input;
         int start;
@@ -67,7 +67,7 @@ TEST_F(NaviTest, GoToRecordNumberOrBookmark) {
     EXPECT_EQ(Nr(), 3);
 }
 
-TEST_F(NaviTest, NewDeleteCancelAndPost) {
+TEST_F(DBNavi, NewDeleteCancelAndPost) {
     navi.btNew->trigger();
     EXPECT_EQ(ds->State(), TDataSetState::dsInsert);
     ds->FieldByName("Name").SetAsString("Neu");
@@ -84,7 +84,7 @@ TEST_F(NaviTest, NewDeleteCancelAndPost) {
     EXPECT_EQ(ui.Messages.at(0).Text, "Datensatz löschen?");
 }
 
-TEST_F(NaviTest, FilterOffKeepsTheBaseFilter) {
+TEST_F(DBNavi, FilterOffKeepsTheBaseFilter) {
     navi.BaseFilter = "[Ort] = 'Bern'";
     ds->SetFilter("[Nr] < 5");
     ds->SetFiltered(true);
@@ -94,7 +94,7 @@ TEST_F(NaviTest, FilterOffKeepsTheBaseFilter) {
     EXPECT_EQ(ds->RecordCount(), 10);
 }
 
-TEST_F(NaviTest, FilterPageTextBecomesTheFilterBesideTheBaseFilter) {
+TEST_F(DBNavi, FilterPageTextBecomesTheFilterBesideTheBaseFilter) {
     navi.BaseFilter = "[Ort] = 'Bern'";
     script = [](TdbTool& tool) {
         tool.Filtern->eField[0]->setCurrentText("Nr");
@@ -107,14 +107,14 @@ TEST_F(NaviTest, FilterPageTextBecomesTheFilterBesideTheBaseFilter) {
     EXPECT_EQ(ds->RecordCount(), 3);
 }
 
-TEST_F(NaviTest, PasteWithEmptyClipboardImportsNothing) {
+TEST_F(DBNavi, PasteWithEmptyClipboardImportsNothing) {
     navi.mnPaste->trigger();
     EXPECT_EQ(ui.LastMessage(), "Import: 0");
     EXPECT_EQ(dialogRuns, 0);
     EXPECT_EQ(ds->RecordCount(), 20);
 }
 
-TEST_F(NaviTest, PasteAssignsColumnsAndListsFailedLines) {
+TEST_F(DBNavi, PasteAssignsColumnsAndListsFailedLines) {
     ds->FieldByName("Nr").Required = true;
     ui.Clipboard = "Name\tStadt\tNr\r\nHuber\tThun\t30\r\n\r\nMeier\tBiel\t\r\n";
     script = [this](TdbTool& tool) {
@@ -138,7 +138,7 @@ TEST_F(NaviTest, PasteAssignsColumnsAndListsFailedLines) {
     EXPECT_EQ(TdbTool::Instance().ErrList.back(), "Meier\tBiel\t");
 }
 
-TEST_F(NaviTest, CopyAndExportTheSelectedFields) {
+TEST_F(DBNavi, CopyAndExportTheSelectedFields) {
     TempDir dir;
     script = [](TdbTool& tool) {
         tool.FelderWaehlen->btNone->click();
@@ -158,7 +158,7 @@ TEST_F(NaviTest, CopyAndExportTheSelectedFields) {
     EXPECT_EQ(LoadLinesFromFile(dir.Path() + "/liste.txt"), (std::vector<std::string>{"Name", "Name1", "Name2"}));
 }
 
-TEST_F(NaviTest, BackupAndRestoreThroughTheAssignmentPage) {
+TEST_F(DBNavi, BackupAndRestoreThroughTheAssignmentPage) {
     TempDir dir;
     std::string file = dir.Path() + "/t.cds";
     ds->SetFilter("[Nr] <= 2");
@@ -186,7 +186,7 @@ TEST_F(NaviTest, BackupAndRestoreThroughTheAssignmentPage) {
     EXPECT_EQ(target->RecordCount(), 20);
 }
 
-TEST_F(NaviTest, ImportFileAndPrintRecords) {
+TEST_F(DBNavi, ImportFileAndPrintRecords) {
     TempDir dir;
     std::string file = dir.Path() + "/neu.csv";
     SaveLinesToFile({"Nr;Name", "31;Bauer", "32;Keller"}, file);
@@ -214,7 +214,7 @@ TEST_F(NaviTest, ImportFileAndPrintRecords) {
     for (const std::string& line : lines) EXPECT_EQ(line.find("Nr"), std::string::npos);  // only the navigator's fields
 }
 
-TEST_F(NaviTest, DeleteAllAsksFirst) {
+TEST_F(DBNavi, DeleteAllAsksFirst) {
     ui.Answers = {mrNo};
     navi.mnDeleteAll->trigger();
     EXPECT_EQ(ui.Messages.at(0).Text, "!!! Alle (gefilterte) Datensätze löschen? !!!");

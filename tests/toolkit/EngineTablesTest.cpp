@@ -4,12 +4,12 @@
 #include <QToolButton>
 
 #include "ToolkitTestSupport.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrTable.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrTable.h"
 #include "support/QdrFixtures.h"
 #include "support/TsrFixtures.h"
 #include "toolkit/DBFrame1.h"
-#include "toolkit/DataSetTableModel.h"
+#include "toolkit/TDataSetTableModel.h"
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
 
@@ -24,7 +24,7 @@ std::vector<std::vector<Variant>> Rows() {
             {Variant("Leer"), Variant::Null()}};
 }
 
-class EngineTest : public ToolkitTest {
+class EngineTables : public ToolkitTest {
 protected:
     TempDir dir;
     TDBFrame frame;
@@ -50,7 +50,7 @@ protected:
     }
 };
 
-TEST_F(EngineTest, TesseraTable) {
+TEST_F(EngineTables, TesseraTable) {
     const std::string path = dir.File("kunden.tsrd");
     CreateCompoundFile(path);
     {
@@ -78,7 +78,7 @@ TEST_F(EngineTest, TesseraTable) {
     db.Close();
 }
 
-TEST_F(EngineTest, QuaderTable) {
+TEST_F(EngineTables, QuaderTable) {
     const std::string path = dir.File("kunden.qdr");
     qdrtest::CreateDatabaseWithTables(path, {{"Kunden", {{"Name", "VARCHAR", 40}, {"Nr", "INTEGER"}}, {}}});
     TQdrDatabase db;

@@ -11,7 +11,7 @@ using namespace traxel::toolkittest;
 
 namespace {
 
-class InputBoxTest : public ToolkitTest {
+class InputQueryBoxDialog : public ToolkitTest {
 protected:
     void TearDown() override {
         TInputQueryBox::ModalHook = nullptr;
@@ -19,7 +19,7 @@ protected:
     }
 };
 
-TEST_F(InputBoxTest, OffersChoicesAndReturnsTheAnswerOnlyWhenConfirmed) {
+TEST_F(InputQueryBoxDialog, OffersChoicesAndReturnsTheAnswerOnlyWhenConfirmed) {
     std::string value = "B";
     TInputQueryBox::ModalHook = [](TInputQueryBox& box) {
         EXPECT_EQ(box.windowTitle().toStdString(), "Traxel");

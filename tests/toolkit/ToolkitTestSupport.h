@@ -18,7 +18,7 @@
 #include <string>
 
 #include "datautil/DBModState.h"
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 #include "platform/UiServices.h"
 #include "support/TempDir.h"
 #include "toolkit/dbTool1.h"

@@ -14,14 +14,14 @@ using namespace traxel::toolkittest;
 
 namespace {
 
-class ToolTest : public ToolkitTest {
+class dbTool : public ToolkitTest {
 protected:
     std::unique_ptr<TClientDataSet> ds = People(6);
     TdbTool& tool = TdbTool::Instance();
     int Nr() { return ds->FieldByName("Nr").AsInteger(); }
 };
 
-TEST_F(ToolTest, SearchFindsOrKeepsThePosition) {
+TEST_F(dbTool, SearchFindsOrKeepsThePosition) {
     ds->Next();  // record 2
     script = [](TdbTool& t) {
         t.Suchen->eSuchFeld->setCurrentText("Name");
@@ -43,7 +43,7 @@ TEST_F(ToolTest, SearchFindsOrKeepsThePosition) {
     EXPECT_GE(tool.Suchen->eSuch->findText("Zürich"), 0);  // joined the history
 }
 
-TEST_F(ToolTest, FieldFilterSetsExtendsAndClears) {
+TEST_F(dbTool, FieldFilterSetsExtendsAndClears) {
     struct Case {
         const char* op;
         const char* value;
@@ -69,7 +69,7 @@ TEST_F(ToolTest, FieldFilterSetsExtendsAndClears) {
     EXPECT_FALSE(ds->Filtered());
 }
 
-TEST_F(ToolTest, FilterPageBuildsThreeRows) {
+TEST_F(dbTool, FilterPageBuildsThreeRows) {
     script = [](TdbTool& t) {
         TFilterPage* p = t.Filtern;
         p->eField[0]->setCurrentText("Ort");
@@ -90,7 +90,7 @@ TEST_F(ToolTest, FilterPageBuildsThreeRows) {
     EXPECT_EQ(text, "");
 }
 
-TEST_F(ToolTest, SetValuesOnlyAfterYes) {
+TEST_F(dbTool, SetValuesOnlyAfterYes) {
     auto run = [this] {
         script = [](TdbTool& t) {
             t.WerteSetzen->eField->setCurrentText("Ort");
@@ -112,7 +112,7 @@ TEST_F(ToolTest, SetValuesOnlyAfterYes) {
     }
 }
 
-TEST_F(ToolTest, ReplaceValuesWholeOrPart) {
+TEST_F(dbTool, ReplaceValuesWholeOrPart) {
     struct Case {
         bool part;
         const char* find;
@@ -134,7 +134,7 @@ TEST_F(ToolTest, ReplaceValuesWholeOrPart) {
     }
 }
 
-TEST_F(ToolTest, DocumentKindsPrintCopyAndSave) {
+TEST_F(dbTool, DocumentKindsPrintCopyAndSave) {
     struct Case {
         const char* kind;
         const char* first;
@@ -169,7 +169,7 @@ TEST_F(ToolTest, DocumentKindsPrintCopyAndSave) {
     EXPECT_EQ(LoadLinesFromFile(dir.Path() + "/d.txt").size(), 3u);
 }
 
-TEST_F(ToolTest, AssignmentWithoutCommonNamesImportsNoColumn) {
+TEST_F(dbTool, AssignmentWithoutCommonNamesImportsNoColumn) {
     script = [](TdbTool& t) {
         t.FelderZuordnen->btAuto->click();
         t.FelderZuordnen->btOK->click();
@@ -192,7 +192,7 @@ TEST_F(ToolTest, AssignmentWithoutCommonNamesImportsNoColumn) {
     EXPECT_EQ(ImportLines({"Name", "Hans"}, *ds, tool.AssignedMap), 0);
 }
 
-TEST_F(ToolTest, FieldSelectionReturnsTheCheckedNames) {
+TEST_F(dbTool, FieldSelectionReturnsTheCheckedNames) {
     std::string selected;
     script = [](TdbTool& t) {
         t.FelderWaehlen->lFields->item(0)->setCheckState(Qt::Unchecked);
@@ -207,7 +207,7 @@ TEST_F(ToolTest, FieldSelectionReturnsTheCheckedNames) {
     EXPECT_FALSE(tool.FieldSelection(*ds, "", selected));  // nothing checked is no selection
 }
 
-TEST_F(ToolTest, MemoEditorStoresTheText) {
+TEST_F(dbTool, MemoEditorStoresTheText) {
     script = [](TdbTool& t) {
         t.Memo->eMemo->setPlainText("Zeile 1\nZeile 2");
         t.Memo->btOK->click();
@@ -223,7 +223,7 @@ TEST_F(ToolTest, MemoEditorStoresTheText) {
     EXPECT_EQ(ds->State(), TDataSetState::dsBrowse);  // unchanged text: no edit
 }
 
-TEST_F(ToolTest, BlobEditorLoadsSavesAndClears) {
+TEST_F(dbTool, BlobEditorLoadsSavesAndClears) {
     TempDir dir;
     std::string in = dir.Path() + "/in.pdf", out = dir.Path() + "/out.pdf";
     {
@@ -247,7 +247,7 @@ TEST_F(ToolTest, BlobEditorLoadsSavesAndClears) {
     EXPECT_TRUE(ds->FieldByName("Daten").IsNull());
 }
 
-TEST_F(ToolTest, ImageEditorStoresPicturesAsJpegWithinTheGivenSize) {
+TEST_F(dbTool, ImageEditorStoresPicturesAsJpegWithinTheGivenSize) {
     TempDir dir;
     std::string bmp = dir.Path() + "/p.bmp", png = dir.Path() + "/p.png", out = dir.Path() + "/out.jpg";
     QImage image(800, 400, QImage::Format_RGB32);

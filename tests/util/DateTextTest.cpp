@@ -4,7 +4,7 @@
 
 using namespace traxel;
 
-TEST(TextToDate, PlatformAndFallbackForms) {
+TEST(DateTextToDate, PlatformAndFallbackForms) {
     const TDateTime march7 = EncodeDate(2005, 3, 7);
     struct Case {
         const char* text;
@@ -27,7 +27,7 @@ TEST(TextToDate, PlatformAndFallbackForms) {
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(TextToDate(c.text), c.expected) << c.text;
 }
 
-TEST(TextToTime, PlatformReadingOrSecondPart) {
+TEST(DateTextToTime, PlatformReadingOrSecondPart) {
     EXPECT_DOUBLE_EQ(TextToTime("13:45"), EncodeTime(13, 45, 0, 0));
     EXPECT_DOUBLE_EQ(TextToTime("13:45:30"), EncodeTime(13, 45, 30, 0));
     EXPECT_DOUBLE_EQ(TextToTime("07.03.2005 13:45"), EncodeTime(13, 45, 0, 0));
@@ -35,7 +35,7 @@ TEST(TextToTime, PlatformReadingOrSecondPart) {
     EXPECT_DOUBLE_EQ(TextToTime("25:00"), 0);
 }
 
-TEST(TextToDateTime, DateAndTimeTogether) {
+TEST(DateTextToDateTime, DateAndTimeTogether) {
     const TDateTime expected = EncodeDate(2005, 3, 7) + EncodeTime(13, 45, 30, 0);
     EXPECT_DOUBLE_EQ(TextToDateTime("07.03.2005 13:45:30"), expected);
     EXPECT_DOUBLE_EQ(TextToDateTime("  07.03.2005 13:45:30  "), expected);
@@ -44,7 +44,7 @@ TEST(TextToDateTime, DateAndTimeTogether) {
     EXPECT_DOUBLE_EQ(TextToDateTime("nichts"), 0);
 }
 
-TEST(TextToDateTime, BeforeTheEpochTheTimeCountsAwayFromZero) {
+TEST(DateTextToDateTime, BeforeTheEpochTheTimeCountsAwayFromZero) {
     // 1899-12-29 12:00 is -1.5 in the day count, as the platform's own
     // date-and-time reading gives.
     EXPECT_DOUBLE_EQ(TextToDateTime("1899-12-29 12:00"), -1.5);

@@ -26,7 +26,7 @@ struct FakeDatabase {
 
 }  // namespace
 
-TEST(HeaderKind, SignaturesInOrder) {
+TEST(FileKindsHeader, SignaturesInOrder) {
     struct Case {
         std::string header;
         const char* kind;
@@ -55,7 +55,7 @@ TEST(HeaderKind, SignaturesInOrder) {
     for (const Case& c : cases) EXPECT_EQ(HeaderKind(c.header), c.kind) << BytesToHex(c.header);
 }
 
-TEST(HeaderKind, ZeroFilledShortHeader) {
+TEST(FileKindsHeader, ZeroFilledShortHeader) {
     // Four bytes of an icon header: the zero fill cannot complete it.
     EXPECT_EQ(HeaderKind(S("\x00\x00\x01\x00", 4)), "");
     uint8_t one[1] = {'B'};
@@ -63,7 +63,7 @@ TEST(HeaderKind, ZeroFilledShortHeader) {
     EXPECT_EQ(HeaderKind(Bytes{'B', 'M'}), "bmp");
 }
 
-TEST(FileKind, ReadsTheFirstBytesOfTheFile) {
+TEST(FileKindsOfFile, ReadsTheFirstBytesOfTheFile) {
     TempDir dir;
     WriteBytes(dir.File("main.dat"), S("\x81\x75\xE4\x39\x01\x00\x00\x20\x00\x00\x00\x00\xFF\xFF", 14));
     WriteBytes(dir.File("old.mdb"), S("\x00\x01\x00\x00Standard Jet DB\x00", 20));
@@ -77,7 +77,7 @@ TEST(FileKind, ReadsTheFirstBytesOfTheFile) {
     EXPECT_EQ(FileKind(dir.Path()), "");  // a folder cannot be opened as a file
 }
 
-TEST(FileKind, FileHeldExclusivelyByAnotherHandleIsADash) {
+TEST(FileKindsOfFile, FileHeldExclusivelyByAnotherHandleIsADash) {
     TempDir dir;
     std::string path = dir.File("locked.dat");
     WriteBytes(path, "%PDF-1.4");
@@ -91,7 +91,7 @@ TEST(FileKind, FileHeldExclusivelyByAnotherHandleIsADash) {
     EXPECT_EQ(FileKind(path), "pdf");
 }
 
-TEST(FileKind, ReadFailureGivesEmptyKind) {
+TEST(FileKindsOfFile, ReadFailureGivesEmptyKind) {
     TempDir dir;
     std::string path = dir.File("a.bmp");
     WriteBytes(path, "BM");
@@ -102,7 +102,7 @@ TEST(FileKind, ReadFailureGivesEmptyKind) {
     SetIoFaultHook(nullptr);
 }
 
-TEST(FileFitsDatabase, KindAndClassNamePrefix) {
+TEST(FileKindsFitsDatabase, KindAndClassNamePrefix) {
     TempDir dir;
     std::string tsrd = dir.File("a.dat"), qdr = dir.File("b.qdr"), cds = dir.File("c.cds"), pdf = dir.File("d.pdf");
     WriteBytes(tsrd, S("\x81\x75\xE4\x39\x01\x00", 6));
@@ -129,7 +129,7 @@ TEST(FileFitsDatabase, KindAndClassNamePrefix) {
     EXPECT_FALSE(FileFitsDatabase(FakeTable(), tsrd));
 }
 
-TEST(MatchesFilePattern, WildcardsWithoutRegardToCase) {
+TEST(FileKindsMatchesPattern, WildcardsWithoutRegardToCase) {
     struct Case {
         const char* name;
         const char* pattern;
@@ -143,7 +143,7 @@ TEST(MatchesFilePattern, WildcardsWithoutRegardToCase) {
     for (const Case& c : cases) EXPECT_EQ(MatchesFilePattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
 }
 
-TEST(MatchesFilePattern, ManyStarsStayFast) {
+TEST(FileKindsMatchesPattern, ManyStarsStayFast) {
     std::string name(5000, 'a');
     std::string pattern;
     for (int i = 0; i < 200; ++i) pattern += "*a";
@@ -151,7 +151,7 @@ TEST(MatchesFilePattern, ManyStarsStayFast) {
     EXPECT_FALSE(MatchesFilePattern(name, pattern));
 }
 
-TEST(ListFiles, MatchingFilesOfTheFolderAndItsSubfolders) {
+TEST(FileKindsListFiles, MatchingFilesOfTheFolderAndItsSubfolders) {
     TempDir dir;
     std::filesystem::create_directories(dir.File("buch/2005"));
     std::filesystem::create_directories(dir.File("buch/2006/deep"));

@@ -4,7 +4,7 @@
 
 using namespace traxel;
 
-TEST(ShowMsg, KindLetterChoosesTheDialogTypeExactly) {
+TEST(MessagesShowMsg, KindLetterChoosesTheDialogTypeExactly) {
     struct Case {
         const char* kind;
         TMsgDlgType type;
@@ -31,7 +31,7 @@ TEST(ShowMsg, KindLetterChoosesTheDialogTypeExactly) {
     }
 }
 
-TEST(ShowMsg, OnlyAConfirmationAnsweredYesReturnsTrue) {
+TEST(MessagesShowMsg, OnlyAConfirmationAnsweredYesReturnsTrue) {
     ScriptedUiServices ui;
     ScopedUi scope(ui);
     ui.Answers = {mrYes, mrNo, mrOk};
@@ -40,7 +40,7 @@ TEST(ShowMsg, OnlyAConfirmationAnsweredYesReturnsTrue) {
     EXPECT_FALSE(ShowMsg("Hinweis", "i"));
 }
 
-TEST(ShowMsg, NullShowsAsEmptyTextAndNumbersAsText) {
+TEST(MessagesShowMsg, NullShowsAsEmptyTextAndNumbersAsText) {
     ScriptedUiServices ui;
     ScopedUi scope(ui);
     ShowMsg(Variant::Null(), "i");
@@ -50,7 +50,7 @@ TEST(ShowMsg, NullShowsAsEmptyTextAndNumbersAsText) {
     EXPECT_EQ(ui.Messages[1].Text, "17");
 }
 
-TEST(MsgBox, SlashNBecomesALineBreak) {
+TEST(MessagesMsgBox, SlashNBecomesALineBreak) {
     ScriptedUiServices ui;
     ScopedUi scope(ui);
     EXPECT_EQ(MsgBox("erste/nzweite/n", TMsgDlgType::mtWarning, mbOKCancel), mrOk);
@@ -58,7 +58,7 @@ TEST(MsgBox, SlashNBecomesALineBreak) {
     EXPECT_EQ(ui.Messages[0].Buttons, mbOKCancel);
 }
 
-TEST(ShowError, ErrorDialogWithOk) {
+TEST(MessagesShowError, ErrorDialogWithOk) {
     ScriptedUiServices ui;
     ScopedUi scope(ui);
     ShowError("Fehler/nDetails");
@@ -68,7 +68,7 @@ TEST(ShowError, ErrorDialogWithOk) {
     EXPECT_EQ(ui.Messages[0].Text, "Fehler\r\nDetails");
 }
 
-TEST(AskYes, TrueOnlyForYes) {
+TEST(MessagesAskYes, TrueOnlyForYes) {
     ScriptedUiServices ui;
     ScopedUi scope(ui);
     ui.Answers = {mrYes, mrNo};
@@ -79,7 +79,7 @@ TEST(AskYes, TrueOnlyForYes) {
     EXPECT_EQ(ui.Messages[0].Buttons, mbYesNo);
 }
 
-TEST(LangText, AlwaysTheGermanDefault) {
+TEST(MessagesLangText, AlwaysTheGermanDefault) {
     EXPECT_EQ(LangText(1131, "Löschen?"), "Löschen?");
     EXPECT_EQ(LangText(9999, "anders"), "anders");
     struct Case {
@@ -100,7 +100,7 @@ TEST(LangText, AlwaysTheGermanDefault) {
     EXPECT_EQ(LangText(1), "");
 }
 
-TEST(ShellOpen, EmptyTargetDoesNothing) {
+TEST(MessagesShellOpen, EmptyTargetDoesNothing) {
     ScriptedUiServices ui;
     ScopedUi scope(ui);
     EXPECT_EQ(ShellOpen(""), 0);
@@ -117,7 +117,7 @@ public:
 };
 }  // namespace
 
-TEST(ShellOpen, RefusalGivesZero) {
+TEST(MessagesShellOpen, RefusalGivesZero) {
     RefusingUi ui;
     ScopedUi scope(ui);
     EXPECT_EQ(ShellOpen("https://example.org"), 0);

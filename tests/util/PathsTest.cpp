@@ -14,7 +14,7 @@ std::string ProgramParent() {
 }
 }  // namespace
 
-TEST(ProgramFile, IsTheRunningExecutable) {
+TEST(PathsProgramFile, IsTheRunningExecutable) {
     std::string exe = ProgramFileName();
     ASSERT_FALSE(exe.empty());
     EXPECT_EQ(exe[0], '/');
@@ -23,25 +23,25 @@ TEST(ProgramFile, IsTheRunningExecutable) {
     EXPECT_EQ(ProgramFolder() + ExtractFileName(exe), exe);
 }
 
-TEST(ResolvePath, ParentFolderOfTheProgram) {
+TEST(PathsResolve, ParentFolderOfTheProgram) {
     // ..\data\x.db with an empty base: the program's parent folder + data/x.db.
     EXPECT_EQ(ResolvePath("..\\data\\x.db"), ProgramParent() + "data/x.db");
     EXPECT_EQ(ResolvePath("../data/x.db", "#p"), ProgramParent() + "data/x.db");
 }
 
-TEST(ResolvePath, ExtensionAloneIsTheProgramNameWithIt) {
+TEST(PathsResolve, ExtensionAloneIsTheProgramNameWithIt) {
     EXPECT_EQ(ResolvePath(".ini"), ProgramFolder() + ProgramName() + ".ini");
     EXPECT_EQ(ResolvePath(".ini", "/etc/traxel/"), "/etc/traxel/" + ProgramName() + ".ini");
 }
 
-TEST(ResolvePath, LeadingSlashIsAbsolute) {
+TEST(PathsResolve, LeadingSlashIsAbsolute) {
     EXPECT_EQ(ResolvePath("\\temp\\a.txt"), "/temp/a.txt");
     EXPECT_EQ(ResolvePath("/temp/a.txt", "/base/"), "/temp/a.txt");
 }
 
-TEST(ResolvePath, EmptyNameIsTheProgramFile) { EXPECT_EQ(ResolvePath(""), ProgramFileName()); }
+TEST(PathsResolve, EmptyNameIsTheProgramFile) { EXPECT_EQ(ResolvePath(""), ProgramFileName()); }
 
-TEST(ResolvePath, CasesAgainstAGivenBase) {
+TEST(PathsResolve, CasesAgainstAGivenBase) {
     struct Case {
         const char* name;
         const char* base;

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "util/Application.h"
+#include "util/TApplication.h"
 #include "util/Printing.h"
 
 using namespace traxel;
@@ -15,7 +15,7 @@ std::vector<std::string> NumberedLines(int count) {
 }
 }  // namespace
 
-TEST(PrintLines, HundredFiftyLinesGiveThreePagesWithHeaders) {
+TEST(PrintingLines, HundredFiftyLinesGiveThreePagesWithHeaders) {
     ScriptedUiServices ui;
     ScopedUi scope(ui);
     const int width = 90, indent = 8;
@@ -47,7 +47,7 @@ TEST(PrintLines, HundredFiftyLinesGiveThreePagesWithHeaders) {
     EXPECT_EQ(ui.Messages[0].Type, TMsgDlgType::mtInformation);
 }
 
-TEST(PrintLines, WithoutWidthOneStreamWithoutHeader) {
+TEST(PrintingLines, WithoutWidthOneStreamWithoutHeader) {
     PrintJob job = LayoutPrintLines(NumberedLines(150), "Kopf #p", "", 0, 2);
     ASSERT_EQ(job.Pages.size(), 1u);
     ASSERT_EQ(job.Pages[0].size(), 150u);
@@ -57,7 +57,7 @@ TEST(PrintLines, WithoutWidthOneStreamWithoutHeader) {
     EXPECT_FALSE(job.FixedPitch);
 }
 
-TEST(PrintLines, WithWidthButNoHeaderOnlyBreaksPages) {
+TEST(PrintingLines, WithWidthButNoHeaderOnlyBreaksPages) {
     PrintJob job = LayoutPrintLines(NumberedLines(71), "", "T", 40, 0);
     ASSERT_EQ(job.Pages.size(), 2u);
     EXPECT_EQ(job.Pages[0].size(), size_t(kPrintLinesPerPage));
@@ -65,7 +65,7 @@ TEST(PrintLines, WithWidthButNoHeaderOnlyBreaksPages) {
     EXPECT_EQ(job.FontName, "Times Roman");
 }
 
-TEST(PrintLines, FontLettersAndNames) {
+TEST(PrintingLines, FontLettersAndNames) {
     struct Case {
         const char* font;
         const char* name;
@@ -80,7 +80,7 @@ public:
 };
 }  // namespace
 
-TEST(PrintLines, NoPrinterIsReportedAsAnError) {
+TEST(PrintingLines, NoPrinterIsReportedAsAnError) {
     NoPrinterUi ui;
     ScopedUi scope(ui);
     EXPECT_FALSE(PrintLines(NumberedLines(3)));

@@ -7,21 +7,13 @@
 
 #include "SettingsFixture.h"
 #include "platform/OsFile.h"
-#include "util/Application.h"
-#include "util/IniStore.h"
+#include "support/FileBytes.h"
+#include "util/TApplication.h"
+#include "util/TIniDocument.h"
 #include "util/Paths.h"
 #include "util/Registry.h"
 
 using namespace traxel;
-
-namespace {
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-}  // namespace
 
 using Registry = SettingsTest;
 
@@ -145,5 +137,5 @@ TEST_F(Registry, ForeignLinesInTheStoreSurviveAWrite) {
     ASSERT_TRUE(CreateDirectories(RegistryFolder()));
     std::ofstream(path) << "; written by hand\n[\\Software\\Morvane\\Key]\nold=1\n";
     ASSERT_TRUE(RegWrite("Key", "new", "2"));
-    EXPECT_EQ(ReadFile(path), "; written by hand\n[\\Software\\Morvane\\Key]\nold=1\nnew=2\n");
+    EXPECT_EQ(ReadFileBytes(path), "; written by hand\n[\\Software\\Morvane\\Key]\nold=1\nnew=2\n");
 }

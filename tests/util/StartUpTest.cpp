@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include "platform/DateTime.h"
-#include "platform/FormatSettings.h"
+#include "platform/TFormatSettings.h"
 #include "platform/OsFile.h"
 #include "SettingsFixture.h"
 #include "support/TempDir.h"
-#include "util/Application.h"
+#include "util/TApplication.h"
 #include "util/Paths.h"
 #include "util/RegionalSettings.h"
 #include "util/Registry.h"
@@ -17,7 +17,7 @@
 
 using namespace traxel;
 
-TEST(ProgramVersion, ProgramOtherFileAndMissingFile) {
+TEST(StartUpProgramVersion, ProgramOtherFileAndMissingFile) {
     TempDir dir;
     std::ofstream(dir.File("plain.txt")) << "x";
     EXPECT_EQ(ProgramVersion(), "1.0.0.1");
@@ -27,15 +27,15 @@ TEST(ProgramVersion, ProgramOtherFileAndMissingFile) {
     EXPECT_EQ(ProgramVersion(dir.Path()), "");  // a folder is no file
 }
 
-TEST(ProgramVersion, ALinkToTheProgramIsTheProgram) {
+TEST(StartUpProgramVersion, ALinkToTheProgramIsTheProgram) {
     TempDir dir;
     ASSERT_EQ(::symlink(ProgramFileName().c_str(), dir.File("link").c_str()), 0);
     EXPECT_EQ(ProgramVersion(dir.File("link")), "1.0.0.1");
 }
 
-using StartUtilitiesTest = SettingsTest;
+using StartUpUtilities = SettingsTest;
 
-TEST_F(StartUtilitiesTest, FillsTheTextsAndSettings) {
+TEST_F(StartUpUtilities, FillsTheTextsAndSettings) {
     TFormatSettings savedSettings = FormatSettings();
     TApplication savedApp = Application();
     FormatSettings().CurrencyString = "Fr.";
@@ -67,7 +67,7 @@ TEST_F(StartUtilitiesTest, FillsTheTextsAndSettings) {
     Application() = savedApp;
 }
 
-TEST_F(StartUtilitiesTest, KeepsAnAboutVersionSetBefore) {
+TEST_F(StartUpUtilities, KeepsAnAboutVersionSetBefore) {
     TApplication savedApp = Application();
     TFormatSettings savedSettings = FormatSettings();
     AboutVersion = "2.0 Beta";
@@ -79,7 +79,7 @@ TEST_F(StartUtilitiesTest, KeepsAnAboutVersionSetBefore) {
     FormatSettings() = savedSettings;
 }
 
-TEST_F(StartUtilitiesTest, AppliesWellFormedRegionalOverrides) {
+TEST_F(StartUpUtilities, AppliesWellFormedRegionalOverrides) {
     TFormatSettings saved = FormatSettings();
     TApplication savedApp = Application();
     Application().Title = "Traxel";
@@ -97,7 +97,7 @@ TEST_F(StartUtilitiesTest, AppliesWellFormedRegionalOverrides) {
     Application() = savedApp;
 }
 
-TEST_F(StartUtilitiesTest, NoOverridesLeaveTheFixedSettings) {
+TEST_F(StartUpUtilities, NoOverridesLeaveTheFixedSettings) {
     TFormatSettings saved = FormatSettings();
     EXPECT_EQ(LoadRegionalOverrides(), 0);
     EXPECT_EQ(FormatSettings().ShortDateFormat, saved.ShortDateFormat);

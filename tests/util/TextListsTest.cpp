@@ -5,22 +5,14 @@
 
 #include "platform/OsFile.h"
 #include "platform/UiServices.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "util/TextFiles.h"
 #include "util/TextLists.h"
 
 using namespace traxel;
 
-namespace {
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-}  // namespace
-
-TEST(AddUnique, AddsOnlyNewNonEmptyTexts) {
+TEST(TextListsAddUnique, AddsOnlyNewNonEmptyTexts) {
     std::vector<std::string> list = {"Alpha", "Beta"};
     EXPECT_FALSE(AddUnique("", list));
     EXPECT_FALSE(AddUnique("alpha", list));  // the list compares without regard to case
@@ -31,19 +23,19 @@ TEST(AddUnique, AddsOnlyNewNonEmptyTexts) {
     EXPECT_EQ(list, (std::vector<std::string>{"Erster", "Alpha", "Beta", "alpha", "Gamma", "Letzter"}));
 }
 
-TEST(AddUnique, SavesTheListToTheNamedFile) {
+TEST(TextListsAddUnique, SavesTheListToTheNamedFile) {
     TempDir dir;
     ScriptedUiServices ui;
     ScopedUi scope(ui);
     std::vector<std::string> list = {"Größe"};
     std::string path = dir.File("suche.txt");
     EXPECT_TRUE(AddUnique("Maß", list, path));
-    EXPECT_EQ(ReadFile(path), "Gr\xF6\xDF" "e\r\nMa\xDF\r\n");  // Windows-1252, CR LF
+    EXPECT_EQ(ReadFileBytes(path), "Gr\xF6\xDF" "e\r\nMa\xDF\r\n");  // Windows-1252, CR LF
     EXPECT_EQ(LoadLinesFromFile(path), list);
     EXPECT_TRUE(ui.Messages.empty());
 }
 
-TEST(AddUnique, SaveFailureShowsTheErrorAndKeepsTheEntry) {
+TEST(TextListsAddUnique, SaveFailureShowsTheErrorAndKeepsTheEntry) {
     TempDir dir;
     ScriptedUiServices ui;
     ScopedUi scope(ui);
@@ -56,13 +48,7 @@ TEST(AddUnique, SaveFailureShowsTheErrorAndKeepsTheEntry) {
     EXPECT_EQ(ui.Messages[0].Type, TMsgDlgType::mtError);
 }
 
-TEST(TextFiles, SplitLinesAcceptsBothLineEnds) {
-    EXPECT_EQ(SplitLines("a\r\nb\nc"), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(SplitLines("a\n\nb\n"), (std::vector<std::string>{"a", "", "b"}));
-    EXPECT_TRUE(SplitLines("").empty());
-}
-
-TEST(TextFiles, LoadReadsUtf8OrWindows1252) {
+TEST(TextListsFiles, LoadReadsUtf8OrWindows1252) {
     TempDir dir;
     std::ofstream(dir.File("u.txt"), std::ios::binary) << "Größe\n";
     std::ofstream(dir.File("a.txt"), std::ios::binary) << "Gr\xF6\xDF" "e\r\n";
@@ -80,7 +66,7 @@ struct FakeCombo {
 };
 }  // namespace
 
-TEST(AddUnique, ComboAddsItsTextToItsItems) {
+TEST(TextListsAddUnique, ComboAddsItsTextToItsItems) {
     FakeCombo combo{"Suche", {"alt"}};
     EXPECT_TRUE(AddUnique(combo, "", 0));
     EXPECT_EQ(combo.items, (std::vector<std::string>{"Suche", "alt"}));

@@ -4,7 +4,7 @@
 
 using namespace traxel;
 
-TEST(PosText, FindsIgnoringCaseWithBytePositions) {
+TEST(TextSearchPos, FindsIgnoringCaseWithBytePositions) {
     struct Case {
         const char* part;
         const char* text;
@@ -22,27 +22,27 @@ TEST(PosText, FindsIgnoringCaseWithBytePositions) {
     for (const Case& c : cases) EXPECT_EQ(PosText(c.part, c.text), c.expected) << c.part << " in " << c.text;
 }
 
-TEST(PosText, MalformedUtf8KeepsPositionsOfTheOriginal) {
+TEST(TextSearchPos, MalformedUtf8KeepsPositionsOfTheOriginal) {
     // A lone 0xC4 byte (not valid UTF-8) must not shift the positions after it.
     std::string text = "a\xC4" "bC";
     EXPECT_EQ(PosText("c", text), 4u);
     EXPECT_EQ(FoldCaseSameLength(text).size(), text.size());
 }
 
-TEST(LastPosText, FindsTheLastOccurrence) {
+TEST(TextSearchLastPos, FindsTheLastOccurrence) {
     EXPECT_EQ(LastPosText("ab", "ABxxAbxx"), 5u);
     EXPECT_EQ(LastPosText("q", "abc"), 0u);
     EXPECT_EQ(LastPosText("", "abc"), 0u);
 }
 
-TEST(PosTextFrom, SkipsTheFirstCharactersButCountsFromTheStart) {
+TEST(TextSearchPosFrom, SkipsTheFirstCharactersButCountsFromTheStart) {
     EXPECT_EQ(PosTextFrom("a", "abcA", 0), 1u);
     EXPECT_EQ(PosTextFrom("a", "abcA", 1), 4u);
     EXPECT_EQ(PosTextFrom("a", "abcA", 4), 0u);
     EXPECT_EQ(PosTextFrom("a", "abcA", 100), 0u);
 }
 
-TEST(InList, MatchesWholeEntriesOnly) {
+TEST(TextSearchInList, MatchesWholeEntriesOnly) {
     EXPECT_TRUE(InList("b", "a,b,c"));
     EXPECT_TRUE(InList("a", "a,b,c"));
     EXPECT_TRUE(InList("c", "a,b,c"));
@@ -53,7 +53,7 @@ TEST(InList, MatchesWholeEntriesOnly) {
     EXPECT_TRUE(InList("", "a,,b"));  // an empty entry is an entry
 }
 
-TEST(IsDigits, EveryCharacterADigit) {
+TEST(TextSearchIsDigits, EveryCharacterADigit) {
     EXPECT_TRUE(IsDigits("0123456789"));
     EXPECT_TRUE(IsDigits(""));
     EXPECT_FALSE(IsDigits("12a"));
@@ -61,7 +61,7 @@ TEST(IsDigits, EveryCharacterADigit) {
     EXPECT_FALSE(IsDigits(" 1"));
 }
 
-TEST(RemoveAll, RemovesOccurrencesThatRemovalsCreate) {
+TEST(TextSearchRemoveAll, RemovesOccurrencesThatRemovalsCreate) {
     EXPECT_EQ(RemoveAll("aXbXc", "X"), "abc");
     EXPECT_EQ(RemoveAll("aabb", "ab"), "");       // "aabb" -> "ab" -> ""
     EXPECT_EQ(RemoveAll("xabcbcy", "bc"), "xay");
@@ -70,14 +70,14 @@ TEST(RemoveAll, RemovesOccurrencesThatRemovalsCreate) {
     EXPECT_EQ(RemoveAll("AbAB", "ab"), "AbAB");  // case-sensitive
 }
 
-TEST(RemoveAll, LongNestedInputStaysFast) {
+TEST(TextSearchRemoveAll, LongNestedInputStaysFast) {
     // "(((...)))" with "()" removed: every removal creates the next pair.
     std::string text(50000, '(');
     text += std::string(50000, ')');
     EXPECT_EQ(RemoveAll(text, "()"), "");
 }
 
-TEST(ReplaceText, ReplacesEveryOccurrence) {
+TEST(TextSearchReplace, ReplacesEveryOccurrence) {
     EXPECT_EQ(ReplaceText("a-b-c", "-", "+"), "a+b+c");
     EXPECT_EQ(ReplaceText("aAa", "a", "x"), "xAx");
     EXPECT_EQ(ReplaceText("aAa", "a", "x", true), "xxx");
@@ -86,14 +86,14 @@ TEST(ReplaceText, ReplacesEveryOccurrence) {
     EXPECT_EQ(ReplaceText("abc", "", "x"), "abc");
 }
 
-TEST(TrimSeparators, RemovesRepeatedSeparatorsAtBothEnds) {
+TEST(TextSearchTrimSeparators, RemovesRepeatedSeparatorsAtBothEnds) {
     EXPECT_EQ(TrimSeparators(";;a;b;;", ";"), "a;b");
     EXPECT_EQ(TrimSeparators("<br>a<br><br>", "<br>"), "a");
     EXPECT_EQ(TrimSeparators(";;;", ";"), "");
     EXPECT_EQ(TrimSeparators("a", ""), "a");
 }
 
-TEST(PadRight, PadsToWidthInCharactersAndNeverCuts) {
+TEST(TextSearchPadRight, PadsToWidthInCharactersAndNeverCuts) {
     EXPECT_EQ(PadRight("ab", 5, '.'), "ab...");
     EXPECT_EQ(PadRight("äb", 4), "äb  ");  // "ä" counts as one character
     EXPECT_EQ(PadRight("abcdef", 3), "abcdef");

@@ -4,7 +4,7 @@
 
 using namespace traxel;
 
-TEST(DetectSeparator, LastFoundInCheckOrderWins) {
+TEST(TokensDetectSeparator, LastFoundInCheckOrderWins) {
     struct Case {
         const char* text;
         const char* expected;
@@ -20,13 +20,13 @@ TEST(DetectSeparator, LastFoundInCheckOrderWins) {
     for (const Case& c : cases) EXPECT_EQ(DetectSeparator(c.text), c.expected) << c.text;
 }
 
-TEST(DetectSeparator, PreferenceListTakesTheFirstCandidateThatOccurs) {
+TEST(TokensDetectSeparator, PreferenceListTakesTheFirstCandidateThatOccurs) {
     EXPECT_EQ(DetectSeparator("a;b,c", ",;"), ",");
     EXPECT_EQ(DetectSeparator("a;b", ",;"), ";");
     EXPECT_EQ(DetectSeparator("ab", ",;"), ",");
 }
 
-TEST(CutToken, CutsAtTheFirstSeparator) {
+TEST(TokensCut, CutsAtTheFirstSeparator) {
     std::string text = "a;b;c";
     EXPECT_EQ(CutToken(text, ";"), "a");
     EXPECT_EQ(text, "b;c");
@@ -36,19 +36,19 @@ TEST(CutToken, CutsAtTheFirstSeparator) {
     EXPECT_EQ(CutToken(text, ";"), "");
 }
 
-TEST(CutToken, EmptySeparatorIsDetected) {
+TEST(TokensCut, EmptySeparatorIsDetected) {
     std::string text = "x,y;z";
     EXPECT_EQ(CutToken(text, ""), "x,y");
     EXPECT_EQ(text, "z");
 }
 
-TEST(CutToken, MultiCharacterSeparator) {
+TEST(TokensCut, MultiCharacterSeparator) {
     std::string text = "one<br>two";
     EXPECT_EQ(CutToken(text, "<br>"), "one");
     EXPECT_EQ(text, "two");
 }
 
-TEST(Token, NthTokenOrEmpty) {
+TEST(TokensToken, NthTokenOrEmpty) {
     EXPECT_EQ(Token("a;b;c", ";", 2), "b");
     EXPECT_EQ(Token("a;b", ";", 5), "");
     EXPECT_EQ(Token("a;b;c", ";", 3), "c");
@@ -58,12 +58,12 @@ TEST(Token, NthTokenOrEmpty) {
     EXPECT_EQ(Token("", ";", 1), "");
 }
 
-TEST(Token, DetectedSeparatorHoldsForTheWholeText) {
+TEST(TokensToken, DetectedSeparatorHoldsForTheWholeText) {
     // ";" is detected on the whole text; the second token keeps its comma.
     EXPECT_EQ(Token("a,b;c,d", "", 2), "c,d");
 }
 
-TEST(WithoutToken, DropsTheNthToken) {
+TEST(TokensWithout, DropsTheNthToken) {
     EXPECT_EQ(WithoutToken("a;b;c", ";", 2), "a;c");
     EXPECT_EQ(WithoutToken("a;b;c", ";", 1), "b;c");
     EXPECT_EQ(WithoutToken("a;b;c", ";", 3), "a;b");
@@ -71,7 +71,7 @@ TEST(WithoutToken, DropsTheNthToken) {
     EXPECT_EQ(WithoutToken("a", ";", 1), "");
 }
 
-TEST(SplitTokens, TrailingSeparatorAddsNoEmptyToken) {
+TEST(TokensSplit, TrailingSeparatorAddsNoEmptyToken) {
     EXPECT_EQ(SplitTokens("a|b|", "|"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(SplitTokens("|a", "|"), (std::vector<std::string>{"", "a"}));
     EXPECT_EQ(JoinTokens({"a", "b", "c"}, "<br>"), "a<br>b<br>c");

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "platform/FormatSettings.h"
+#include "platform/TFormatSettings.h"
 #include "util/ValueText.h"
 
 using namespace traxel;
 
-TEST(VarText, NullEmptyAndUnconvertibleGiveEmptyText) {
+TEST(ValueTextVarText, NullEmptyAndUnconvertibleGiveEmptyText) {
     EXPECT_EQ(VarText(Variant()), "");
     EXPECT_EQ(VarText(Variant::Null()), "");
     EXPECT_EQ(VarText(Variant(std::vector<Variant>{Variant(1)})), "");
@@ -14,7 +14,7 @@ TEST(VarText, NullEmptyAndUnconvertibleGiveEmptyText) {
     EXPECT_EQ(VarText(Variant("Text")), "Text");
 }
 
-TEST(LeadingInt, ReadsTheNumberAtTheStart) {
+TEST(ValueTextLeadingInt, ReadsTheNumberAtTheStart) {
     struct Case {
         const char* text;
         int expected;
@@ -28,7 +28,7 @@ TEST(LeadingInt, ReadsTheNumberAtTheStart) {
     for (const Case& c : cases) EXPECT_EQ(LeadingInt(c.text), c.expected) << c.text;
 }
 
-TEST(TextToNumber, GermanAndSwissForms) {
+TEST(ValueTextToNumber, GermanAndSwissForms) {
     struct Case {
         const char* text;
         double expected;
@@ -40,7 +40,7 @@ TEST(TextToNumber, GermanAndSwissForms) {
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(TextToNumber(c.text), c.expected) << c.text;
 }
 
-TEST(TextToFloat, CommaWorksWhateverTheDecimalSeparator) {
+TEST(ValueTextToFloat, CommaWorksWhateverTheDecimalSeparator) {
     EXPECT_DOUBLE_EQ(TextToFloat("12,5"), 12.5);
     EXPECT_DOUBLE_EQ(TextToFloat("1.234,5"), 1.2345);
     TFormatSettings saved = FormatSettings();
@@ -51,7 +51,7 @@ TEST(TextToFloat, CommaWorksWhateverTheDecimalSeparator) {
     FormatSettings() = saved;
 }
 
-TEST(TextToBool, YesWordsNumbersAndTheRest) {
+TEST(ValueTextToBool, YesWordsNumbersAndTheRest) {
     struct Case {
         const char* text;
         bool expected;
@@ -63,7 +63,7 @@ TEST(TextToBool, YesWordsNumbersAndTheRest) {
     for (const Case& c : cases) EXPECT_EQ(TextToBool(c.text), c.expected) << c.text;
 }
 
-TEST(BoolWord, PairEntries) {
+TEST(ValueTextBoolWord, PairEntries) {
     EXPECT_EQ(BoolWord(true), "1");
     EXPECT_EQ(BoolWord(false), "0");
     EXPECT_EQ(BoolWord(true, "Ja,Nein"), "Ja");
@@ -71,7 +71,7 @@ TEST(BoolWord, PairEntries) {
     EXPECT_EQ(BoolWord(false, "Ja"), "");
 }
 
-TEST(FormatDecimal, TwoDecimalsWithPoint) {
+TEST(ValueTextFormatDecimal, TwoDecimalsWithPoint) {
     EXPECT_EQ(FormatDecimal(1234.5), "1234.50");
     EXPECT_EQ(FormatDecimal(0.0), "0.00");
     EXPECT_EQ(FormatDecimal(-0.001), "0.00");
@@ -80,7 +80,7 @@ TEST(FormatDecimal, TwoDecimalsWithPoint) {
     EXPECT_EQ(FormatDecimal(std::string("abc")), "0.00");
 }
 
-TEST(Hex, BytesToHexAndBack) {
+TEST(ValueTextHex, BytesToHexAndBack) {
     Bytes bytes = {0x00, 0x0A, 0xFF, 0x7B};
     EXPECT_EQ(BytesToHex(bytes), "000AFF7B");
     EXPECT_EQ(HexToBytes("000AFF7B"), bytes);

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "app/cli/CliCommon.h"
-#include "app/cli/DumpFormat.h"
+#include "app/cli/DumpWriter.h"
 #include "app/cli/DumpQdr.h"
 #include "app/cli/PasswordInput.h"
 #include "platform/Exception.h"
@@ -30,17 +30,17 @@ namespace {
 // it is not asked again, so a wrong password ends in its error.
 class PasswordSource {
 public:
-    explicit PasswordSource(std::string file) : FFile(std::move(file)) {}
+    explicit PasswordSource(std::string file) : file_(std::move(file)) {}
     bool Next(std::string& password) {
-        if (FAsked) return false;
-        FAsked = true;
-        password = ReadPassword(FFile);
+        if (asked_) return false;
+        asked_ = true;
+        password = ReadPassword(file_);
         return true;
     }
 
 private:
-    std::string FFile;
-    bool FAsked = false;
+    std::string file_;
+    bool asked_ = false;
 };
 
 int DumpTessera(const std::string& path, const Args& args, DumpWriter& writer) {

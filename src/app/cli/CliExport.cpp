@@ -8,7 +8,7 @@
 
 #include "app/cli/CliCommon.h"
 #include "app/cli/PasswordInput.h"
-#include "app/core/TableSource.h"
+#include "app/core/TTableSource.h"
 #include "datautil/Exports.h"
 #include "platform/OsFile.h"
 

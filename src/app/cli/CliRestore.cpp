@@ -18,17 +18,24 @@ namespace traxel::cli {
 
 namespace {
 
-// Questions go to standard error and take their answer from standard input.
+// Questions go to standard error and take their answer from standard input;
+// with --yes they are answered Yes unseen, so a script's log stays free of
+// prompts nobody reads.
 class AskingUi : public HeadlessUiServices {
 public:
+    explicit AskingUi(bool answerYes) : answerYes_(answerYes) {}
     int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons) override {
         if (!(buttons & (mbYes | mbNo))) return HeadlessUiServices::MessageDlg(text, type, buttons);
+        if (answerYes_) return mrYes;
         std::cerr << MsgDlgCaption(type) << ": " << text << " [j/N] " << std::flush;
         std::string answer;
         const bool read = bool(std::getline(std::cin, answer));
         if (!read) std::cerr << "\n";  // end of input: the prompt gets its line end
         return read && IsYesAnswer(answer) ? mrYes : mrNo;
     }
+
+private:
+    bool answerYes_;
 };
 
 int RunRestore(int argc, char** argv) {
@@ -37,10 +44,8 @@ int RunRestore(int argc, char** argv) {
         std::cerr << "Aufruf: traxel-cli restore DATENBANK [--yes]\n";
         return 2;
     }
-    HeadlessUiServices answered;
-    answered.QuestionAnswer = mrYes;
-    AskingUi asking;
-    ScopedUi scope(args.Has("yes") ? static_cast<UiServices&>(answered) : asking);
+    AskingUi ui(args.Has("yes"));
+    ScopedUi scope(ui);
     const TRestoreResult r = RestoreBackup(args.positional[0]);
     std::cout << r.Message << "\n";
     return r.Restored ? 0 : 1;

@@ -6,8 +6,8 @@
 
 #include "app/cli/CliCommon.h"
 #include "platform/Exception.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrQuery.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrQuery.h"
 
 namespace traxel::cli {
 

@@ -5,8 +5,8 @@
 #include "app/cli/PasswordInput.h"
 #include "app/core/main1.h"
 #include "platform/Exception.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrTable.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrTable.h"
 
 namespace traxel::cli {
 

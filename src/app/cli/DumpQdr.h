@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/cli/CliCommon.h"
-#include "app/cli/DumpFormat.h"
+#include "app/cli/DumpWriter.h"
 
 namespace traxel::cli {
 

@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "platform/CodePage.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrTable.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrTable.h"
 
 namespace traxel {
 

@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "app/core/CopyEstimate.h"
+#include "app/core/TCopyEstimate.h"
 
 namespace traxel {
 

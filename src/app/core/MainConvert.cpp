@@ -8,11 +8,11 @@
 
 #include "app/core/ConversionVerification.h"
 #include "app/core/ProductProfiles.h"
-#include "app/core/RejectedRecords.h"
-#include "app/core/WorkingCopy.h"
+#include "app/core/TRejectedRecords.h"
+#include "app/core/TWorkingCopy.h"
 #include "app/core/dbm1.h"
 #include "app/core/main1.h"
-#include "datautil/CopyObserver.h"
+#include "datautil/TCopyObserver.h"
 #include "datautil/DBModState.h"
 #include "platform/OsFile.h"
 #include "util/FileKinds.h"
@@ -24,16 +24,12 @@ namespace traxel {
 
 namespace {
 
-constexpr char kBackupSuffix[] = ".~c1";
 constexpr char kConverted[] = "Datenbank konvertiert";
 constexpr char kConvertedWithErrors[] = "Datenbank konvertiert, mit Fehlern: ";
 constexpr char kConvertedUnverified[] = "Datenbank konvertiert, Nachzählung weicht ab: ";
 constexpr char kRejectedIn[] = "; abgelehnte Datensätze in: ";
 constexpr char kCannotConvert[] = "Datenbank kann nicht konvertiert werden";
 constexpr char kUpdateFailed[] = "Fehler beim Updaten";
-constexpr char kJournalFolder[] = "buch";
-constexpr char kJournalPattern[] = "buch_*.sa";
-constexpr int kFirstJournalYear = 2000;
 
 // Runs the action when the scope ends, also when an error leaves it.
 template <typename F>
@@ -116,14 +112,14 @@ bool Tmain::CheckSource() {
 }
 
 // The old file makes room for the new one: when source and target are the
-// same file it becomes the backup (target + ".~c1"), which never replaces
+// same file it becomes the backup (BackupFileName), which never replaces
 // an existing file; so a folder converted before keeps its backup and is
 // refused. When they differ the source stays where it is, and a target
 // that is already there is refused as well: the conversion never replaces
 // a file it did not create.
 bool Tmain::MoveSourceAside(const std::string& failureText) {
     if (SameFile(SourceFile, TargetFile)) {
-        const std::string backup = TargetFile + kBackupSuffix;
+        const std::string backup = BackupFileName(TargetFile);
         if (!RenameNoReplace(TargetFile, backup)) {
             Fail(failureText);
             return false;
@@ -277,7 +273,7 @@ void Tmain::ConvertOrderDb() {
     // Carried over for the rest of the program's run.
     CopyAutoInc = true;
     if (!CheckSource()) return;
-    const TProductProfile& profile = *FindProductProfile("ven");
+    const TProductProfile& profile = *FindProductProfile(ProductCode);
     // Remembered before the rename: "posten.pst", then "kontakt.knt".
     const std::vector<std::string> companions = CompanionPaths(SourceFile, profile);
     if (!MoveSourceAside(kUpdateFailed)) return;
@@ -300,7 +296,7 @@ void Tmain::ConvertOrderDb() {
 
 void Tmain::ConvertTimeDb() {
     if (!CheckSource()) return;
-    const TProductProfile& profile = *FindProductProfile("kvt");
+    const TProductProfile& profile = *FindProductProfile(ProductCode);
     const std::string kontakt = CompanionPaths(SourceFile, profile).at(0);
     if (!MoveSourceAside(kUpdateFailed)) return;
     const bool done = RunOnTarget(
@@ -323,13 +319,14 @@ void Tmain::ConvertTimeDb() {
 void Tmain::ConvertPayrollDb() {
     if (!CheckSource()) return;
     if (!MoveSourceAside(std::string(kUpdateFailed) + ": " + TargetFile)) return;
+    const TProductProfile& profile = *FindProductProfile(ProductCode);
     RunOnTarget(
         [&] {
             ConnectSource(SourceFile);
-            CreateTarget(FindProductProfile("sa")->MaxConnections, dbm_.CreaSA);
+            CreateTarget(profile.MaxConnections, dbm_.CreaSA);
             if (!dbm_.TsrDatabase.Connected()) dbm_.TsrDatabase.Open();
             dbm_.QdrDatabase.Open();
-            for (const TListedTable& t : FindProductProfile("sa")->MainTables) CopyTable(t.Name, t.Map);
+            for (const TListedTable& t : profile.MainTables) CopyTable(t.Name, t.Map);
             SetProgress(pBar.Max);
         },
         true);
@@ -363,24 +360,20 @@ void Tmain::RunPayrollDb() {
     payrollFailures_.push_back(name);
 }
 
+// The main database, then the yearly journals as the journal plan of the
+// profiles decides (the dry run shows the same plan).
 void Tmain::ConvertPayrollSet() {
     if (!CheckSource()) return;
-    const std::string folder = IncludeTrailingSlash(ExtractFileDir(SourceFile));
+    const std::vector<TJournalPlanEntry> journals = JournalPlan(SourceFile);
     lFile.Clear();
-    std::vector<std::string> journals;
-    ListFiles(journals, IncludeTrailingSlash(FileInFolder(folder, kJournalFolder)) + kJournalPattern);
-    for (const std::string& f : journals) lFile.Add(f);
+    for (const TJournalPlanEntry& j : journals) lFile.Add(j.File);
 
     payrollFailures_.clear();
     RunPayrollDb();
-    const std::vector<std::string> entries = lFile.Items;
-    for (const std::string& entry : entries) {
-        SourceFile = entry;
-        const std::string name = ExtractFileName(entry);
-        if (PosText("bak", name) > 0) continue;
-        const std::string year = ReplaceText(ReplaceText(name, ".sa", "", true), "buch_", "", true);
-        if (LeadingInt(year) < kFirstJournalYear) continue;
-        TargetFile = folder + "gehalt_" + year + ".sa";
+    for (const TJournalPlanEntry& j : journals) {
+        SourceFile = j.File;
+        if (j.Target.empty()) continue;
+        TargetFile = j.Target;
         RunPayrollDb();
     }
     if (payrollFailures_.empty()) {

@@ -1,10 +1,12 @@
 // Copying one table of the connected Tessera database into the table of
 // the same name of the new database.
 #include <chrono>
+#include <optional>
 
+#include "app/core/ProductProfiles.h"
 #include "app/core/dbm1.h"
 #include "app/core/main1.h"
-#include "datautil/CopyObserver.h"
+#include "datautil/TCopyObserver.h"
 #include "datautil/DBModState.h"
 #include "datautil/TableCopy.h"
 #include "platform/CodePage.h"
@@ -16,23 +18,21 @@ namespace traxel {
 
 namespace {
 
-// The reason an index definition does not fit its table; such a table is
-// repaired and opened again.
-constexpr int kReasonIndexDoesNotFit = -28;
-
 // Counts the records of one table copy, tells the window every few hundred
 // records, and hands every notice on to the watcher that was installed
 // before (the rejected-records file).
 class TableCopyWatch : public TCopyObserver {
 public:
-    TableCopyWatch(TmainView* view, std::string table, int total)
-        : view_(view), table_(std::move(table)), total_(total), inner_(CopyObserver()) {
+    TableCopyWatch(TmainView* view, std::string table, int total, TCopyBatch* batch)
+        : view_(view), table_(std::move(table)), total_(total), batch_(batch), inner_(CopyObserver()) {
         SetCopyObserver(this);
     }
     ~TableCopyWatch() override { SetCopyObserver(inner_); }
 
     void RecordDone(int recordsDone) override {
         done_ = recordsDone;
+        // A batch that has reached its bound is committed between records.
+        if (batch_) batch_->RecordDone();
         if (view_ && recordsDone % Tmain::kCopyProgressInterval == 0) view_->CopyProgress(table_, done_, total_);
         if (inner_) inner_->RecordDone(recordsDone);
     }
@@ -50,6 +50,7 @@ private:
     TmainView* view_;
     std::string table_;
     int total_;
+    TCopyBatch* batch_;
     TCopyObserver* inner_;
     int done_ = 0;
     int rejected_ = 0;
@@ -84,7 +85,7 @@ void Tmain::CopyTable(const std::string& name, const std::string& map) {
         try {
             source.Open();
         } catch (const ETesseraError& e) {
-            if (e.ReasonCode != kReasonIndexDoesNotFit) throw;
+            if (!NeedsRepair(e.ReasonCode)) throw;
             if (!dbm_.RepairTsrTable()) {
                 report_.FailedTables.push_back({sourceDatabase_, name});
                 return;
@@ -112,8 +113,12 @@ void Tmain::CopyTable(const std::string& name, const std::string& map) {
         figures.Existing = existing;
         const auto start = std::chrono::steady_clock::now();
         {
-            TableCopyWatch watch(view_, name, source.RecordCount());
+            // A copy that ends with an error rolls its open batch back.
+            std::optional<TCopyBatch> batch;
+            if (CopyInBatches) batch.emplace(target, CopyBatchBounds);
+            TableCopyWatch watch(view_, name, source.RecordCount(), batch ? &*batch : nullptr);
             figures.Posted = CopyRecords(source, target, fullMap, 0, "");
+            if (batch) batch->Finish();
             watch.Finished();
             figures.Read = watch.Done();
             figures.Failed = watch.Rejected();

@@ -1,6 +1,6 @@
 #include "app/core/MainModels.h"
 
-#include "util/Application.h"
+#include "util/TApplication.h"
 
 namespace traxel {
 

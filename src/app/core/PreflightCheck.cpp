@@ -24,28 +24,17 @@ namespace {
 
 // --- product profiles: what each conversion routine copies ---------------
 
-enum class Routine { Orders, Time, Payroll };
-
-// The routine's table lists and field maps, from the conversion's own
-// product profiles.
-struct Profile {
-    Routine Kind;
-    std::string StandardName;
-    std::vector<const char*> Companions;  // in the source's folder, in copy order
-    std::vector<TListedTable> MainTables;  // empty: every table except "version"
-    std::vector<TListedTable> CompanionTables;
-};
-
-Profile ProfileOf(const std::string& product) {
+// The conversion's own profile of the product: routine, table lists, field
+// maps and companions.
+const TProductProfile& ProfileOf(const std::string& product) {
     const TProductProfile* p = FindProductProfile(product);
     if (!p) throw EConvertError("Unbekanntes Produkt: " + product + " (ven, kvt, rb oder sa)");
-    const Routine kind = product == "ven" ? Routine::Orders : product == "sa" ? Routine::Payroll : Routine::Time;
-    return {kind, p->StandardFile, p->Companions, p->MainTables, p->CompanionTables};
+    return *p;
 }
 
-const std::string& ScriptOf(Routine kind) {
-    if (kind == Routine::Orders) return CreaVenScript();
-    if (kind == Routine::Payroll) return CreaSAScript();
+const std::string& ScriptOf(TRoutineKind kind) {
+    if (kind == TRoutineKind::rkOrders) return CreaVenScript();
+    if (kind == TRoutineKind::rkPayroll) return CreaSAScript();
     return CreaKVTScript();
 }
 
@@ -81,18 +70,18 @@ public:
     ScratchFolder() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "traxel-check-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) throw EInOutError("Cannot create a temporary folder", errno);
-        FPath = tmpl;
+        path_ = tmpl;
     }
     ~ScratchFolder() {
         std::error_code ec;
-        std::filesystem::remove_all(FPath, ec);
+        std::filesystem::remove_all(path_, ec);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     // A fresh copy of the file in a folder of its own (copies of several
     // databases never share lock files).
     std::string Copy(const std::string& file) {
-        const std::string dir = FPath + "/" + std::to_string(++FCopies);
+        const std::string dir = path_ + "/" + std::to_string(++copies_);
         CreateDirectories(dir);
         const std::string copy = dir + "/" + ExtractFileName(file);
         CopyFileBytes(file, copy);
@@ -100,8 +89,8 @@ public:
     }
 
 private:
-    std::string FPath;
-    int FCopies = 0;
+    std::string path_;
+    int copies_ = 0;
 };
 
 // Opens one table of the copy the way the conversion would and fills in
@@ -121,7 +110,7 @@ void ExamineTable(TTsrDatabase& db, TPreflightTable& t, const std::string& passw
         try {
             table.Open();
         } catch (const ETesseraError& e) {
-            if (e.ReasonCode != -28) throw;
+            if (!NeedsRepair(e.ReasonCode)) throw;
             t.NeedsRepair = true;
             table.RepairMode = true;
             table.Open();
@@ -215,33 +204,24 @@ std::string FolderOf(const std::string& file) { return IncludeTrailingSlash(Extr
 void CheckRenamedMain(TPreflightReport& r) {
     if (!FileExists(r.Target))
         r.Problems.push_back("Fehler beim Updaten: " + r.Target + " existiert nicht und kann nicht umbenannt werden");
-    else if (FileExists(r.Target + ".~c1"))
-        r.Problems.push_back("Fehler beim Updaten: die Sicherung " + r.Target +
-                             ".~c1 existiert schon (Ordner schon konvertiert?)");
+    else if (FileExists(BackupFileName(r.Target)))
+        r.Problems.push_back("Fehler beim Updaten: die Sicherung " + BackupFileName(r.Target) +
+                             " existiert schon (Ordner schon konvertiert?)");
 }
 
 void AddJournals(TPreflightReport& r, const std::vector<TListedTable>& tables, const std::vector<std::string>& targets,
                  const std::string& password, ScratchFolder& scratch) {
-    const std::string folder = FolderOf(r.Source);
-    const std::string journalFolder = ResolveCaseInsensitive(folder + "buch");
-    std::vector<std::string> files;
-    ListFiles(files, IncludeTrailingSlash(journalFolder) + "buch_*.sa");
     std::vector<std::string> planned;
-    for (const std::string& file : files) {
+    for (const TJournalPlanEntry& entry : JournalPlan(r.Source)) {
         TPreflightJournal& j = r.Journals.emplace_back();
+        const std::string& file = entry.File;
         j.File = file;
-        const std::string name = ExtractFileName(file);
-        if (PosText("bak", name) > 0) {
-            j.Reason = "übersprungen: der Name enthält \"bak\"";
+        j.YearText = entry.YearText;
+        if (entry.Target.empty()) {
+            j.Reason = entry.SkipReason;
             continue;
         }
-        j.YearText = ReplaceText(ReplaceText(name, ".sa", "", true), "buch_", "", true);
-        const int year = LeadingInt(j.YearText);
-        if (year < 2000) {
-            j.Reason = "übersprungen: Jahr " + std::to_string(year) + " liegt vor 2000";
-            continue;
-        }
-        const std::string target = folder + "gehalt_" + j.YearText + ".sa";
+        const std::string& target = entry.Target;
         bool taken = FileExists(target);
         for (const std::string& p : planned) taken = taken || p == target;
         if (!FileFitsDatabase(std::string("TTsrDatabase"), file)) {
@@ -269,16 +249,16 @@ std::string RightAligned(const std::string& text, size_t width) {
 
 }  // namespace
 
-std::string StandardFileName(const std::string& product) { return ProfileOf(product).StandardName; }
+std::string StandardFileName(const std::string& product) { return ProfileOf(product).StandardFile; }
 
 TPreflightReport PreflightCheck(const std::string& product, const std::string& sourceFile, const std::string& target,
                                 const std::string& password) {
-    const Profile profile = ProfileOf(product);
+    const TProductProfile& profile = ProfileOf(product);
     TPreflightReport r;
     r.Product = product;
     r.Source = NormalizeSlashes(sourceFile);
     const std::string folder = FolderOf(r.Source);
-    r.Target = target.empty() ? folder + profile.StandardName : NormalizeSlashes(target);
+    r.Target = target.empty() ? folder + profile.StandardFile : NormalizeSlashes(target);
     if (!FileExists(r.Source)) {
         r.Problems.push_back("Quelldatei fehlt: " + r.Source);
         return r;
@@ -287,17 +267,18 @@ TPreflightReport PreflightCheck(const std::string& product, const std::string& s
         r.Problems.push_back("Datenbank kann nicht konvertiert werden: " + r.Source + " ist keine Tessera-Datenbank");
         return r;
     }
-    const std::vector<std::string> targets = ScriptTables(ScriptOf(profile.Kind));
+    const std::vector<std::string> targets = ScriptTables(ScriptOf(profile.Routine));
     ScratchFolder scratch;
     TPreflightDatabase main;
     main.Target = r.Target;
-    if (profile.Kind == Routine::Payroll) {
+    if (profile.Routine == TRoutineKind::rkPayroll) {
         // Only a target of the source's own name is renamed to the backup;
         // otherwise the new file is created beside the untouched source.
         main.File = r.Source;
         if (AnsiLowerCase(r.Source) == AnsiLowerCase(r.Target)) {
-            if (FileExists(r.Target + ".~c1"))
-                r.Problems.push_back("Fehler beim Updaten: " + r.Target + " (die Sicherung .~c1 existiert schon)");
+            if (FileExists(BackupFileName(r.Target)))
+                r.Problems.push_back("Fehler beim Updaten: " + r.Target + " (die Sicherung " + kBackupSuffix +
+                                     " existiert schon)");
         } else if (FileExists(r.Target)) {
             r.Problems.push_back("Fehler beim Updaten: " + r.Target + " existiert schon");
         }
@@ -316,7 +297,7 @@ TPreflightReport PreflightCheck(const std::string& product, const std::string& s
             r.Problems.push_back("Begleitdatenbank fehlt: " + d.File +
                                  " (die Konvertierung bricht dort mit einem Fehler ab)");
     }
-    if (profile.Kind == Routine::Payroll) AddJournals(r, profile.MainTables, targets, password, scratch);
+    if (profile.Routine == TRoutineKind::rkPayroll) AddJournals(r, profile.MainTables, targets, password, scratch);
     for (const TPreflightDatabase& d : r.Databases)
         if (d.Present && !d.Error.empty()) r.Problems.push_back(d.File + ": " + d.Error);
     return r;

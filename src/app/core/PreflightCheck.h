@@ -7,9 +7,11 @@
 //
 // For each database and table: the records, the target table it goes to
 // (or that there is none, so it would not be copied), the field map, and
-// whether the table would need the repair (opening it fails with reason
-// -28) or a password. For payroll sets: every yearly journal of the "buch"
-// folder with the target it would get, or why it would be skipped.
+// whether the table would need the repair (opening it fails with the reason
+// NeedsRepair names) or a password. For payroll sets: every yearly journal
+// of the journal plan with the target it would get, or why it would be
+// skipped. Routine, backup name and journal plan come from the product
+// profiles, as for the run.
 #include <cstdint>
 #include <string>
 #include <vector>

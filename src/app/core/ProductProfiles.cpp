@@ -2,6 +2,12 @@
 
 #include <iterator>
 
+#include "platform/OsFile.h"
+#include "tsr/errors/TsrReasons.h"
+#include "util/FileKinds.h"
+#include "util/TextSearch.h"
+#include "util/ValueText.h"
+
 namespace traxel {
 
 const std::vector<std::string>& ProductListRows() {
@@ -31,15 +37,44 @@ const TProductProfile* FindProductProfile(const std::string& code) {
         {"Anstellung", ""}, {"Ausweis", ""}, {"LoAusw", ""}, {"Lohnbasis", ""}, {"NBUSatz", ""},
         {"Lohnlauf", ""},   {"Kind", ""}};
     static const TProductProfile kProfiles[] = {
-        {"ven", "vendaro.ven", "vendaro.ven|vendaro.ven", 50, {"posten.pst", "kontakt.knt"}, {}, {}},
-        {"kvt", "mannzeit.kvt", "mannzeit.kvt|mannzeit.kvt", 500, {"kontakt.knt"}, kTimeTables, {{"Adresse", ""}}},
-        {"rb", "stundenbuch.rb", "stundenbuch.rb|stundenbuch.rb", 500, {"kontakt.knt"}, kTimeTables,
+        {"ven", TRoutineKind::rkOrders, "vendaro.ven", "vendaro.ven|vendaro.ven", 50, {"posten.pst", "kontakt.knt"}, {}, {}},
+        {"kvt", TRoutineKind::rkTime, "mannzeit.kvt", "mannzeit.kvt|mannzeit.kvt", 500, {"kontakt.knt"}, kTimeTables, {{"Adresse", ""}}},
+        {"rb", TRoutineKind::rkTime, "stundenbuch.rb", "stundenbuch.rb|stundenbuch.rb", 500, {"kontakt.knt"}, kTimeTables,
          {{"Adresse", ""}}},
-        {"sa", "gehalt.sa", "Gehalt.sa|gehalt.sa", 500, {}, kPayrollTables, {}},
+        {"sa", TRoutineKind::rkPayroll, "gehalt.sa", "Gehalt.sa|gehalt.sa", 500, {}, kPayrollTables, {}},
     };
     for (const TProductProfile& p : kProfiles)
         if (p.Code == code) return &p;
     return nullptr;
+}
+
+std::string BackupFileName(const std::string& database) { return database + kBackupSuffix; }
+
+bool NeedsRepair(int reasonCode) { return reasonCode == -tsr_reason::InconsistentIndex; }
+
+std::vector<TJournalPlanEntry> JournalPlan(const std::string& mainDatabase) {
+    constexpr int kFirstYear = 2000;
+    const std::string folder = IncludeTrailingSlash(ExtractFileDir(mainDatabase));
+    std::vector<std::string> files;
+    ListFiles(files, IncludeTrailingSlash(ResolveCaseInsensitive(folder + "buch")) + "buch_*.sa");
+    std::vector<TJournalPlanEntry> plan;
+    for (const std::string& file : files) {
+        TJournalPlanEntry& j = plan.emplace_back();
+        j.File = file;
+        const std::string name = ExtractFileName(file);
+        if (PosText("bak", name) > 0) {
+            j.SkipReason = "übersprungen: der Name enthält \"bak\"";
+            continue;
+        }
+        j.YearText = ReplaceText(ReplaceText(name, ".sa", "", true), "buch_", "", true);
+        const int year = LeadingInt(j.YearText);
+        if (year < kFirstYear) {
+            j.SkipReason = "übersprungen: Jahr " + std::to_string(year) + " liegt vor " + std::to_string(kFirstYear);
+            continue;
+        }
+        j.Target = folder + "gehalt_" + j.YearText + ".sa";
+    }
+    return plan;
 }
 
 }  // namespace traxel

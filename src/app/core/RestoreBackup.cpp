@@ -19,7 +19,7 @@ void Rename(const std::string& from, const std::string& to) {
 
 TRestoreResult RestoreBackup(const std::string& database) {
     TRestoreResult r;
-    r.Backup = database + kBackupSuffix;
+    r.Backup = BackupFileName(database);
     if (!FileExists(r.Backup)) {
         r.Message = "Keine Sicherung gefunden: " + r.Backup;
         return r;

@@ -6,16 +6,17 @@
 // and the new data stay on disk whatever happens.
 #include <string>
 
+#include "app/core/ProductProfiles.h"  // the backup name
+
 namespace traxel {
 
 struct TRestoreResult {
     bool Restored = false;
-    std::string Backup;     // database + ".~c1"
+    std::string Backup;     // BackupFileName(database): database + ".~c1"
     std::string MovedAside; // where the converted file went (empty when there was none)
     std::string Message;    // German text of what happened or why not
 };
 
-inline constexpr char kBackupSuffix[] = ".~c1";
 inline constexpr char kConvertedSuffix[] = ".neu";
 
 // database: the path the converted database has (the old file's original

@@ -4,15 +4,15 @@
 #include <random>
 #include <sstream>
 
-#include "app/core/SampleValues.h"
+#include "app/core/SampleValueMaker.h"
 #include "app/core/Schemas.h"
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"
-#include "tsr/build/TsrTableBuilder.h"
-#include "tsr/fs/CompoundFileBuilder.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
+#include "tsr/fs/TsrCompoundFileBuilder.h"
 #include "tsr/index/TsrIndexBuilder.h"
 #include "tsr/index/TsrIndexNames.h"
+#include "tsr/writer/TTsrTableBuilder.h"
 
 namespace traxel {
 

@@ -11,10 +11,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/ClientDataSet.h"
-#include "qdr/dataset/QdrDatabase.h"
-#include "qdr/dataset/QdrQuery.h"
-#include "qdr/dataset/QdrTable.h"
+#include "platform/TClientDataSet.h"
+#include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrQuery.h"
+#include "qdr/dataset/TQdrTable.h"
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
 

@@ -1,11 +1,11 @@
 #include "app/core/main1.h"
 
 #include "app/core/ProductProfiles.h"
-#include "app/core/WorkingCopy.h"
+#include "app/core/TWorkingCopy.h"
 #include "app/core/dbm1.h"
 #include "datautil/DBModState.h"
 #include "platform/OsFile.h"
-#include "util/Application.h"
+#include "util/TApplication.h"
 #include "util/Messages.h"
 
 namespace traxel {
@@ -87,12 +87,13 @@ void Tmain::btConvertClick() {
     SetProgress(0);
     SourceFile = lQuelle.Caption;
     TargetFile = lZiel.Caption;
-    if (ProductCode == "ven")
-        ConvertOrderDb();
-    else if (ProductCode == "kvt" || ProductCode == "rb")
-        ConvertTimeDb();
-    else if (ProductCode == "sa")
-        ConvertPayrollSet();
+    if (const TProductProfile* profile = FindProductProfile(ProductCode)) {
+        switch (profile->Routine) {
+            case TRoutineKind::rkOrders: ConvertOrderDb(); break;
+            case TRoutineKind::rkTime: ConvertTimeDb(); break;
+            case TRoutineKind::rkPayroll: ConvertPayrollSet(); break;
+        }
+    }
     report_.Ok = outcome_ == TRunOutcome::roConverted;
     SetProgress(0);
 }

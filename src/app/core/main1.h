@@ -15,6 +15,7 @@
 
 #include "app/core/ConversionReport.h"
 #include "app/core/MainModels.h"
+#include "app/core/TCopyBatch.h"
 
 namespace traxel {
 
@@ -109,6 +110,11 @@ public:
     void ConnectTesseraClick();
     void ConnectQdrClick();
     void DisconnectClick();
+
+    // How the table copy commits the records it stores: in batches within
+    // these bounds (the default), or each record on its own when off.
+    bool CopyInBatches = true;
+    TCopyBatch::TBounds CopyBatchBounds = TCopyBatch::DefaultBounds();
 
     // --- conversion routines ---
     void CopyTable(const std::string& name, const std::string& map = "");

@@ -10,10 +10,10 @@
 #include <QToolBar>
 
 #include "app/core/dbm1.h"
-#include "app/gui/AboutBox.h"
-#include "app/gui/MainForm.h"
-#include "app/gui/MainStatusBar.h"
-#include "app/gui/TablesPanel.h"
+#include "app/gui/TAboutBox.h"
+#include "app/gui/TmainForm.h"
+#include "app/gui/TMainStatusBar.h"
+#include "app/gui/TTablesPanel.h"
 #include "app/gui/WebLinks.h"
 #include "platform/Exception.h"
 #include "platform/qt/QtUiServices.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ClientDataSet.h"
+#include "platform/TClientDataSet.h"
 
 namespace traxel {
 

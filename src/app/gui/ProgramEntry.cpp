@@ -7,17 +7,17 @@
 
 #include "app/core/dbm1.h"
 #include "app/core/main1.h"
-#include "app/gui/AboutBox.h"
+#include "app/gui/TAboutBox.h"
 #ifdef TRAXEL_HAVE_ODBC
-#include "app/gui/AdoCommands.h"
+#include "app/gui/TAdoCommands.h"
 #endif
-#include "app/gui/MainForm.h"
+#include "app/gui/TmainForm.h"
 #include "app/gui/Screenshots.h"
 #include "platform/qt/QtUiServices.h"
 #include "toolkit/DBForm1.h"
 #include "toolkit/dbTool1.h"
 #include "toolkit/inputquerybox1.h"
-#include "util/Application.h"
+#include "util/TApplication.h"
 #include "util/StartUp.h"
 
 namespace traxel {

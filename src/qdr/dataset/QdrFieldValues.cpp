@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/CodePage.h"
-#include "qdr/storage/BlobManager.h"
-#include "qdr/storage/RecordImage.h"
+#include "qdr/blobs/TQdrDiskBlobManager.h"
+#include "qdr/records/QdrRecordImage.h"
 
 namespace traxel {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "platform/Variant.h"
-#include "qdr/schema/FieldDef.h"
-#include "qdr/schema/QdrVariant.h"
+#include "qdr/schema/TQdrFieldDef.h"
+#include "qdr/schema/TQdrVariant.h"
 
 namespace traxel {
 

@@ -1,7 +1,7 @@
 #include "qdr/schema/QdrTypes.h"
 
 #include "platform/CodePage.h"
-#include "qdr/errors/QdrException.h"
+#include "qdr/errors/EQdrException.h"
 
 namespace traxel {
 
@@ -107,7 +107,7 @@ TQdrStorageType StorageTypeOf(TQdrColumnType columnType) {
 
 TQdrColumnType ColumnTypeOfFieldType(TFieldType fieldType) {
     const TSQLFieldType* row = FirstRow([&](const TSQLFieldType& r) { return r.FieldType == fieldType; });
-    if (!row) throw EQdrException("Unknown DataType: '%s'", {std::to_string(int(fieldType))}, 30289);
+    if (!row) throw EQdrException(qdrerr::kFieldTypeUnknown, {std::to_string(int(fieldType))});
     return row->ColumnType;
 }
 
@@ -138,7 +138,7 @@ int32_t MemorySlotSizeOf(TQdrStorageType storageType, int32_t n) {
         case ST::stBlob: case ST::stMemo: case ST::stWideMemo: return kBlobMemorySlotSize;
         case ST::stNone: break;
     }
-    throw EQdrException("Unknown DataType: '%s'", {StorageTypeName(storageType)}, 30050);
+    throw EQdrException(qdrerr::kStorageTypeUnknown, {StorageTypeName(storageType)});
 }
 
 int32_t DiskSlotSizeOf(TQdrStorageType storageType, int32_t declaredSize) {

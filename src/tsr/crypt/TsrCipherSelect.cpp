@@ -2,8 +2,8 @@
 
 #include "platform/CodePage.h"
 #include "platform/Number.h"
-#include "tsr/crypt/TsrBlockCipherEncryption.h"
-#include "tsr/crypt/TsrFastEncryption.h"
+#include "tsr/crypt/TTsrBlockCipherEncryption.h"
+#include "tsr/crypt/TTsrFastEncryption.h"
 #include "tsr/crypt/TsrPasswordKey.h"
 
 namespace traxel {

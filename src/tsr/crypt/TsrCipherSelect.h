@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "tsr/crypt/TsrEncryption.h"
+#include "tsr/crypt/TTsrEncryption.h"
 
 namespace traxel {
 

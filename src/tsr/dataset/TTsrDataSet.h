@@ -24,11 +24,11 @@ public:
     std::vector<TConstraint> Constraints;
     std::vector<TTsrForeignKeyDef> ForeignKeyDefs;
 
-    TTsrFieldDefs& FieldDefsTsr() { return FFieldDefsTsr; }
-    const TTsrFieldDefs& FieldDefsTsr() const { return FFieldDefsTsr; }
+    TTsrFieldDefs& FieldDefsTsr() { return fieldDefsTsr_; }
+    const TTsrFieldDefs& FieldDefsTsr() const { return fieldDefsTsr_; }
 
 protected:
-    TTsrFieldDefs FFieldDefsTsr;
+    TTsrFieldDefs fieldDefsTsr_;
 };
 
 }  // namespace traxel

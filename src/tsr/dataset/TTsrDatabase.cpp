@@ -9,9 +9,9 @@
 #include "platform/OsFile.h"
 #include "tsr/dataset/TTsrTable.h"
 #include "tsr/errors/TsrReasons.h"
-#include "tsr/fs/CompoundLayout.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
 #include "tsr/fs/TfsOSFileSystem.h"
+#include "tsr/fs/TsrCompoundLayout.h"
 
 namespace traxel {
 
@@ -64,8 +64,8 @@ void EnsureControlFile(TfsFileSystem& fs, const std::string& folder, bool readOn
 
 TTsrDatabase::TTsrDatabase() {
     // The connection's name is its id in decimal.
-    FConnection = TTsrConnection::MakeNew();
-    FConnection.Name = std::to_string(FConnection.Id);
+    connection_ = TTsrConnection::MakeNew();
+    connection_.Name = std::to_string(connection_.Id);
     std::lock_guard<std::mutex> g(RegistryLock());
     Registry().push_back(this);
 }
@@ -94,14 +94,14 @@ int16_t TTsrDatabase::OpenLocation(bool readOnly, bool exclusive) {
             if (StartsWithCompoundMagic(location)) {
                 auto fs = std::make_unique<TfsCompoundFileIntf>(location, readOnly, exclusive);
                 fs->Open();
-                FFileSystem = std::move(fs);
-                FFolder = ExtractFileDir(location);
+                fileSystem_ = std::move(fs);
+                folder_ = ExtractFileDir(location);
                 DatabaseType = TTsrDatabaseType::dbtSingleFile;
                 return 0;
             }
             location = ExtractFileDir(location);
         } else if (!location.empty() && !DirectoryExists(location)) {
-            FLastError.SetLastReason(tsr_reason::FileNotFoundOrDenied, Location);
+            lastError_.SetLastReason(tsr_reason::FileNotFoundOrDenied, Location);
             return kResultDatabaseNotFound;
         }
         // An empty location is the current folder. (One character is assigned
@@ -109,15 +109,15 @@ int16_t TTsrDatabase::OpenLocation(bool readOnly, bool exclusive) {
         if (location.empty()) location.assign(1, '.');
         auto fs = std::make_unique<TfsOSFileSystem>(location);
         EnsureControlFile(*fs, location, readOnly);
-        FFileSystem = std::move(fs);
-        FFolder = location;
+        fileSystem_ = std::move(fs);
+        folder_ = location;
         DatabaseType = TTsrDatabaseType::dbtDirectory;
         return 0;
     } catch (const EInOutError&) {
-        FLastError.SetLastReason(tsr_reason::FileNotFoundOrDenied, Location);
+        lastError_.SetLastReason(tsr_reason::FileNotFoundOrDenied, Location);
         return kResultDatabaseNotFound;
     } catch (const Exception& e) {
-        FLastError.SetLastReason(tsr_reason::FileNotFoundOrDenied, Location);
+        lastError_.SetLastReason(tsr_reason::FileNotFoundOrDenied, Location);
         return kResultOpenDatabaseFailed;
     }
 }
@@ -131,7 +131,7 @@ void TTsrDatabase::Open() {
                 throw EDatabaseError("Duplicate database name: \"" + Name + "\"");
     }
     Fire(BeforeConnect);
-    FLastError.Clear();
+    lastError_.Clear();
     int16_t r = OpenLocation(ReadOnly, Exclusive);
     if (r == kResultDatabaseNotFound && !ReadOnly && !Exclusive && FileExists(NormalizeSlashes(Location))) {
         // A container we may not write to still opens for reading.
@@ -142,8 +142,8 @@ void TTsrDatabase::Open() {
         }
     }
     if (r != 0) {
-        FFileSystem.reset();
-        RaiseEngineError(FLastError, "Opening database \"" + Location + "\"", r);
+        fileSystem_.reset();
+        RaiseEngineError(lastError_, "Opening database \"" + Location + "\"", r);
     }
     Fire(AfterConnect);
 }
@@ -152,33 +152,33 @@ void TTsrDatabase::Close() {
     if (!Connected()) return;
     Fire(BeforeDisconnect);
     // Tables detach themselves while closing.
-    std::vector<TTsrTable*> open = FTables;
+    std::vector<TTsrTable*> open = tables_;
     for (TTsrTable* t : open) t->Close();
-    FTables.clear();
-    if (FUnlockThread) FUnlockThread->Stop();
-    FUnlockThread.reset();
-    FFileSystem->Close();
-    FFileSystem.reset();
+    tables_.clear();
+    if (unlockThread_) unlockThread_->Stop();
+    unlockThread_.reset();
+    fileSystem_->Close();
+    fileSystem_.reset();
     Fire(AfterDisconnect);
 }
 
 TTsrUnlockThread& TTsrDatabase::UnlockThread() {
-    if (!FUnlockThread) FUnlockThread = std::make_unique<TTsrUnlockThread>();
-    return *FUnlockThread;
+    if (!unlockThread_) unlockThread_ = std::make_unique<TTsrUnlockThread>();
+    return *unlockThread_;
 }
 
 std::string TTsrDatabase::LockBaseName(const std::string& tableName) const {
     if (DatabaseType == TTsrDatabaseType::dbtSingleFile)
         return TTsrLockFile::BaseNameForSingleFile(NormalizeSlashes(Location), tableName);
-    return TTsrLockFile::BaseNameForDirectory(FFolder, tableName);
+    return TTsrLockFile::BaseNameForDirectory(folder_, tableName);
 }
 
 void TTsrDatabase::AttachTable(TTsrTable* table) {
-    if (std::find(FTables.begin(), FTables.end(), table) == FTables.end()) FTables.push_back(table);
+    if (std::find(tables_.begin(), tables_.end(), table) == tables_.end()) tables_.push_back(table);
 }
 
 void TTsrDatabase::DetachTable(TTsrTable* table) {
-    FTables.erase(std::remove(FTables.begin(), FTables.end(), table), FTables.end());
+    tables_.erase(std::remove(tables_.begin(), tables_.end(), table), tables_.end());
 }
 
 namespace {
@@ -195,7 +195,7 @@ void TTsrDatabase::GetTableNames(std::vector<std::string>& list, bool systemTabl
     const bool connectedHere = !Connected();
     if (connectedHere) Open();
     TfsFindFileRec rec;
-    bool found = FFileSystem->FindFirst("*", 0, rec);
+    bool found = fileSystem_->FindFirst("*", 0, rec);
     // A listing cannot be longer than the folder; the bound keeps a damaged
     // directory from looping.
     for (int guard = 0; found && guard < 1000000; ++guard) {
@@ -205,9 +205,9 @@ void TTsrDatabase::GetTableNames(std::vector<std::string>& list, bool systemTabl
             else if (HasExtension(rec.Name, ".rel"))
                 list.push_back(rec.Name);
         }
-        found = FFileSystem->FindNext(rec);
+        found = fileSystem_->FindNext(rec);
     }
-    FFileSystem->FindClose(rec);
+    fileSystem_->FindClose(rec);
     if (connectedHere) Close();
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tsr/errors/TsrLastError.h"
+#include "tsr/errors/TTsrLastError.h"
 #include "tsr/fs/TfsFileSystem.h"
 #include "tsr/locks/TTsrLockFile.h"
 #include "tsr/locks/TTsrUnlockThread.h"
@@ -51,7 +51,7 @@ public:
 
     void Open();
     void Close();
-    bool Connected() const { return FFileSystem != nullptr; }
+    bool Connected() const { return fileSystem_ != nullptr; }
     void SetConnected(bool on) { on ? Open() : Close(); }
 
     // The names of the database's tables (data files without ".dat",
@@ -61,12 +61,12 @@ public:
 
     // The file system the tables live in; the folder linked BLOB names and
     // external files resolve against.
-    TfsFileSystem* FileSystem() const { return FFileSystem.get(); }
-    const std::string& Folder() const { return FFolder; }
-    TTsrLastError& LastError() { return FLastError; }
+    TfsFileSystem* FileSystem() const { return fileSystem_.get(); }
+    const std::string& Folder() const { return folder_; }
+    TTsrLastError& LastError() { return lastError_; }
 
     // Identity of this session towards the tables' lock files.
-    const TTsrConnection& Connection() const { return FConnection; }
+    const TTsrConnection& Connection() const { return connection_; }
     // Rounds of 5 ms that a table waits for a lock another connection holds.
     int TableLockWaitRounds = 4000;
     // The session's unlock thread, started by the first table that shares
@@ -81,7 +81,7 @@ public:
     void AttachTable(TTsrTable* table);
     void DetachTable(TTsrTable* table);
     // The open tables of this connection (Close closes them first).
-    int DataSetCount() const { return int(FTables.size()); }
+    int DataSetCount() const { return int(tables_.size()); }
 
     // The database of this process with the given DatabaseName, or nullptr.
     static TTsrDatabase* FindByName(const std::string& databaseName);
@@ -92,12 +92,12 @@ private:
         if (e) e(*this);
     }
 
-    std::unique_ptr<TfsFileSystem> FFileSystem;
-    std::string FFolder;
-    TTsrLastError FLastError;
-    std::vector<TTsrTable*> FTables;
-    TTsrConnection FConnection;
-    std::unique_ptr<TTsrUnlockThread> FUnlockThread;
+    std::unique_ptr<TfsFileSystem> fileSystem_;
+    std::string folder_;
+    TTsrLastError lastError_;
+    std::vector<TTsrTable*> tables_;
+    TTsrConnection connection_;
+    std::unique_ptr<TTsrUnlockThread> unlockThread_;
 };
 
 }  // namespace traxel

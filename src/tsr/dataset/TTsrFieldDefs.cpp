@@ -23,8 +23,8 @@ std::string JoinComma(const std::vector<std::string>& items) {
 }  // namespace
 
 int TTsrFieldDefs::IndexOf(const std::string& name) const {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (SameText(FItems[i].Name, name)) return int(i);
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (SameText(items_[i].Name, name)) return int(i);
     return -1;
 }
 
@@ -45,7 +45,7 @@ void FieldDefSizes(const TColumnDefinition& c, int& size, int& precision) {
 }
 
 void TTsrFieldDefs::Assign(const TTsrTableHeader& header) {
-    FItems.clear();
+    items_.clear();
     const std::string indication = header.AutoIncIndication();
     for (size_t i = 0; i < header.Columns.size(); ++i) {
         const TColumnDefinition& c = header.Columns[i];

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tsr/table/TsrTableDefinition.h"
+#include "tsr/table/TTsrTableDefinition.h"
 
 namespace traxel {
 
@@ -32,24 +32,24 @@ public:
 
 class TTsrFieldDefs {
 public:
-    TTsrFieldDef& Add() { return FItems.emplace_back(); }
-    void Clear() { FItems.clear(); }
-    int Count() const { return int(FItems.size()); }
-    TTsrFieldDef& operator[](int i) { return FItems.at(size_t(i)); }
-    const TTsrFieldDef& operator[](int i) const { return FItems.at(size_t(i)); }
-    void Delete(int i) { FItems.erase(FItems.begin() + i); }
+    TTsrFieldDef& Add() { return items_.emplace_back(); }
+    void Clear() { items_.clear(); }
+    int Count() const { return int(items_.size()); }
+    TTsrFieldDef& operator[](int i) { return items_.at(size_t(i)); }
+    const TTsrFieldDef& operator[](int i) const { return items_.at(size_t(i)); }
+    void Delete(int i) { items_.erase(items_.begin() + i); }
     // Case-insensitive lookup; -1 when absent.
     int IndexOf(const std::string& name) const;
-    auto begin() { return FItems.begin(); }
-    auto end() { return FItems.end(); }
-    auto begin() const { return FItems.begin(); }
-    auto end() const { return FItems.end(); }
+    auto begin() { return items_.begin(); }
+    auto end() { return items_.end(); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
 
     // Fills the list from an opened table's columns.
     void Assign(const TTsrTableHeader& header);
 
 private:
-    std::vector<TTsrFieldDef> FItems;
+    std::vector<TTsrFieldDef> items_;
 };
 
 // The size and precision a field definition shows for a column.

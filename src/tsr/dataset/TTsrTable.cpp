@@ -1,5 +1,6 @@
 #include "tsr/dataset/TTsrTable.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/CodePage.h"
@@ -7,9 +8,9 @@
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/errors/TsrReasons.h"
 #include "tsr/errors/TsrResultCodes.h"
-#include "tsr/index/TsrIndexFile.h"
+#include "tsr/index/TTsrIndexFile.h"
+#include "tsr/index/TTsrIndexOwner.h"
 #include "tsr/index/TsrIndexNames.h"
-#include "tsr/index/TsrIndexOwner.h"
 #include "tsr/table/TsrTableOpen.h"
 
 namespace traxel {
@@ -61,21 +62,21 @@ bool TTsrTable::Exists() {
 }
 
 void TTsrTable::Fail(TTsrDatabase& db, const std::string& context, int result) {
-    if (FFiles) FFiles->Close();
-    FFiles.reset();
+    if (files_) files_->Close();
+    files_.reset();
     RaiseEngineError(db.LastError(), context, result);
 }
 
 void TTsrTable::RaiseFromEngine(const std::string& context, const ETsrEngine& e) {
-    FOpenDb->LastError().SetFromEngine(e);
+    openDb_->LastError().SetFromEngine(e);
     // A table lock that could not be had answers -104 with its reason.
-    RaiseEngineError(FOpenDb->LastError(), context, -e.Reason);
+    RaiseEngineError(openDb_->LastError(), context, -e.Reason);
 }
 
 void TTsrTable::RegisterLockFile(TTsrDatabase& db) {
-    if (FLockUse || Exclusive || db.Exclusive) return;
+    if (lockUse_ || Exclusive || db.Exclusive) return;
     try {
-        FLockUse = std::make_unique<TTsrTableLockUse>(db, ChangeFileExt(DataFileName(), ""));
+        lockUse_ = std::make_unique<TTsrTableLockUse>(db, ChangeFileExt(DataFileName(), ""));
     } catch (const ETsrEngine& e) {
         db.LastError().SetFromEngine(e);
         Fail(db, "Opening table \"" + TableName + "\"", -e.Reason);
@@ -85,16 +86,16 @@ void TTsrTable::RegisterLockFile(TTsrDatabase& db) {
     }
     // Another connection changed the table while we had no lock: the
     // record we hold may be stale.
-    FLockUse->SetRefreshHandler([this] {
-        FLoaded = 0;
+    lockUse_->SetRefreshHandler([this] {
+        loaded_ = 0;
         ForgetLinkTargets();
     });
 }
 
 void TTsrTable::OpenLinkTargets(TTsrDatabase& db) {
-    const TTsrTableHeader& h = FFiles->Header();
+    const TTsrTableHeader& h = files_->Header();
     const std::string ownName = ChangeFileExt(DataFileName(), "");
-    FLinkTargets.assign(size_t(h.ColumnCount()), nullptr);
+    linkTargets_.assign(size_t(h.ColumnCount()), nullptr);
     std::vector<std::pair<std::string, TTsrLinkTarget*>> byName;
     for (int i = 0; i < h.ColumnCount(); ++i) {
         const TColumnDefinition& c = h.Columns[size_t(i)];
@@ -105,21 +106,21 @@ void TTsrTable::OpenLinkTargets(TTsrDatabase& db) {
             if (SameText(name, ref)) target = t;
         if (!target) {
             if (SameText(ref, ownName))
-                FLinkTargetsOwned.push_back(std::make_unique<TTsrLinkTarget>(*FFiles, FLockUse.get()));
+                linkTargetsOwned_.push_back(std::make_unique<TTsrLinkTarget>(*files_, lockUse_.get()));
             else
-                FLinkTargetsOwned.push_back(std::make_unique<TTsrLinkTarget>(db, ref, Password));
-            target = FLinkTargetsOwned.back().get();
+                linkTargetsOwned_.push_back(std::make_unique<TTsrLinkTarget>(db, ref, Password));
+            target = linkTargetsOwned_.back().get();
             byName.emplace_back(ref, target);
         }
-        FLinkTargets[size_t(i)] = target;
+        linkTargets_[size_t(i)] = target;
     }
 }
 
 void TTsrTable::ForgetLinkTargets() {
-    for (auto& t : FLinkTargetsOwned) t->Forget();
+    for (auto& t : linkTargetsOwned_) t->Forget();
 }
 
-void TTsrTable::ReleaseLockFile() { FLockUse.reset(); }
+void TTsrTable::ReleaseLockFile() { lockUse_.reset(); }
 
 void TTsrTable::OpenFiles(TTsrDatabase& db) {
     const std::string context = "Opening table \"" + TableName + "\"";
@@ -127,18 +128,18 @@ void TTsrTable::OpenFiles(TTsrDatabase& db) {
     const bool exclusive = Exclusive || db.Exclusive;
     bool retriedOutOfMemory = false;
     for (int attempt = 0;; ++attempt) {
-        FFiles = std::make_unique<TTsrTableFiles>(db.FileSystem(), DataFileName(), db.Folder());
+        files_ = std::make_unique<TTsrTableFiles>(db.FileSystem(), DataFileName(), db.Folder());
         int16_t r;
         {
             // Under the shared table lock: a restructure in another process
             // replaces the files, and a header read in the middle of it
             // would see a table that is neither the old nor the new one.
             // The password question below is asked without the lock.
-            TsrReadAccess access(FLockUse.get());
-            r = OpenTableFiles(*FFiles, readOnly, exclusive, Password, db.LastError(), RepairMode);
+            TsrReadAccess access(lockUse_.get());
+            r = OpenTableFiles(*files_, readOnly, exclusive, Password, db.LastError(), RepairMode);
         }
         if (r == 0) break;
-        FFiles.reset();
+        files_.reset();
         if (r == tsr_result::OutOfMemory && !retriedOutOfMemory) {
             // The session keeps no unused tables to close; one more try.
             retriedOutOfMemory = true;
@@ -156,17 +157,17 @@ void TTsrTable::OpenFiles(TTsrDatabase& db) {
         }
         Fail(db, context, r);
     }
-    FOpenedReadOnly = readOnly;
+    openedReadOnly_ = readOnly;
 }
 
 void TTsrTable::CheckIndexes(TTsrDatabase& db) {
-    const TTsrTableHeader& h = FFiles->Header();
+    const TTsrTableHeader& h = files_->Header();
     const std::string tableName = ChangeFileExt(DataFileName(), "");
     const std::string displayIndex = DisplayIndexName(tableName, h.TableLevel);
-    TTsrTableFilesIndexOwner owner(db.FileSystem(), *FFiles);
+    TTsrTableFilesIndexOwner owner(db.FileSystem(), *files_);
     for (const std::string& name : h.Indexes) {
         TTsrIndexFile index;
-        index.Attach(&owner, tableName, name, h.TableLevel, FOpenedReadOnly);
+        index.Attach(&owner, tableName, name, h.TableLevel, openedReadOnly_);
         index.SetKind(IndexKindOf(name, h.TableLevel));
         index.SetLastError(&db.LastError());
         int r = index.OpenForUse();
@@ -180,12 +181,12 @@ void TTsrTable::CheckIndexes(TTsrDatabase& db) {
 }
 
 void TTsrTable::FillDefinitions() {
-    const TTsrTableHeader& h = FFiles->Header();
-    FFieldDefsTsr.Assign(h);
+    const TTsrTableHeader& h = files_->Header();
+    fieldDefsTsr_.Assign(h);
     FieldDefs().Clear();
     for (int i = 0; i < h.ColumnCount(); ++i) {
         const TColumnDefinition& c = h.Columns[size_t(i)];
-        const TTsrFieldDef& t = FFieldDefsTsr[i];
+        const TTsrFieldDef& t = fieldDefsTsr_[i];
         TFieldDef& d = FieldDefs().Add(c.Name, FieldTypeOfCode(c.TypeCode), t.Size, t.Required);
         d.Precision = t.Precision;
         d.ReadOnly = c.TypeCode == tsrcode::AutoInc;
@@ -210,7 +211,7 @@ void TTsrTable::InternalOpen() {
     TTsrDatabase& db = ResolveDatabase();
     if (!db.Connected()) db.Open();
     db.LastError().Clear();
-    FOpenDb = &db;
+    openDb_ = &db;
     try {
         // Registered before anything of the table is read, so a restructure
         // in another process either waits for this connection or has ended
@@ -218,7 +219,7 @@ void TTsrTable::InternalOpen() {
         RegisterLockFile(db);
         try {
             OpenFiles(db);
-            TsrReadAccess access(FLockUse.get());
+            TsrReadAccess access(lockUse_.get());
             CheckIndexes(db);
         } catch (const ETsrEngine& e) {
             // The read access has ended here; the lock could not be had.
@@ -226,93 +227,93 @@ void TTsrTable::InternalOpen() {
             Fail(db, "Opening table \"" + TableName + "\"", -e.Reason);
         }
     } catch (...) {
-        if (!FKeepLockUse) ReleaseLockFile();
-        FOpenDb = nullptr;
+        if (!keepLockUse_) ReleaseLockFile();
+        openDb_ = nullptr;
         throw;
     }
     FillDefinitions();
-    FPlainColumn.clear();
-    for (const TColumnDefinition& c : FFiles->Header().Columns)
-        FPlainColumn.push_back(!IsMemoOrBlob(c.TypeCode) && c.TypeCode != tsrcode::Enum && c.TypeCode != tsrcode::Link);
+    plainColumn_.clear();
+    for (const TColumnDefinition& c : files_->Header().Columns)
+        plainColumn_.push_back(!IsMemoOrBlob(c.TypeCode) && c.TypeCode != tsrcode::Enum && c.TypeCode != tsrcode::Link);
     OpenLinkTargets(db);
     db.AttachTable(this);
-    FCursor = 0;
-    FLoaded = 0;
+    cursor_ = 0;
+    loaded_ = 0;
 }
 
 void TTsrTable::InternalClose() {
     // Link targets may read through this table's files and lock.
-    FLinkTargets.clear();
-    FLinkTargetsOwned.clear();
+    linkTargets_.clear();
+    linkTargetsOwned_.clear();
     // The table leaves its lock file and its database even when closing
     // its files fails: a database that still listed it would close it again
     // after it is gone.
     std::exception_ptr closeFailure;
     try {
-        if (FFiles) FFiles->Close();
+        if (files_) files_->Close();
     } catch (...) {
         closeFailure = std::current_exception();
     }
-    FFiles.reset();
-    if (!FKeepLockUse) ReleaseLockFile();
-    if (FOpenDb) FOpenDb->DetachTable(this);
-    FOpenDb = nullptr;
-    FLoaded = 0;
-    FRecord.clear();
+    files_.reset();
+    if (!keepLockUse_) ReleaseLockFile();
+    if (openDb_) openDb_->DetachTable(this);
+    openDb_ = nullptr;
+    loaded_ = 0;
+    record_.clear();
     if (closeFailure) std::rethrow_exception(closeFailure);
 }
 
-void TTsrTable::InternalLast() { FCursor = FFiles ? FFiles->Header().RecordCount + 1 : 0; }
+void TTsrTable::InternalLast() { cursor_ = files_ ? files_->Header().RecordCount + 1 : 0; }
 
-int TTsrTable::InternalRecordCount() { return FFiles ? FFiles->Header().RecordCount : 0; }
+int TTsrTable::InternalRecordCount() { return files_ ? files_->Header().RecordCount : 0; }
 
 void TTsrTable::FailBelowEngine(const std::string& context, const Exception& e) {
     // A failure below the engine (a file that cannot be read, a value that
     // does not convert) is reported like the engine's read error.
-    FOpenDb->LastError().SetLastReason(tsr_reason::ReadFileError, e.Message());
-    RaiseEngineError(FOpenDb->LastError(), context, -tsr_reason::ReadFileError);
+    openDb_->LastError().SetLastReason(tsr_reason::ReadFileError, e.Message());
+    RaiseEngineError(openDb_->LastError(), context, -tsr_reason::ReadFileError);
 }
 
 bool TTsrTable::LoadRecord(int32_t n) {
     try {
-        TsrReadAccess access(FLockUse.get());
-        if (FLoaded == n) return true;
-        FFiles->ReadRecord(n, FRecord);
+        TsrReadAccess access(lockUse_.get());
+        if (loaded_ == n) return true;
+        files_->ReadRecord(n, record_);
     } catch (const ETsrEngine& e) {
         RaiseFromEngine("Reading Data", e);
     } catch (const Exception& e) {
         FailBelowEngine("Reading Data", e);
     }
-    FLoaded = n;
+    loaded_ = n;
     return true;
 }
 
 bool TTsrTable::InternalGetRecord(TGetMode mode) {
     const int32_t count = InternalRecordCount();
-    int32_t n = FCursor;
+    int32_t n = cursor_;
     if (mode == TGetMode::gmNext) ++n;
     if (mode == TGetMode::gmPrior) --n;
     if (n < 1) {
-        FCursor = 0;
+        cursor_ = 0;
         return false;
     }
     if (n > count) {
-        FCursor = count + 1;
+        cursor_ = count + 1;
         return false;
     }
-    FCursor = n;
+    cursor_ = n;
     return LoadRecord(n);
 }
 
 bool TTsrTable::GetFieldData(int index, Variant& value) {
-    if (FCursor < 1 || FLoaded != FCursor) return false;
+    if (cursor_ < 1 || loaded_ != cursor_) return false;
     // Memo and BLOB data of a record are read once: the dataset keeps every
     // value it asked for until the record changes.
-    const TColumnDefinition& c = FFiles->Header().Columns.at(size_t(index));
+    const TColumnDefinition& c = files_->Header().Columns.at(size_t(index));
     try {
         // Memo and BLOB data come from their own files, read under the lock.
-        TsrReadAccess access(IsMemoOrBlob(c.TypeCode) ? FLockUse.get() : nullptr);
-        value = FFiles->FieldValue(index, FRecord);
+        TsrReadAccess access(IsMemoOrBlob(c.TypeCode) ? lockUse_.get() : nullptr);
+        value = files_->FieldValue(index, record_);
     } catch (const ETsrEngine& e) {
         const char* context = c.TypeCode == tsrcode::Memo ? "Reading memo"
                               : IsMemoOrBlob(c.TypeCode)  ? "Reading blob"
@@ -324,7 +325,7 @@ bool TTsrTable::GetFieldData(int index, Variant& value) {
     if (c.TypeCode == tsrcode::Link && !value.IsClear()) {
         // The referenced record's display text. An id of 0 or less is no link.
         const int64_t id = value.AsInt64();
-        TTsrLinkTarget* target = size_t(index) < FLinkTargets.size() ? FLinkTargets[size_t(index)] : nullptr;
+        TTsrLinkTarget* target = size_t(index) < linkTargets_.size() ? linkTargets_[size_t(index)] : nullptr;
         if (id <= 0)
             value = Variant::Null();
         else
@@ -334,18 +335,34 @@ bool TTsrTable::GetFieldData(int index, Variant& value) {
 }
 
 bool TTsrTable::GetFieldDataInPlace(int index, Variant& value) {
-    if (FCursor < 1 || FLoaded != FCursor) return false;
-    if (!FPlainColumn.at(size_t(index))) return TTsrDataSet::GetFieldDataInPlace(index, value);
-    FFiles->Data().DecodeValueInto(index, FRecord.data(), FValue);
-    FValue.StoreInto(value);
+    if (cursor_ < 1 || loaded_ != cursor_) return false;
+    if (!plainColumn_.at(size_t(index))) return TTsrDataSet::GetFieldDataInPlace(index, value);
+    files_->Data().DecodeValueInto(index, record_.data(), value_);
+    value_.StoreInto(value);
     return !value.IsClear();
+}
+
+void TTsrTable::LoadRecordValues(Variant* values, uint8_t* loaded, int count) {
+    if (cursor_ < 1 || loaded_ != cursor_) return;
+    // Every plain column of the record in one pass, decoded into the value
+    // the dataset keeps (a text into the storage of the text before it),
+    // instead of one engine call per value asked for.
+    const TTsrDataFile1& data = files_->Data();
+    const uint8_t* record = record_.data();
+    const int columns = std::min(count, int(plainColumn_.size()));
+    for (int i = 0; i < columns; ++i) {
+        if (loaded[i] || !plainColumn_[size_t(i)]) continue;
+        data.DecodeValueInto(i, record, value_);
+        value_.StoreInto(values[i]);
+        loaded[i] = 1;
+    }
 }
 
 void TTsrTable::InternalPost() { throw EDatabaseError("Table \"" + TableName + "\" is opened for reading only"); }
 
 void TTsrTable::InternalDelete() { throw EDatabaseError("Table \"" + TableName + "\" is opened for reading only"); }
 
-std::string TTsrTable::InternalGetBookmark() { return FCursor >= 1 ? std::to_string(FCursor) : std::string(); }
+std::string TTsrTable::InternalGetBookmark() { return cursor_ >= 1 ? std::to_string(cursor_) : std::string(); }
 
 bool TTsrTable::InternalGotoBookmark(const std::string& bookmark) {
     int32_t n = 0;
@@ -354,15 +371,15 @@ bool TTsrTable::InternalGotoBookmark(const std::string& bookmark) {
         n = n * 10 + (ch - '0');
     }
     if (n < 1 || n > InternalRecordCount()) return false;
-    FCursor = n;
+    cursor_ = n;
     return LoadRecord(n);
 }
 
-int TTsrTable::RecNo() { return Active() && FCursor >= 1 && FCursor <= InternalRecordCount() ? FCursor : -1; }
+int TTsrTable::RecNo() { return Active() && cursor_ >= 1 && cursor_ <= InternalRecordCount() ? cursor_ : -1; }
 
 bool TTsrTable::InternalGotoRecNo(int recNo) {
     if (recNo < 1 || recNo > InternalRecordCount()) return false;
-    FCursor = recNo;
+    cursor_ = recNo;
     return LoadRecord(recNo);
 }
 

@@ -10,10 +10,10 @@
 
 #include "tsr/dataset/TTsrDataSet.h"
 #include "tsr/dataset/TTsrDatabase.h"
-#include "tsr/dataset/TsrLinkTexts.h"
-#include "tsr/dataset/TsrTableLockUse.h"
-#include "tsr/table/RestructureTable.h"
-#include "tsr/table/TsrTableFiles.h"
+#include "tsr/dataset/TTsrLinkTarget.h"
+#include "tsr/dataset/TTsrTableLockUse.h"
+#include "tsr/restructure/TsrRestructureTable.h"
+#include "tsr/table/TTsrTableFiles.h"
 
 namespace traxel {
 
@@ -48,7 +48,7 @@ public:
     bool CanModify() const override { return false; }
 
     // The open table's files (nullptr while closed).
-    TTsrTableFiles* Files() { return FFiles.get(); }
+    TTsrTableFiles* Files() { return files_.get(); }
     // The data file name of the table ("Kunden.dat").
     std::string DataFileName() const;
     TTsrDatabase& ResolveDatabase();
@@ -56,11 +56,12 @@ public:
 protected:
     void InternalOpen() override;
     void InternalClose() override;
-    void InternalFirst() override { FCursor = 0; }
+    void InternalFirst() override { cursor_ = 0; }
     void InternalLast() override;
     bool InternalGetRecord(TGetMode mode) override;
     bool GetFieldData(int index, Variant& value) override;
     bool GetFieldDataInPlace(int index, Variant& value) override;
+    void LoadRecordValues(Variant* values, uint8_t* loaded, int count) override;
     void InternalPost() override;
     void InternalDelete() override;
     std::string InternalGetBookmark() override;
@@ -85,24 +86,24 @@ private:
     [[noreturn]] void FailBelowEngine(const std::string& context, const Exception& e);
     [[noreturn]] void Fail(TTsrDatabase& db, const std::string& context, int result);
 
-    std::unique_ptr<TTsrTableFiles> FFiles;
+    std::unique_ptr<TTsrTableFiles> files_;
     // The table's share in its lock file (none in exclusive use); kept
     // through the close and reopen of a restructure.
-    std::unique_ptr<TTsrTableLockUse> FLockUse;
-    bool FKeepLockUse = false;
+    std::unique_ptr<TTsrTableLockUse> lockUse_;
+    bool keepLockUse_ = false;
     // The referenced table of every link column (nullptr for other columns);
     // columns naming the same table share one target.
-    std::vector<std::unique_ptr<TTsrLinkTarget>> FLinkTargetsOwned;
-    std::vector<TTsrLinkTarget*> FLinkTargets;
-    TTsrDatabase* FOpenDb = nullptr;
-    bool FOpenedReadOnly = false;
-    int32_t FCursor = 0;  // 1-based record number; 0 before the first, count + 1 after the last
-    int32_t FLoaded = 0;  // record number whose bytes FRecord holds
-    std::vector<uint8_t> FRecord;
-    TTsrValue FValue;  // a plain column's value on its way into the dataset's buffer
+    std::vector<std::unique_ptr<TTsrLinkTarget>> linkTargetsOwned_;
+    std::vector<TTsrLinkTarget*> linkTargets_;
+    TTsrDatabase* openDb_ = nullptr;
+    bool openedReadOnly_ = false;
+    int32_t cursor_ = 0;  // 1-based record number; 0 before the first, count + 1 after the last
+    int32_t loaded_ = 0;  // record number whose bytes record_ holds
+    std::vector<uint8_t> record_;
+    TTsrValue value_;  // a plain column's value on its way into the dataset's buffer
     // Per column: its value is the decoded slot itself (not a memo, BLOB,
     // enumeration or link, which GetFieldData resolves).
-    std::vector<bool> FPlainColumn;
+    std::vector<bool> plainColumn_;
 };
 
 }  // namespace traxel

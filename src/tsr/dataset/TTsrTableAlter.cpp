@@ -5,7 +5,7 @@
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/errors/TsrReasons.h"
 #include "tsr/errors/TsrResultCodes.h"
-#include "tsr/table/RestructureTable.h"
+#include "tsr/restructure/TsrRestructureTable.h"
 
 namespace traxel {
 
@@ -81,7 +81,7 @@ void TTsrTable::AlterTable() {
     request.TableLevel = TableLevel;
     request.LangDriver = LangDriver;
     request.Capacity = Capacity;
-    for (const TTsrFieldDef& d : FFieldDefsTsr) {
+    for (const TTsrFieldDef& d : fieldDefsTsr_) {
         request.Fields.push_back(FieldOf(d));
         CheckField(request.Fields.back());
     }
@@ -90,9 +90,9 @@ void TTsrTable::AlterTable() {
     request.Constraints = Constraints;
     request.ForeignKeys = ForeignKeyDefs;
 
-    TTsrDatabase& db = *FOpenDb;
+    TTsrDatabase& db = *openDb_;
     const std::string context = "Altering table " + TableName;
-    if (FOpenedReadOnly) {
+    if (openedReadOnly_) {
         db.LastError().SetLastReason(tsr_reason::NoRestructureRight, TableName);
         RaiseEngineError(db.LastError(), context, -tsr_reason::NoRestructureRight);
     }
@@ -102,17 +102,17 @@ void TTsrTable::AlterTable() {
             OnProgress(*this, total > 0 ? int(int64_t(done) * 100 / total) : 100);
             return true;
         };
-    if (FLockUse) {
+    if (lockUse_) {
         // The table's files are replaced: nobody else may have it open.
         try {
-            FLockUse->BeginSoleUse();
+            lockUse_->BeginSoleUse();
         } catch (const ETsrEngine& e) {
             RaiseFromEngine(context, e);
         }
     }
     // The registration in the lock file stays through the close and the
     // reopen, so no other connection slips in between.
-    FKeepLockUse = true;
+    keepLockUse_ = true;
     try {
         RestructureAndReopen(db, request, progress);
     } catch (...) {
@@ -123,10 +123,10 @@ void TTsrTable::AlterTable() {
 }
 
 void TTsrTable::EndRestructureLock() {
-    FKeepLockUse = false;
-    if (!FLockUse) return;
+    keepLockUse_ = false;
+    if (!lockUse_) return;
     try {
-        FLockUse->EndSoleUse();
+        lockUse_->EndSoleUse();
     } catch (const Exception&) {
         // Unregistering frees the lock all the same.
     }

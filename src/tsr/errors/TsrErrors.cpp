@@ -4,6 +4,10 @@
 
 namespace traxel {
 
+void RaiseCompoundDamage(const std::string& fileName, const std::string& detail) {
+    throw EfsCompoundFileError("Compound file \"" + fileName + "\" is damaged: " + detail + ".");
+}
+
 ETsrEngine::ETsrEngine(int16_t reason, const std::string& name)
     : Exception(ReasonText(reason, name)), Reason(reason), Name(name) {}
 

@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "platform/ByteIO.h"
-#include "tsr/fs/CompoundErrors.h"
+#include "tsr/errors/TsrErrors.h"
 
 namespace traxel {
 

@@ -24,9 +24,9 @@
 
 #include "platform/CriticalSection.h"
 #include "platform/OsFile.h"
-#include "tsr/fs/CompoundLayout.h"
 #include "tsr/fs/TfsFileSystem.h"
 #include "tsr/fs/TfsVirtualFile.h"
+#include "tsr/fs/TsrCompoundLayout.h"
 
 namespace traxel {
 

@@ -1,7 +1,7 @@
 #include "tsr/fs/TfsFileSystem.h"
 
 #include "platform/CodePage.h"
-#include "tsr/fs/SliceBySlice.h"
+#include "tsr/fs/TsrSliceBySlice.h"
 
 namespace traxel {
 

@@ -6,9 +6,9 @@
 #include "platform/ByteIO.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
-#include "tsr/fs/CompoundErrors.h"
-#include "tsr/fs/SliceBySlice.h"
+#include "tsr/errors/TsrErrors.h"
 #include "tsr/fs/TfsCompoundFileImpl.h"
+#include "tsr/fs/TsrSliceBySlice.h"
 
 namespace traxel {
 

@@ -12,7 +12,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/OsFile.h"
-#include "tsr/fs/CompoundLayout.h"
+#include "tsr/fs/TsrCompoundLayout.h"
 
 namespace traxel {
 

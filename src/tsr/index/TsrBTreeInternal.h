@@ -3,9 +3,8 @@
 // operation early, the site slots and the guard that turns failures into a
 // status.
 #include "platform/Exception.h"
-#include "tsr/index/TsrBTree.h"
-#include "tsr/index/TsrIndexErrors.h"
-#include "tsr/pages/PageManagerErrors.h"
+#include "tsr/errors/TsrErrors.h"
+#include "tsr/index/TTsrBTree.h"
 
 namespace traxel::btree_detail {
 
@@ -27,15 +26,15 @@ namespace traxel {
 // 2, a StatusStop its own status; anything else propagates.
 template <typename F>
 int TTsrBTree::Guard(F&& body) {
-    FStatus = tsr_btree_status::Ok;
+    status_ = tsr_btree_status::Ok;
     try {
         return body();
     } catch (const btree_detail::StatusStop& e) {
-        FStatus = e.Status;
+        status_ = e.Status;
     } catch (const ETsrIndexCorrupt&) {
-        FStatus = tsr_btree_status::ReadFailed;
+        status_ = tsr_btree_status::ReadFailed;
     } catch (const ETsrPageManager&) {
-        FStatus = tsr_btree_status::ReadFailed;
+        status_ = tsr_btree_status::ReadFailed;
     }
     return 2;
 }

@@ -3,7 +3,7 @@
 #include "platform/OsFile.h"
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/errors/TsrReasons.h"
-#include "tsr/index/TsrIndexFile.h"
+#include "tsr/index/TTsrIndexFile.h"
 #include "tsr/index/TsrSystemIndexes.h"
 
 namespace traxel {

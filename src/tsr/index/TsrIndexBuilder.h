@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "tsr/index/TsrIndexDescription.h"
-#include "tsr/table/TsrTableFiles.h"
+#include "tsr/index/TTsrIndexDescription.h"
+#include "tsr/table/TTsrTableFiles.h"
 
 namespace traxel {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tsr/index/TsrIndexDescription.h"
-#include "tsr/index/TsrIndexOwner.h"
+#include "tsr/index/TTsrIndexDescription.h"
+#include "tsr/index/TTsrIndexOwner.h"
 
 namespace traxel {
 

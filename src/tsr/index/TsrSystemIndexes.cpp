@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/CodePage.h"
+#include "platform/TextTrim.h"
 #include "tsr/index/TsrIndexNames.h"
 
 namespace traxel {
@@ -18,13 +19,6 @@ int FindColumn(const TTsrTableHeader& table, const std::string& name) {
     for (int i = 0; i < table.ColumnCount(); ++i)
         if (SameText(table.Columns[size_t(i)].Name, name)) return i;
     return -1;
-}
-
-std::string Trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return s.substr(a, b - a);
 }
 
 void Finish(TTsrIndexDescription& d) { d.KeySize = uint16_t(d.ComputedKeySize()); }
@@ -84,7 +78,7 @@ bool DescriptionForColumns(const TTsrTableHeader& table, const std::string& colu
     d.Unique = unique;
     std::string item;
     auto flush = [&]() {
-        std::string name = Trim(item);
+        std::string name = TrimCWhiteSpace(item);
         item.clear();
         if (name.empty()) return true;
         int i = FindColumn(table, name);

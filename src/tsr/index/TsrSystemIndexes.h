@@ -6,7 +6,7 @@
 // columns, unique).
 #include <string>
 
-#include "tsr/index/TsrIndexDescription.h"
+#include "tsr/index/TTsrIndexDescription.h"
 
 namespace traxel {
 

@@ -12,7 +12,7 @@
 #include "platform/CodePage.h"
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/errors/TsrReasons.h"
-#include "tsr/locks/LockFileLayout.h"
+#include "tsr/locks/TsrLockFileLayout.h"
 
 namespace traxel {
 

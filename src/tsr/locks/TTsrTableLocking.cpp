@@ -14,14 +14,20 @@ constexpr int kPauseAfterImmediateMs = 5;
 constexpr int kTryEnterAttempts = 3;
 constexpr int kTryEnterPauseMs = 5;
 
-bool ChanceOfImmediateUnlock() {
-    thread_local std::minstd_rand rng{std::random_device{}()};
-    return rng() % kImmediateUnlockOdds == 0;
-}
 }  // namespace
 
 TTsrTableLocking::TTsrTableLocking(TTsrLockFile& lockFile, std::string tableName)
-    : lockFile_(lockFile), tableName_(std::move(tableName)) {}
+    : lockFile_(lockFile), tableName_(std::move(tableName)) {
+    DrawAccessesUntilImmediateUnlock();
+}
+
+void TTsrTableLocking::DrawAccessesUntilImmediateUnlock() {
+    // The number of failures before the first success of a one-in-3000
+    // chance per access: the same lowering as a draw at every end of access.
+    thread_local std::minstd_rand rng{std::random_device{}()};
+    std::geometric_distribution<uint64_t> failures(1.0 / kImmediateUnlockOdds);
+    untilImmediateUnlock_ = failures(rng);
+}
 
 TTsrTableLocking::~TTsrTableLocking() = default;
 
@@ -68,8 +74,16 @@ void TTsrTableLocking::EndWrite() {
 }
 
 void TTsrTableLocking::EndAccess() {
-    lastAccess_ = Clock::now();
-    const bool now = readDepth_ == 0 && writeDepth_ == 0 && ChanceOfImmediateUnlock();
+    ++accesses_;
+    bool now = false;
+    if (readDepth_ == 0 && writeDepth_ == 0) {
+        if (untilImmediateUnlock_ == 0) {
+            now = true;
+            DrawAccessesUntilImmediateUnlock();
+        } else {
+            --untilImmediateUnlock_;
+        }
+    }
     bool othersWait = false;
     try {
         if (now) {
@@ -102,8 +116,13 @@ bool TTsrTableLocking::LowerIfIdle(Clock::time_point now) {
         if (cs_.TryEnter()) {
             bool lowered = false;
             try {
-                if (lockFile_.HeldKind() != TTsrLockFile::LockNone && now - lastAccess_ >= kIdleBeforeUnlock &&
-                    readDepth_ == 0 && writeDepth_ == 0) {
+                // The last access came no later than the round that saw the
+                // count where it is now.
+                if (accesses_ != accessesSeen_) {
+                    accessesSeen_ = accesses_;
+                    seenAt_ = now;
+                } else if (lockFile_.HeldKind() != TTsrLockFile::LockNone && now - seenAt_ >= kIdleBeforeUnlock &&
+                           readDepth_ == 0 && writeDepth_ == 0) {
                     Lower();
                     lowered = true;
                 }

@@ -7,6 +7,12 @@
 // what is still needed by the session's unlock thread once the table has
 // been idle for 50 ms, and, in one of 3000 ends of access chosen at random,
 // at once (so that a table in constant use still lets others in).
+//
+// An access costs no clock read and no random draw: accesses are counted,
+// and the unlock thread takes the table for idle when the count has not
+// moved since a round at least 50 ms ago; the number of accesses until the
+// next immediate lowering is drawn once per lowering, from the distribution
+// that a one-in-3000 chance at every end of access gives.
 #include <chrono>
 #include <functional>
 #include <string>
@@ -37,8 +43,9 @@ public:
 
     // Lowers the lock to what running accesses still need.
     void Lower();
-    // Used by the unlock thread: lowers when the table holds a lock and has
-    // not been accessed since `idle`; tries the table's section up to three
+    // Used by the unlock thread at every round: lowers when the table holds
+    // a lock and no access has ended since a round at least 50 ms before
+    // `now`; tries the table's section up to three
     // times, 5 ms apart, without waiting for it. True when it lowered.
     bool LowerIfIdle(Clock::time_point now);
     // Gives the lock up entirely (closing the table).
@@ -50,13 +57,19 @@ public:
 private:
     void Acquire(int wanted);
     void EndAccess();
+    void DrawAccessesUntilImmediateUnlock();
 
     TTsrLockFile& lockFile_;
     std::string tableName_;
     TCriticalSection cs_;
     int readDepth_ = 0;
     int writeDepth_ = 0;
-    Clock::time_point lastAccess_{};
+    // Ends of access so far, and the count and time at which the unlock
+    // thread last saw it move.
+    uint64_t accesses_ = 0;
+    uint64_t accessesSeen_ = 0;
+    Clock::time_point seenAt_{};
+    uint64_t untilImmediateUnlock_ = 0;
     std::function<void()> flush_;
     std::function<void()> refresh_;
 };

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/CriticalSection.h"
+#include "tsr/errors/TsrErrors.h"
 #include "tsr/fs/TfsFileSystem.h"
-#include "tsr/pages/PageManagerErrors.h"
 
 namespace traxel {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "tsr/table/TsrByteSource.h"
-#include "tsr/table/TsrTableDefinition.h"
+#include "tsr/table/TTsrByteSource.h"
+#include "tsr/table/TTsrTableDefinition.h"
 
 namespace traxel {
 

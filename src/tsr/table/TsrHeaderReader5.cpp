@@ -1,9 +1,10 @@
 // The level-5 header: fixed fields, the index list, and the enciphered
 // definition block that starts with the password check string.
+#include "platform/TextLines.h"
 #include "tsr/crypt/TsrCheckString.h"
 #include "tsr/crypt/TsrCipherSelect.h"
 #include "tsr/crypt/TsrPasswordKey.h"
-#include "tsr/table/TsrHeaderCursor.h"
+#include "tsr/table/TTsrHeaderCursor.h"
 #include "tsr/table/TsrHeaderReader.h"
 #include "tsr/table/TsrNames.h"
 
@@ -18,22 +19,6 @@ std::u16string ReadUnits(ByteReader& r, size_t n) {
 }
 
 std::string WText(ByteReader& r) { return Utf16ToUtf8(ReadUnits(r, r.U16())); }
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char ch : text) {
-        if (ch == '\r') continue;
-        if (ch == '\n') {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += ch;
-        }
-    }
-    if (!cur.empty()) out.push_back(cur);
-    return out;
-}
 
 // "A","B" or A,B: the AutoInc indication's column names.
 std::vector<std::string> SplitNames(const std::string& text) {
@@ -73,10 +58,15 @@ TColumnDefinition ReadColumn(ByteReader& r) {
         case tsrcode::Relation: c.RefTable = WText(r); break;
         case tsrcode::Float:
         case tsrcode::Time: c.Precision = r.U8(); break;
-        case tsrcode::Enum:
-            c.EnumValues = SplitLines(WText(r));
+        case tsrcode::Enum: {
+            // A carriage return anywhere in the list is dropped, not only
+            // before a line end.
+            std::string values = WText(r);
+            std::erase(values, '\r');
+            c.EnumValues = SplitLines(values);
             c.Precision = uint16_t(c.EnumValues.size());
             break;
+        }
         default: break;
     }
     return c;

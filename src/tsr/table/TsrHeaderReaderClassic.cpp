@@ -5,8 +5,8 @@
 #include "tsr/crypt/TsrCheckString.h"
 #include "tsr/crypt/TsrCipherSelect.h"
 #include "tsr/crypt/TsrPasswordKey.h"
+#include "tsr/table/TTsrHeaderCursor.h"
 #include "tsr/table/TsrDateCodec.h"
-#include "tsr/table/TsrHeaderCursor.h"
 #include "tsr/table/TsrHeaderReader.h"
 #include "tsr/table/TsrNames.h"
 

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "platform/ByteIO.h"
-#include "tsr/table/TsrTableDefinition.h"
+#include "tsr/table/TTsrTableDefinition.h"
 
 namespace traxel {
 

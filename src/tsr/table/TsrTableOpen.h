@@ -5,8 +5,8 @@
 // failure its negated reason (an inconsistent index -28, and so on).
 #include <string>
 
-#include "tsr/errors/TsrLastError.h"
-#include "tsr/table/TsrTableFiles.h"
+#include "tsr/errors/TTsrLastError.h"
+#include "tsr/table/TTsrTableFiles.h"
 
 namespace traxel {
 

@@ -5,8 +5,8 @@
 
 #include "platform/ByteIO.h"
 #include "platform/CodePage.h"
+#include "tsr/table/TTsrRecordDecoder.h"
 #include "tsr/table/TsrDateCodec.h"
-#include "tsr/table/TsrRecordDecoder.h"
 
 namespace traxel {
 

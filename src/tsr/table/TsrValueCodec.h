@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/Variant.h"
-#include "tsr/table/TsrTableDefinition.h"
+#include "tsr/table/TTsrTableDefinition.h"
 
 namespace traxel {
 

@@ -1,0 +1,10 @@
+#include "platform/TFormatSettings.h"
+
+namespace traxel {
+
+TFormatSettings& FormatSettings() {
+    static TFormatSettings settings;
+    return settings;
+}
+
+}  // namespace traxel

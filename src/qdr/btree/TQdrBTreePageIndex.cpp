@@ -1,0 +1,117 @@
+#include "qdr/btree/TQdrBTreePageIndex.h"
+
+#include "qdr/errors/EQdrException.h"
+
+namespace traxel {
+
+namespace {
+
+struct PageEntry {
+    uint8_t Key[TQdrPageKeyRef::kKeySize];
+    uint8_t Value[TQdrPageKeyRef::kValueSize];
+    explicit PageEntry(int32_t pageNo, uint16_t value = 0) {
+        le::put32(Key, uint32_t(pageNo));
+        le::put16(Value, value);
+    }
+    TQdrSearchKey Search() const { return {Key, Value, nullptr}; }
+};
+
+}  // namespace
+
+TQdrBTreePageIndex::TQdrBTreePageIndex(TQdrPageManager& pageManager, int32_t root)
+    : tree_(pageManager, keys_, root) {}
+
+bool TQdrBTreePageIndex::Find(int32_t session, int32_t pageNo, TQdrKeyPath& path, TQdrSearchMode mode) const {
+    PageEntry e(pageNo);
+    return tree_.Find(session, e.Search(), mode, path);
+}
+
+int32_t TQdrBTreePageIndex::GetPageNo(int32_t session, const TQdrKeyPath& path) const {
+    return le::getI32(tree_.ReadEntry(session, path).data());
+}
+
+uint16_t TQdrBTreePageIndex::GetValue(int32_t session, const TQdrKeyPath& path) const {
+    return le::get16(tree_.ReadEntry(session, path).data() + TQdrPageKeyRef::kKeySize);
+}
+
+void TQdrBTreePageIndex::SetValue(int32_t session, const TQdrKeyPath& path, uint16_t value) {
+    uint8_t v[TQdrPageKeyRef::kValueSize];
+    le::put16(v, value);
+    tree_.WriteValue(session, path, v);
+}
+
+void TQdrBTreePageIndex::AddOrIncrease(int32_t session, int32_t pageNo, int amount) {
+    TQdrKeyPath path;
+    if (Find(session, pageNo, path)) {
+        int value = GetValue(session, path);
+        if (!HasRoom(value, amount) || value + amount > 0xFFFF) throw EQdrException(qdrerr::kPageIndexPageFull);
+        SetValue(session, path, uint16_t(value + amount));
+        return;
+    }
+    if (amount <= 0 || !HasRoom(0, amount) || amount > 0xFFFF) throw EQdrException(qdrerr::kPageIndexPageFull);
+    PageEntry e(pageNo, uint16_t(amount));
+    tree_.Insert(session, e.Search());
+}
+
+int TQdrBTreePageIndex::DecreaseOrSet(int32_t session, int32_t pageNo, int amountOrValue, bool set) {
+    TQdrKeyPath path;
+    if (!Find(session, pageNo, path)) throw EQdrException(qdrerr::kPageIndexPageMissing);
+    int value = set ? amountOrValue : GetValue(session, path) - amountOrValue;
+    if (value > 0) {
+        SetValue(session, path, uint16_t(value));
+        return value;
+    }
+    PageEntry e(pageNo);
+    tree_.Delete(session, e.Search());
+    return 0;
+}
+
+// Each scan looks at as many entries as the leaf it starts in holds, so it
+// normally stays inside that one leaf; the entries are read in place, one
+// page fetch per leaf rather than one per entry (this runs for every
+// record an append stores once the last page is full).
+int32_t TQdrBTreePageIndex::ScanForRoom(int32_t session, TQdrKeyPath& path, bool backwards, int needed,
+                                        bool& ended) const {
+    const int entrySize = tree_.LeafEntrySize();
+    ended = false;
+    for (int budget = path.Leaf().Count; budget > 0;) {
+        {
+            TQdrPageHolder h = tree_.Fetch(session, path.Leaf().PageNo);
+            TQdrBTreePage page(h.Get());
+            const int n = page.EntryCount();
+            int pos = path.Leaf().Position;
+            if (pos < 0 || pos >= n) throw EQdrException(qdrerr::kIndexInvalidPositionRead);
+            while (true) {
+                const uint8_t* e = page.Entries() + size_t(pos) * size_t(entrySize);
+                if (HasRoom(le::get16(e + TQdrPageKeyRef::kKeySize), needed)) return le::getI32(e);
+                --budget;
+                int next = backwards ? pos - 1 : pos + 1;
+                if (budget <= 0 || next < 0 || next >= n) break;
+                pos = next;
+            }
+            path.Items.back().Position = pos;
+        }
+        if (!(backwards ? Prior(session, path) : Next(session, path))) {
+            ended = true;
+            return kNoPage;
+        }
+    }
+    return kNoPage;
+}
+
+int32_t TQdrBTreePageIndex::FindPageWithRoom(int32_t session, int needed) const {
+    TQdrKeyPath path;
+    if (!Last(session, path)) return kNoPage;
+    bool ended = false;
+    int32_t found = ScanForRoom(session, path, true, needed, ended);
+    // A backward scan that ran past the first entry has seen every entry.
+    if (found != kNoPage || ended) return found;
+    if (!First(session, path)) return kNoPage;
+    return ScanForRoom(session, path, false, needed, ended);
+}
+
+bool TQdrBTreeBlobPageIndex::HasRoom(int value, int needed) const {
+    return value + needed < int(Tree().PageManager().PageDataSize()) - 2;
+}
+
+}  // namespace traxel

@@ -1,0 +1,71 @@
+#include "qdr/sql/QdrSQLRestructure.h"
+
+#include <random>
+
+#include "qdr/schema/QdrAdvDefs.h"
+
+namespace traxel {
+
+namespace {
+
+// A table name that does not exist yet: "TmpRestructure" and a random number.
+std::string FreeTemporaryName(TQdrSQLTarget& target, TQdrSQLTableRef ref) {
+    std::random_device rd;
+    std::mt19937 gen(rd());
+    std::uniform_int_distribution<int> number(0, 999999);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        ref.TableName = "TmpRestructure" + std::to_string(number(gen));
+        if (!target.TableExists(ref)) return ref.TableName;
+    }
+    throw Exception("Cannot find a free temporary table name");
+}
+
+void CopyRecords(TQdrSQLTarget& target, const TQdrSQLTableRef& from, const TQdrSQLTableRef& to,
+                 const std::vector<std::string>& oldFieldNames, const TQdrAdvFieldDefs& newFields,
+                 const std::vector<std::string>& sources) {
+    auto reader = target.OpenForRead(from);
+    auto writer = target.OpenForInsert(to);
+    std::vector<std::pair<int, int>> map;  // (old record position, new field index)
+    for (int i = 0; i < newFields.Count(); ++i) {
+        if (sources[size_t(i)].empty()) continue;
+        int old = FindNameIgnoringCase(oldFieldNames, sources[size_t(i)]);
+        int field = writer->FindField(newFields[i].Name);
+        if (old >= 0 && field >= 0) map.emplace_back(old, field);
+    }
+    std::vector<TQdrVariant> row;
+    while (reader->Next(row)) {
+        writer->Insert();
+        try {
+            for (auto [old, field] : map)
+                if (size_t(old) < row.size()) writer->SetFieldValue(field, row[size_t(old)]);
+            writer->Post();
+        } catch (...) {
+            writer->Cancel();
+            throw;
+        }
+    }
+}
+
+}  // namespace
+
+void RestructureTableByCopy(TQdrSQLTarget& target, const TQdrSQLTableRef& table,
+                            const std::vector<std::string>& oldFieldNames, TQdrAdvFieldDefs& newFields,
+                            TQdrAdvIndexDefs& newIndexes, const std::vector<std::string>& sources) {
+    TQdrSQLTableRef temporary = table;
+    temporary.TableName = FreeTemporaryName(target, table);
+    target.CreateTable(temporary, newFields, newIndexes);
+    try {
+        CopyRecords(target, table, temporary, oldFieldNames, newFields, sources);
+    } catch (...) {
+        try {
+            target.DeleteTable(temporary);
+        } catch (...) {
+            // The copy's own error is the one to report.
+        }
+        throw;
+    }
+    target.DeleteTable(table);
+    target.RenameTable(temporary, table.TableName);
+}
+
+}  // namespace traxel

@@ -1,0 +1,262 @@
+// Table indexes: key layout, column order rules (collation, letter case,
+// nulls, descending columns, truncated string prefixes), duplicate keys by
+// record identifier, and a randomized run against a sorted model.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "qdr/btree/TMemoryPageManager.h"
+#include "qdr/btree/QdrBTreeCheck.h"
+#include "qdr/btree/TQdrBTreeRecordIndex.h"
+#include "qdr/btree/TQdrCollation.h"
+#include "qdr/errors/QdrErrors.h"
+#include "qdr/records/TQdrDiskRecordManager.h"
+
+using namespace traxel;
+using traxel::testing::TMemoryPageManager;
+
+namespace {
+
+constexpr int32_t kSession = 0;
+
+// A table (Name VARCHAR(12), Nr INTEGER) with its records in memory pages.
+struct Table {
+    TMemoryPageManager pm;
+    TQdrFieldDefs defs;
+    TQdrDiskRecordManager rm{pm, 3};
+    explicit Table(uint32_t pageSize = 4096) : pm(pageSize) {
+        auto& name = static_cast<TQdrFieldDef&>(defs.CreateAndAdd());
+        name.Name = "Name";
+        name.SetType(TQdrColumnType::ctString, 12);
+        auto& nr = static_cast<TQdrFieldDef&>(defs.CreateAndAdd());
+        nr.Name = "Nr";
+        nr.SetType(TQdrColumnType::ctInteger, 0);
+        defs.ComputeLayout();
+        rm.InitLayout(TQdrRecordLayout(defs));
+        rm.CreatePageIndex(kSession);
+    }
+    Bytes Image(const char* name, int32_t nr, bool nullName = false) const {
+        Bytes mem(size_t(rm.Layout().MemoryRecordSize()), 0);
+        if (nullName)
+            TQdrRecordLayout::SetNull(mem.data(), 0, true);
+        else
+            std::strncpy(reinterpret_cast<char*>(mem.data() + defs[0].MemorySlotOffset), name, 12);
+        le::put32(mem.data() + defs[1].MemorySlotOffset, uint32_t(nr));
+        return mem;
+    }
+    TQdrIndexDef Index(bool caseInsensitive, bool descendingNr, int32_t nameLength) const {
+        TQdrIndexDef def;
+        def.Name = "ix";
+        def.Columns.push_back({"Name", false, caseInsensitive, nameLength});
+        def.Columns.push_back({"Nr", descendingNr, false, 20});
+        return def;
+    }
+};
+
+std::vector<TQdrRecordID> Walk(const TQdrBTreeRecordIndex& ix) {
+    std::vector<TQdrRecordID> out;
+    TQdrKeyPath path;
+    for (bool ok = ix.First(kSession, path); ok; ok = ix.Next(kSession, path)) out.push_back(ix.RecordIDAt(kSession, path));
+    return out;
+}
+
+}  // namespace
+
+TEST(TQdrBTreeRecordIndexKeyRef, KeyLayoutWithTruncatedParts) {
+    Table t;
+    TQdrIndexDef full = t.Index(false, false, 20);
+    TQdrRecordKeyRef a(TQdrRecordKeyRef::ColumnsOf(full, t.defs));
+    EXPECT_EQ(a.KeySize(), (1 + 13) + (1 + 4));
+    EXPECT_FALSE(a.HasTruncatedParts());
+    TQdrIndexDef cut = t.Index(false, false, 5);
+    TQdrRecordKeyRef b(TQdrRecordKeyRef::ColumnsOf(cut, t.defs));
+    EXPECT_EQ(b.KeySize(), (3 + 5) + (1 + 4));
+    EXPECT_EQ(b.FullKeySize(), (1 + 13) + (1 + 4));
+    Bytes key = b.BuildKey(t.Image("Zimmermann", 7).data(), false);
+    EXPECT_EQ(key[0], 0);
+    EXPECT_EQ(std::string(key.begin() + 1, key.begin() + 6), "Zimme");
+    EXPECT_EQ(key[6], 0);
+    EXPECT_EQ(key[7], 0);
+    EXPECT_EQ(le::getI32(key.data() + 9), 7);
+    Bytes nullKey = b.BuildKey(t.Image("", 7, true).data(), false);
+    EXPECT_EQ(nullKey[0], 1);
+
+    TQdrIndexDef unknown;
+    unknown.Columns.push_back({"Nope", false, false, 20});
+    EXPECT_EQ([&] {
+        try {
+            TQdrRecordKeyRef::ColumnsOf(unknown, t.defs);
+        } catch (const EQdrException& e) {
+            return e.NativeError;
+        }
+        return 0;
+    }(), 20043);
+}
+
+TEST(TQdrBTreeRecordIndexKeyRef, ColumnOrderRules) {
+    Table t;
+    struct Case {
+        const char* a;
+        bool aNull;
+        const char* b;
+        bool bNull;
+        bool ci, desc;
+        int expected;
+    } cases[] = {
+        {"Meier", false, "meier", false, true, false, 0},     // letter case ignored
+        {"Meier", false, "Meyer", false, true, false, -1},
+        {"", true, "A", false, false, false, -1},             // null below any value
+        {"", true, "", true, false, false, 0},
+        {"", true, "A", false, false, true, 1},               // descending: after them
+        {"\xC4pfel", false, "Birne", false, false, false, -1},  // Ä sorts with A, not after Z
+        {"a-c", false, "ab", false, false, false, -1},        // punctuation counts (and sorts first)
+        {"Zug", false, "Aarau", false, false, true, -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<TQdrKeyColumn> cols = {{0, TQdrStorageType::stString, t.defs[0].MemorySlotOffset, 13, c.desc, c.ci, 20}};
+        TQdrRecordKeyRef k(cols);
+        Bytes ka = k.BuildKey(t.Image(c.a, 0, c.aNull).data(), false);
+        Bytes kb = k.BuildKey(t.Image(c.b, 0, c.bNull).data(), false);
+        int r = k.CompareKeys(ka.data(), kb.data(), false, nullptr);
+        EXPECT_EQ((r > 0) - (r < 0), c.expected) << c.a << " vs " << c.b;
+    }
+    EXPECT_EQ(TQdrCollation::Default().LocaleName().empty(), false);
+}
+
+TEST(TQdrBTreeRecordIndex, EqualKeysAreOrderedByRecordID) {
+    Table t;
+    TQdrIndexDef def = t.Index(true, false, 20);
+    TQdrBTreeRecordIndex ix(t.pm, def, t.defs, TQdrBTreeRecordIndex::ReaderOf(t.rm));
+    ix.Create(kSession);
+    EXPECT_EQ(def.RootPage, ix.Root());
+    Bytes img = t.Image("Huber", 1);
+    ix.InsertKey(kSession, t.Image("HUBER", 1).data(), {20, 1});
+    ix.InsertKey(kSession, img.data(), {5, 9});
+    ix.InsertKey(kSession, t.Image("huber", 1).data(), {20, 0});
+    EXPECT_EQ(Walk(ix), (std::vector<TQdrRecordID>{{5, 9}, {20, 0}, {20, 1}}));
+    EXPECT_TRUE(ix.DeleteKey(kSession, img.data(), {20, 0}));
+    EXPECT_FALSE(ix.DeleteKey(kSession, img.data(), {20, 0}));
+    EXPECT_EQ(Walk(ix), (std::vector<TQdrRecordID>{{5, 9}, {20, 1}}));
+    TQdrKeyPath path;
+    ASSERT_TRUE(ix.Find(kSession, t.Image("hUbEr", 0).data(), TQdrSearchMode::smAtOrAbove, path));
+    EXPECT_EQ(ix.RecordIDAt(kSession, path), (TQdrRecordID{5, 9}));
+    EXPECT_EQ(ix.KeyNumber(kSession, path), 1);
+    t.pm.Commit(kSession);
+}
+
+TEST(TQdrBTreeRecordIndex, SearchModes) {
+    Table t;
+    TQdrIndexDef def;
+    def.Name = "nr";
+    def.Columns.push_back({"Nr", false, false, 20});
+    TQdrBTreeRecordIndex ix(t.pm, def, t.defs, TQdrBTreeRecordIndex::ReaderOf(t.rm));
+    ix.Create(kSession);
+    for (int i = 0; i < 3000; ++i) ix.InsertKey(kSession, t.Image("", i * 2, true).data(), {100 + i, 0});
+    auto at = [&](int nr, TQdrSearchMode mode) {
+        TQdrKeyPath path;
+        if (!ix.Find(kSession, t.Image("", nr, true).data(), mode, path)) return -1;
+        return ix.RecordIDAt(kSession, path).PageNo - 100;
+    };
+    EXPECT_EQ(at(1000, TQdrSearchMode::smExact), 500);
+    EXPECT_EQ(at(1001, TQdrSearchMode::smExact), -1);
+    EXPECT_EQ(at(1001, TQdrSearchMode::smAtOrAbove), 501);
+    EXPECT_EQ(at(1000, TQdrSearchMode::smAbove), 501);
+    EXPECT_EQ(at(1000, TQdrSearchMode::smBelow), 499);
+    EXPECT_EQ(at(1001, TQdrSearchMode::smAtOrBelow), 500);
+    EXPECT_EQ(at(-5, TQdrSearchMode::smBelow), -1);
+    EXPECT_EQ(at(99999, TQdrSearchMode::smAbove), -1);
+    EXPECT_EQ(at(99999, TQdrSearchMode::smAtOrBelow), 2999);
+    t.pm.Commit(kSession);
+}
+
+// Records with names sharing long prefixes under a 4-byte truncated,
+// case-insensitive column and a descending number: inserts and deletes at
+// random, and the index must list exactly the live records in model order.
+TEST(TQdrBTreeRecordIndex, RandomOperationsMatchASortedModel) {
+    Table t(512);  // small pages: deep trees, many splits and merges
+    TQdrIndexDef def = t.Index(true, true, 4);
+    TQdrBTreeRecordIndex ix(t.pm, def, t.defs, TQdrBTreeRecordIndex::ReaderOf(t.rm));
+    ix.Create(kSession);
+    struct Row {
+        std::string name;
+        int32_t nr;
+        TQdrRecordID id;
+    };
+    std::vector<Row> live;
+    std::mt19937 rng(4242);
+    const char* stems[] = {"Meier", "meiervogt", "Meierhans", "Muster", "MUSTERMANN", "M\xFCller", "Mueller", "Ab"};
+    const TQdrCollation& coll = TQdrCollation::Default();
+    auto less = [&](const Row& a, const Row& b) {
+        int c = coll.CompareAnsi(reinterpret_cast<const uint8_t*>(a.name.data()), a.name.size(),
+                                 reinterpret_cast<const uint8_t*>(b.name.data()), b.name.size(), true);
+        if (c) return c < 0;
+        if (a.nr != b.nr) return a.nr > b.nr;  // descending
+        return CompareRecordIDs(a.id, b.id) < 0;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        if (live.empty() || rng() % 3) {
+            Row r{std::string(stems[rng() % 8]).substr(0, 12), int32_t(rng() % 20), {}};
+            if (rng() % 2) r.name += char('a' + rng() % 3);
+            Bytes mem = t.Image(r.name.c_str(), r.nr);
+            ASSERT_TRUE(t.rm.InsertRecord(kSession, mem.data(), r.id));
+            ix.InsertKey(kSession, mem.data(), r.id);
+            live.push_back(r);
+        } else {
+            size_t k = rng() % live.size();
+            Bytes mem = t.Image(live[k].name.c_str(), live[k].nr);
+            ASSERT_TRUE(ix.DeleteKey(kSession, mem.data(), live[k].id)) << step;
+            ASSERT_TRUE(t.rm.DeleteRecord(kSession, live[k].id));
+            live[k] = live.back();
+            live.pop_back();
+        }
+        if (step % 500 == 499) {
+            t.pm.Commit(kSession);
+            std::vector<Row> sorted = live;
+            std::sort(sorted.begin(), sorted.end(), less);
+            std::vector<TQdrRecordID> expected;
+            for (const Row& r : sorted) expected.push_back(r.id);
+            std::vector<TQdrRecordID> got = Walk(ix);
+            ASSERT_EQ(got, expected) << step;
+            ASSERT_EQ(CheckBTree(kSession, ix.Tree()).LeafEntries, int64_t(live.size()));
+        }
+    }
+    // Building a second index over the same records gives the same order.
+    TQdrIndexDef def2 = t.Index(true, true, 4);
+    TQdrBTreeRecordIndex built(t.pm, def2, t.defs, TQdrBTreeRecordIndex::ReaderOf(t.rm));
+    built.Create(kSession, &t.rm);
+    EXPECT_EQ(Walk(built), Walk(ix));
+    ix.Drop(kSession);
+    built.Drop(kSession);
+    EXPECT_EQ(def.RootPage, -1);
+    t.pm.Commit(kSession);
+}
+
+// Texts compared through the ASCII shortcut come out in the collator's
+// order: random texts of letters, digits, blanks, punctuation and accented
+// letters, mostly sharing a prefix, in both strengths.
+TEST(TQdrBTreeRecordIndexCollation, AgreesWithTheCollatorEverywhere) {
+    const TQdrCollation& coll = TQdrCollation::Default();
+    const std::string alphabet =
+        std::string("0123456789aAbBcCsSzZ .,-/&'_") + "\xE4\xC4\xF6\xFC\xDF\xE9\x80\xA0";
+    std::mt19937 rng(2027);
+    auto randomText = [&](size_t len) {
+        std::string s;
+        for (size_t i = 0; i < len; ++i) s += alphabet[rng() % alphabet.size()];
+        return s;
+    };
+    auto sign = [](int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); };
+    const char* prefixes[] = {"", "Name", "Firma 12", "M\xFC", "a b", "AG-"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string prefix = prefixes[rng() % 6];
+        std::string a = prefix + randomText(rng() % 6), b = prefix + randomText(rng() % 6);
+        for (bool nocase : {true, false}) {
+            auto pa = reinterpret_cast<const uint8_t*>(a.data());
+            auto pb = reinterpret_cast<const uint8_t*>(b.data());
+            ASSERT_EQ(sign(coll.CompareAnsi(pa, a.size(), pb, b.size(), nocase)),
+                      sign(coll.CompareAnsiByCollator(pa, a.size(), pb, b.size(), nocase)))
+                << "'" << a << "' against '" << b << "', nocase " << nocase;
+        }
+    }
+}
