@@ -13,8 +13,11 @@ function(traxel_library name dir)
 endfunction()
 
 # One GoogleTest executable per test folder; every *.cpp in it is a test file.
+# LOCALES names locales under which the whole executable runs once more
+# (tests prefixed with the locale, LC_ALL set for them), for code that a
+# desktop's locale reaches.
 function(traxel_test name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LOCALES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs)
     message(FATAL_ERROR "traxel_test(${name}): no test files in ${dir}")
@@ -24,4 +27,8 @@ function(traxel_test name dir)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  foreach(locale ${ARG_LOCALES})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${locale}."
+                         PROPERTIES TIMEOUT 600 ENVIRONMENT "LC_ALL=${locale}")
+  endforeach()
 endfunction()

@@ -106,7 +106,8 @@ void WriteCell(lxw_worksheet* ws, const Formats& fmt, lxw_row_t row, lxw_col_t c
             worksheet_write_number(ws, row, col, v.AsDateTime(), fmt.date);
         return;
     }
-    if (t == TFieldType::ftBlob || v.IsClear()) return;
+    // BLOBs stay empty; so do the other binary types, whose raw bytes are no text.
+    if (IsBinaryType(t) || v.IsClear()) return;
     if (IsStringType(t) || IsMemoType(t)) {
         worksheet_write_string(ws, row, col, CellText(v.AsString()).c_str(), fmt.text);
     } else if (t == TFieldType::ftBoolean) {

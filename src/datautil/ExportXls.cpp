@@ -17,6 +17,11 @@ constexpr uint16_t kRecordFileStart = 0x0809;
 constexpr uint16_t kRecordTextCell = 0x0204;
 constexpr uint16_t kRecordNumberCell = 0x0203;
 constexpr uint16_t kRecordFileEnd = 0x000A;
+// The code page of the texts; a reader assumes plain ASCII without it and
+// refuses the first umlaut.
+constexpr uint16_t kRecordCodePage = 0x0042;
+constexpr uint16_t kCodePageLength = 2;
+constexpr uint16_t kCodePageWindows1252 = 1252;
 constexpr uint16_t kFileStartLength = 8;
 constexpr uint16_t kSheetKindWorksheet = 0x0010;
 constexpr uint16_t kCellHeaderLength = 6;  // row, column, format index
@@ -37,6 +42,8 @@ public:
         out_.U16(kSheetKindWorksheet);
         out_.U16(0);  // build
         out_.U16(0);  // year
+        Header(kRecordCodePage, kCodePageLength);
+        out_.U16(kCodePageWindows1252);
     }
     void Text(int row, int col, const std::string& utf8) {
         // Cells keep line feeds only.
@@ -80,6 +87,11 @@ double ValueAsDouble(TDataSet& dataSet, const std::string& field) {
     }
 }
 
+bool IsBinaryField(TDataSet& dataSet, const std::string& field) {
+    TField* f = dataSet.FindField(field);
+    return f && IsBinaryType(f->DataType());
+}
+
 void WriteValue(XlsWriter& xls, TDataSet& dataSet, int row, int col, const std::string& field) {
     // Currency and BCD values keep their cents; whole numbers for the
     // integer types; floats in full; everything else as text.
@@ -89,6 +101,8 @@ void WriteValue(XlsWriter& xls, TDataSet& dataSet, int row, int col, const std::
         xls.Number(row, col, std::trunc(ValueAsDouble(dataSet, field)));
     else if (FieldIsType(dataSet, field, "f"))
         xls.Number(row, col, ValueAsDouble(dataSet, field));
+    else if (IsBinaryField(dataSet, field))
+        xls.Text(row, col, FieldDisplayText(dataSet, field));  // "0x" + hexadecimal
     else
         xls.Text(row, col, FieldText(dataSet, field));
 }

@@ -169,19 +169,17 @@ std::string FieldDisplayText(TDataSet& dataSet, const std::string& field) {
     try {
         TField* f = FindFieldByText(dataSet, field);
         if (!f || f->IsNull()) return "";
+        // Every binary type (pictures, byte fields, OLE objects) is shown as
+        // a BLOB is: its raw bytes would break text lines and files.
+        if (IsBinaryType(f->DataType())) {
+            std::string hex = BytesToHex(f->SaveToBytes());
+            return hex.empty() ? "" : "0x" + hex;
+        }
         switch (f->DataType()) {
-            case TFieldType::ftBlob: {
-                std::string hex = BytesToHex(f->SaveToBytes());
-                return hex.empty() ? "" : "0x" + hex;
-            }
             case TFieldType::ftCurrency:
             case TFieldType::ftBCD: return FormatFixed(f->AsFloat(), 2);
             case TFieldType::ftFloat:
-                if (f->Precision() > 0) {
-                    char buf[400];
-                    std::snprintf(buf, sizeof buf, "%.*f", f->Precision() > 60 ? 60 : f->Precision(), f->AsFloat());
-                    return buf;
-                }
+                if (f->Precision() > 0) return FormatFixed(f->AsFloat(), f->Precision() > 60 ? 60 : f->Precision());
                 return f->AsString();
             default: return f->AsString();
         }

@@ -77,6 +77,9 @@ bool SearchRecord(TDataSet& dataSet, const std::string& query, int direction, bo
     }
     text = AnsiLowerCase(text);
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    // An empty text is never found (it would "occur" in every value and
+    // stop on the first record, however the user meant it).
+    if (text.empty()) return false;
 
     const std::string bookmark = dataSet.GetBookmark();
     ControlsDisabled off(dataSet);
@@ -129,7 +132,9 @@ int SetValues(TDataSet& dataSet, const std::string& assignments, int count, bool
 
 int ReplaceValues(TDataSet& dataSet, const std::string& field, const std::string& find, const std::string& replace,
                   int count, bool partial) {
-    if (find == replace || !dataSet.Active() || !dataSet.CanModify() || !dataSet.FindField(field)) return 0;
+    // An empty text is never found: in the partial mode it would occur in
+    // every value and rewrite every record.
+    if (find.empty() || find == replace || !dataSet.Active() || !dataSet.CanModify() || !dataSet.FindField(field)) return 0;
     const std::string bookmark = dataSet.GetBookmark();
     const bool wasFiltered = dataSet.Filtered();
     ControlsDisabled off(dataSet);

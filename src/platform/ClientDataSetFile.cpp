@@ -143,6 +143,7 @@ void ClientDataSetFile::Read(TClientDataSet& ds, const std::string& path) {
         if (bitmapSize > 0 && nr > r.Remaining() / bitmapSize) throw EByteRangeError("record count");
         ds.rows_.clear();
         ds.ids_.clear();
+        ds.idsAscending_ = true;
         ds.rows_.reserve(nr);
         for (uint32_t k = 0; k < nr; ++k) {
             Bytes bitmap = r.ReadBytes(bitmapSize);

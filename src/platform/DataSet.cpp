@@ -264,6 +264,66 @@ int TDataSet::RecordCount() {
     return count;
 }
 
+// Puts the engine's cursor just before the record at view position first,
+// so that the next gmNext reads it. False when there is no such record.
+bool TDataSet::PositionAside(int first, int viewCount) {
+    const bool viewFiltered = filtered_ && (filterExpr_ || OnFilterRecord);
+    if (!viewFiltered) {
+        if (InternalGotoRecNo(first + 1)) {
+            // On the record itself; step back onto the crack before it so
+            // the first fetch reads it.
+            if (!InternalGetRecord(TGetMode::gmPrior)) InternalFirst();
+            return true;
+        }
+    }
+    if (viewCount >= 0 && viewCount - first < first) {
+        // Nearer the end: walk backward from there onto the wanted record.
+        InternalLast();
+        for (int i = viewCount; i > first; --i)
+            if (!FetchFiltered(TGetMode::gmPrior)) return false;
+        // Now on the record at position first; one more step back puts the
+        // crack before it.
+        if (!FetchFiltered(TGetMode::gmPrior)) InternalFirst();
+        return true;
+    }
+    InternalFirst();
+    for (int i = 0; i < first; ++i)
+        if (!FetchFiltered(TGetMode::gmNext)) return false;
+    return true;
+}
+
+int TDataSet::ReadRowsAside(int first, int count, const std::function<void(int row)>& visit) {
+    if (!Active() || first < 0 || count <= 0) return 0;
+    // The user's record and its buffer are kept aside, as in RecordCount.
+    std::vector<Variant> savedBuffer = buffer_;
+    std::vector<uint8_t> savedLoaded = loaded_;
+    const std::string here = hasRecord_ ? InternalGetBookmark() : std::string();
+    const bool viewFiltered = filtered_ && (filterExpr_ || OnFilterRecord);
+    const int viewCount = viewFiltered ? -1 : InternalRecordCount();
+    int visited = 0;
+    auto restore = [&] {
+        if (!RestoreTo(here)) {
+            InternalFirst();
+            if (hasRecord_) hasRecord_ = FetchFiltered(TGetMode::gmNext);
+        }
+        buffer_ = std::move(savedBuffer);
+        loaded_ = std::move(savedLoaded);
+    };
+    try {
+        if (PositionAside(first, viewCount)) {
+            while (visited < count && FetchFiltered(TGetMode::gmNext)) {
+                visit(first + visited);
+                ++visited;
+            }
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return visited;
+}
+
 int TDataSet::RecNo() {
     if (!Active() || !hasRecord_ || state_ == TDataSetState::dsInsert) return -1;
     std::vector<Variant> savedBuffer = buffer_;

@@ -111,6 +111,21 @@ public:
     // values; exact and case-sensitive unless options say otherwise.
     bool Locate(const std::string& keyFields, const Variant& keyValues, unsigned options = 0);
 
+    // --- reading rows aside ---
+    // Visits the records at the 0-based positions first .. first + count - 1
+    // of the view (the filter applied): during visit(row) the fields read
+    // that record. The current record, the state, the edit buffer (also of
+    // a record being edited or inserted) and Bof/Eof stay exactly as they
+    // were and no control is notified, so a grid can fill its rows in chunks
+    // without moving the user's record.
+    // Returns the number of records visited (fewer at the end of the view).
+    // The record is found through the engine's record numbers when it has
+    // them and the view is not filtered, otherwise by walking from the
+    // nearer end of the view.
+    int ReadRowsAside(int first, int count, const std::function<void(int row)>& visit);
+    // The bookmark of the record being visited, inside ReadRowsAside.
+    std::string VisitedBookmark() { return InternalGetBookmark(); }
+
     // --- filter ---
     const std::string& Filter() const { return filterText_; }
     void SetFilter(const std::string& text);
@@ -188,6 +203,10 @@ protected:
     // Whether a record read by the cursor passes the engine's own filter
     // handling; the framework's filter text is applied on top of this.
     virtual bool InternalFilterAccepts() { return true; }
+    // Positions the cursor on the record at the 1-based position recNo of
+    // the engine's (unfiltered) order in one step; false when the engine
+    // cannot do that or there is no such record (the framework then walks).
+    virtual bool InternalGotoRecNo(int /*recNo*/) { return false; }
 
     // Buffer access for engines while posting and initialising.
     const Variant& BufferValue(int index);
@@ -205,6 +224,7 @@ private:
     bool FilterAccepts();
     bool FetchFiltered(TGetMode mode);
     bool RestoreTo(const std::string& bookmark);
+    bool PositionAside(int first, int viewCount);
     void RequireBrowse();
     void StartNewRecord(bool append);
     void CheckRequiredFields();

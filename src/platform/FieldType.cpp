@@ -28,6 +28,12 @@ bool IsBlobType(TFieldType t) {
            t == TFieldType::ftOraClob || t == TFieldType::ftWideMemo;
 }
 
+bool IsBinaryType(TFieldType t) {
+    return t == TFieldType::ftBytes || t == TFieldType::ftVarBytes ||
+           (t >= TFieldType::ftBlob && t <= TFieldType::ftTypedBinary && !IsMemoType(t)) ||
+           t == TFieldType::ftOraBlob;
+}
+
 bool IsMemoType(TFieldType t) {
     return t == TFieldType::ftMemo || t == TFieldType::ftFmtMemo || t == TFieldType::ftOraClob ||
            t == TFieldType::ftWideMemo;

@@ -22,6 +22,10 @@ TFieldType FieldTypeFromName(const std::string& name);
 
 // Type groups the utilities test.
 bool IsBlobType(TFieldType t);      // ftBlob .. ftTypedBinary, ftOraBlob, ftOraClob, ftWideMemo
+// Raw bytes, not text: ftBytes, ftVarBytes, ftBlob, ftGraphic, ftParadoxOle,
+// ftDBaseOle, ftTypedBinary, ftOraBlob. Text outputs write these as "0x" +
+// hexadecimal, never as the bytes themselves.
+bool IsBinaryType(TFieldType t);
 bool IsMemoType(TFieldType t);      // ftMemo, ftFmtMemo, ftOraClob, ftWideMemo
 bool IsStringType(TFieldType t);    // ftString, ftFixedChar, ftWideString, ftFixedWideChar, ftGuid
 bool IsIntegerType(TFieldType t);   // ftSmallint, ftInteger, ftWord, ftAutoInc, ftLargeint

@@ -1,6 +1,8 @@
 #include "platform/Number.h"
 
 #include <cerrno>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,25 +12,48 @@
 
 namespace traxel {
 
+std::string ShortestGeneral(double value, int maxDigits) {
+    char buf[64];
+    std::to_chars_result r{};
+    for (int prec = 1; prec <= maxDigits; ++prec) {
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, prec);
+        double back = 0;
+        std::from_chars(buf, r.ptr, back);
+        if (back == value) break;
+    }
+    return std::string(buf, r.ptr);
+}
+
+bool ParseDecimal(std::string_view t, double& out) {
+    if (t.empty()) return false;
+    // from_chars takes no leading "+"; a second sign after it is a fault.
+    if (t[0] == '+') {
+        t.remove_prefix(1);
+        if (t.empty() || t[0] == '-' || t[0] == '+') return false;
+    }
+    // Only plain decimal forms: no hexadecimal, no "inf"/"nan" words.
+    for (char c : t)
+        if (!(std::isdigit(uint8_t(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
+    double v = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+    if (ec != std::errc() || end != t.data() + t.size()) return false;
+    out = v;
+    return true;
+}
+
 std::string FloatToStr(double value) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-    char buf[64];
     // The shortest of 1..15 significant digits that reads back exactly;
     // 15 digits otherwise (the classic precision of a float-to-text).
-    for (int prec = 1; prec <= 15; ++prec) {
-        std::snprintf(buf, sizeof buf, "%.*g", prec, value);
-        if (std::strtod(buf, nullptr) == value) break;
-    }
-    std::string s(buf);
+    std::string s = ShortestGeneral(value, 15);
     // Exponent form only for very large or very small magnitudes, written
     // like "1.5E20" as the classic formatting does.
     size_t e = s.find('e');
     if (e != std::string::npos) {
         int exp = std::atoi(s.c_str() + e + 1);
         if (exp >= -5 && exp < 15) {
-            std::snprintf(buf, sizeof buf, "%.*f", exp < 0 ? 15 - exp : 0, value);
-            s = buf;
+            s = FormatFixed(value, exp < 0 ? 15 - exp : 0);
             if (s.find('.') != std::string::npos) {
                 while (!s.empty() && s.back() == '0') s.pop_back();
                 if (!s.empty() && s.back() == '.') s.pop_back();
@@ -87,21 +112,16 @@ bool TryStrToFloat(const std::string& text, double& out, char decimalSeparator) 
         for (char& c : t)
             if (c == decimalSeparator) c = '.';
     }
-    // Only plain decimal forms: no hexadecimal, no "inf"/"nan" words.
-    for (char c : t)
-        if (!(std::isdigit(uint8_t(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(t.c_str(), &end);
-    if (*end != '\0' || end == t.c_str() || errno == ERANGE) return false;
-    out = v;
-    return true;
+    return ParseDecimal(t, out);
 }
 
 std::string FormatFixed(double value, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    std::string s(buf);
+    if (decimals < 0) decimals = 0;
+    // Up to 309 integer digits and 60 decimals (more are never asked for).
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals > 60 ? 60 : decimals);
+    if (r.ec != std::errc()) return "";
+    std::string s(buf, r.ptr);
     if (s == "-0" || s.rfind("-0.", 0) == 0) {
         bool allZero = true;
         for (char c : s.substr(1))

@@ -72,7 +72,10 @@ bool OsFile::TryOpen(const std::string& path, OpenMode mode, int* error, ShareMo
     switch (mode) {
         case OpenMode::ReadOnly: flags |= O_RDONLY; break;
         case OpenMode::ReadWrite: flags |= O_RDWR; break;
-        case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        // No O_TRUNC: the file is emptied only once its sharing lock is
+        // held, so a file that another handle holds exclusively keeps its
+        // contents when the open is refused.
+        case OpenMode::Create: flags |= O_RDWR | O_CREAT; break;
         case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     }
     try {
@@ -95,6 +98,12 @@ bool OsFile::TryOpen(const std::string& path, OpenMode mode, int* error, ShareMo
     if (::flock(fd, (share == ShareMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         ::close(fd);
         if (error) *error = kSharingViolation;
+        return false;
+    }
+    if (mode == OpenMode::Create && ::ftruncate(fd, 0) != 0) {
+        int err = errno;
+        ::close(fd);
+        if (error) *error = err;
         return false;
     }
     fd_ = fd;

@@ -11,6 +11,7 @@ void TClientDataSet::CreateDataSet() {
     if (FieldDefs().Count() == 0) throw EDatabaseError("Missing data provider or data packet");
     rows_.clear();
     ids_.clear();
+    idsAscending_ = true;
     created_ = true;
     Open();
 }
@@ -20,6 +21,7 @@ void TClientDataSet::EmptyDataSet() {
     Cancel();
     rows_.clear();
     ids_.clear();
+    idsAscending_ = true;
     First();
 }
 
@@ -69,6 +71,7 @@ void TClientDataSet::InternalPost() {
     if (IsInserting()) {
         size_t at = rows_.size();
         if (!IsAppending() && cursor_ >= 0 && cursor_ < int64_t(rows_.size())) at = size_t(cursor_);
+        if (at != rows_.size()) idsAscending_ = false;
         rows_.insert(rows_.begin() + std::ptrdiff_t(at), std::move(row));
         ids_.insert(ids_.begin() + std::ptrdiff_t(at), nextId_++);
         cursor_ = int64_t(at);
@@ -97,8 +100,16 @@ bool TClientDataSet::InternalGotoBookmark(const std::string& bookmark) {
     } catch (...) {
         return false;
     }
-    // Rows keep their ids in insertion order only when appended, so search.
-    auto it = std::find(ids_.begin(), ids_.end(), id);
+    // Ids ascend as long as rows are only appended (the usual case, and
+    // every loaded file): then a binary search finds the row; after an
+    // insert in the middle every row is searched.
+    auto it = ids_.end();
+    if (idsAscending_) {
+        it = std::lower_bound(ids_.begin(), ids_.end(), id);
+        if (it != ids_.end() && *it != id) it = ids_.end();
+    } else {
+        it = std::find(ids_.begin(), ids_.end(), id);
+    }
     if (it == ids_.end()) return false;
     cursor_ = int64_t(it - ids_.begin());
     return true;
@@ -109,6 +120,12 @@ int TClientDataSet::RecNo() {
     if (!Active() || State() == TDataSetState::dsInsert || cursor_ < 0 || cursor_ >= int64_t(rows_.size()))
         return -1;
     return int(cursor_) + 1;
+}
+
+bool TClientDataSet::InternalGotoRecNo(int recNo) {
+    if (recNo < 1 || recNo > int(rows_.size())) return false;
+    cursor_ = recNo - 1;
+    return true;
 }
 
 void TClientDataSet::SetRecNo(int recNo) {

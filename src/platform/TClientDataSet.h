@@ -47,11 +47,13 @@ protected:
     std::string InternalGetBookmark() override;
     bool InternalGotoBookmark(const std::string& bookmark) override;
     int InternalRecordCount() override { return int(rows_.size()); }
+    bool InternalGotoRecNo(int recNo) override;
 
 private:
     friend class ClientDataSetFile;
     std::vector<Row> rows_;
     std::vector<uint64_t> ids_;  // stable identity of each row, for bookmarks
+    bool idsAscending_ = true;   // no row was inserted before another
     uint64_t nextId_ = 1;
     int64_t cursor_ = -1;
     bool created_ = false;

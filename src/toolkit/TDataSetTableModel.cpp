@@ -1,5 +1,7 @@
 #include "toolkit/TDataSetTableModel.h"
 
+#include <algorithm>
+
 #include "datautil/DataSetCommand.h"
 #include "util/Messages.h"
 
@@ -54,89 +56,121 @@ TField* TDataSetTableModel::ColumnField(int column) const {
     return dataSet_->FindField(shown_[size_t(column)].FieldName);
 }
 
-TDataSetTableModel::Row TDataSetTableModel::ReadCurrentRow() {
-    Row row;
-    if (dataSet_->State() != TDataSetState::dsInsert) row.Bookmark = dataSet_->GetBookmark();
-    row.Texts.reserve(shown_.size());
-    for (size_t c = 0; c < shown_.size(); ++c) row.Texts.push_back(SafeDisplayText(ColumnField(int(c))));
-    return row;
+std::vector<std::string> TDataSetTableModel::ReadCurrentTexts() const {
+    std::vector<std::string> texts;
+    texts.reserve(shown_.size());
+    for (size_t c = 0; c < shown_.size(); ++c) texts.push_back(SafeDisplayText(ColumnField(int(c))));
+    return texts;
 }
 
 int TDataSetTableModel::InsertRowIndex() const {
     bool inserting = dataSet_ && dataSet_->State() == TDataSetState::dsInsert;
-    return inserting ? int(rows_.size()) : -1;
+    return inserting ? rowCount_ : -1;
 }
 
-void TDataSetTableModel::ReadRows() {
-    bool browsing = dataSet_ && dataSet_->State() == TDataSetState::dsBrowse;
-    // A record being edited or inserted cannot be left to walk the others:
-    // the rows read before stay, and the change event that ends the edit
-    // reads them again.
-    if (!browsing && dataSet_ && dataSet_->Active() && !rows_.empty()) {
-        insertRowShown_ = InsertRowIndex() >= 0;
-        currentRow_ = insertRowShown_ ? int(rows_.size()) : currentRow_;
-        if (currentRow_ >= 0 && currentRow_ < int(rows_.size()))
-            rows_[size_t(currentRow_)].Texts = ReadCurrentRow().Texts;
-        return;
-    }
-    rows_.clear();
+int TDataSetTableModel::CachedRowCount() const {
+    int n = 0;
+    for (const auto& [number, chunk] : chunks_) n += int(chunk.Rows.size());
+    return n;
+}
+
+void TDataSetTableModel::ClearCache() {
+    chunks_.clear();
+    chunkUse_.clear();
     rowOfBookmark_.clear();
-    currentRow_ = -1;
-    insertRowShown_ = false;
-    if (!dataSet_ || !dataSet_->Active()) return;
-    ++reloadCount_;
-    reading_ = true;
-    if (browsing) {
-        std::string here = dataSet_->GetBookmark();
-        dataSet_->DisableControls();
-        try {
-            dataSet_->First();
-            while (!dataSet_->Eof()) {
-                rowOfBookmark_[dataSet_->GetBookmark()] = int(rows_.size());
-                rows_.push_back(ReadCurrentRow());
-                dataSet_->Next();
-            }
-            if (!here.empty()) dataSet_->GotoBookmark(here);
-        } catch (const Exception&) {
-            // A record the engine cannot read ends the list; the grid shows
-            // what was read and the dataset's own operations report the error.
-        }
-        dataSet_->EnableControls();
-    } else if (dataSet_->State() == TDataSetState::dsEdit) {
-        rows_.push_back(ReadCurrentRow());
-        rowOfBookmark_[rows_.back().Bookmark] = 0;
+}
+
+void TDataSetTableModel::DropChunk(int chunk) {
+    auto it = chunks_.find(chunk);
+    if (it == chunks_.end()) return;
+    for (const Row& r : it->second.Rows) rowOfBookmark_.erase(r.Bookmark);
+    chunkUse_.erase(it->second.Use);
+    chunks_.erase(it);
+}
+
+void TDataSetTableModel::LoadChunk(int chunk) {
+    while (int(chunks_.size()) >= kMaxChunks) DropChunk(chunkUse_.back());
+    Chunk c;
+    const int first = chunk * kChunkRows;
+    const int count = std::min(kChunkRows, rowCount_ - first);
+    c.Rows.reserve(size_t(std::max(count, 0)));
+    try {
+        dataSet_->ReadRowsAside(first, count, [&](int) {
+            Row row;
+            row.Bookmark = dataSet_->VisitedBookmark();
+            row.Texts = ReadCurrentTexts();
+            c.Rows.push_back(std::move(row));
+        });
+    } catch (const Exception&) {
+        // A record the engine cannot read ends the chunk; the grid shows
+        // what was read and the dataset's own operations report the error.
     }
-    reading_ = false;
-    int insertRow = InsertRowIndex();
-    insertRowShown_ = insertRow >= 0;
-    if (insertRow >= 0) {
-        currentRow_ = insertRow;
-    } else {
-        auto it = rowOfBookmark_.find(dataSet_->GetBookmark());
-        currentRow_ = it == rowOfBookmark_.end() ? -1 : it->second;
+    for (size_t i = 0; i < c.Rows.size(); ++i) rowOfBookmark_[c.Rows[i].Bookmark] = first + int(i);
+    chunkUse_.push_front(chunk);
+    c.Use = chunkUse_.begin();
+    chunks_.emplace(chunk, std::move(c));
+}
+
+const TDataSetTableModel::Row* TDataSetTableModel::RowAt(int row) {
+    if (!dataSet_ || !dataSet_->Active() || row < 0 || row >= rowCount_) return nullptr;
+    const int chunk = row / kChunkRows;
+    auto it = chunks_.find(chunk);
+    if (it == chunks_.end()) {
+        LoadChunk(chunk);
+        it = chunks_.find(chunk);
+    } else if (it->second.Use != chunkUse_.begin()) {
+        chunkUse_.splice(chunkUse_.begin(), chunkUse_, it->second.Use);
     }
+    const size_t at = size_t(row % kChunkRows);
+    return at < it->second.Rows.size() ? &it->second.Rows[at] : nullptr;
+}
+
+// The row of the dataset's current record: the record being inserted is
+// the extra last row; a record at either end of the view needs no search;
+// a cached record is looked up by bookmark; anything else asks the dataset
+// for its position.
+int TDataSetTableModel::LocateCurrentRow() {
+    if (!dataSet_ || !dataSet_->Active()) return -1;
+    const int insertRow = InsertRowIndex();
+    if (insertRow >= 0) return insertRow;
+    if (rowCount_ == 0 || dataSet_->IsEmpty()) return -1;
+    auto it = rowOfBookmark_.find(dataSet_->GetBookmark());
+    if (it != rowOfBookmark_.end()) return it->second;
+    if (dataSet_->Bof()) return 0;
+    if (dataSet_->Eof()) return rowCount_ - 1;
+    const int recNo = dataSet_->RecNo();
+    return recNo >= 1 && recNo <= rowCount_ ? recNo - 1 : -1;
 }
 
 void TDataSetTableModel::Reload() {
     beginResetModel();
     BuildShownColumns();
-    ReadRows();
+    ClearCache();
+    rowCount_ = 0;
+    currentRow_ = -1;
+    insertRowShown_ = false;
+    if (dataSet_ && dataSet_->Active()) {
+        ++reloadCount_;
+        try {
+            // The record being inserted is not counted yet; it is shown as
+            // the extra last row.
+            rowCount_ = dataSet_->RecordCount();
+        } catch (const Exception&) {
+            rowCount_ = 0;
+        }
+        insertRowShown_ = InsertRowIndex() >= 0;
+        currentRow_ = LocateCurrentRow();
+    }
     endResetModel();
     emit CurrentRowChanged(currentRow_);
 }
 
 void TDataSetTableModel::UpdateCurrentRow() {
-    int insertRow = InsertRowIndex();
-    int row = insertRow;
-    if (row < 0) {
-        auto it = rowOfBookmark_.find(dataSet_->GetBookmark());
-        if (it == rowOfBookmark_.end()) {
-            // A record the cache does not know (added by another cursor).
-            if (dataSet_->Eof() && dataSet_->Bof()) return;
-            Reload();
-            return;
-        }
-        row = it->second;
+    int row = LocateCurrentRow();
+    if (row < 0 && dataSet_ && dataSet_->Active() && !dataSet_->IsEmpty()) {
+        // A record the view does not know (added by another cursor).
+        Reload();
+        return;
     }
     if (row != currentRow_) {
         currentRow_ = row;
@@ -148,7 +182,7 @@ void TDataSetTableModel::RefreshCurrentRow() {
     if (!dataSet_ || !dataSet_->Active()) return;
     bool inserting = InsertRowIndex() >= 0;
     if (inserting != insertRowShown_) {
-        int row = int(rows_.size());
+        int row = rowCount_;
         if (inserting) {
             beginInsertRows(QModelIndex(), row, row);
             insertRowShown_ = true;
@@ -163,18 +197,24 @@ void TDataSetTableModel::RefreshCurrentRow() {
         }
     }
     if (currentRow_ < 0 || shown_.empty()) return;
-    if (currentRow_ < int(rows_.size())) rows_[size_t(currentRow_)].Texts = ReadCurrentRow().Texts;
+    // The cached texts of the current record follow its changes.
+    auto it = chunks_.find(currentRow_ / kChunkRows);
+    if (currentRow_ < rowCount_ && it != chunks_.end() && size_t(currentRow_ % kChunkRows) < it->second.Rows.size())
+        it->second.Rows[size_t(currentRow_ % kChunkRows)].Texts = ReadCurrentTexts();
     emit dataChanged(index(currentRow_, 0), index(currentRow_, int(shown_.size()) - 1));
 }
 
 bool TDataSetTableModel::MoveToRow(int row) {
-    if (!dataSet_ || !dataSet_->Active() || row < 0 || row >= int(rows_.size())) return false;
+    if (!dataSet_ || !dataSet_->Active() || row < 0 || row >= rowCount_) return false;
     if (row == currentRow_) return true;
     selfMove_ = true;
     bool done = false;
     try {
-        dataSet_->GotoBookmark(rows_[size_t(row)].Bookmark);
-        done = true;
+        const Row* target = RowAt(row);
+        if (target) {
+            dataSet_->GotoBookmark(target->Bookmark);
+            done = true;
+        }
     } catch (const Exception& e) {
         ShowError(Variant(std::string(e.what())));
     }
@@ -184,7 +224,6 @@ bool TDataSetTableModel::MoveToRow(int row) {
 }
 
 void TDataSetTableModel::DataSetEvent(TDataSet&, TDataEvent event) {
-    if (reading_) return;
     switch (event) {
         case TDataEvent::deDataSetChange:
             if (selfMove_) {
@@ -206,7 +245,7 @@ void TDataSetTableModel::DataSetEvent(TDataSet&, TDataEvent event) {
 
 int TDataSetTableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
-    return int(rows_.size()) + (insertRowShown_ ? 1 : 0);
+    return rowCount_ + (insertRowShown_ ? 1 : 0);
 }
 
 int TDataSetTableModel::columnCount(const QModelIndex& parent) const {
@@ -215,10 +254,11 @@ int TDataSetTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TDataSetTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-    size_t row = size_t(index.row()), col = size_t(index.column());
-    if (row < rows_.size()) {
-        const Row& r = rows_[row];
-        if (role == Qt::EditRole && int(row) == currentRow_) {
+    const int row = index.row();
+    const size_t col = size_t(index.column());
+    const bool editing = dataSet_ && dataSet_->State() != TDataSetState::dsBrowse;
+    if (row < rowCount_ && !(editing && row == currentRow_)) {
+        if (role == Qt::EditRole && row == currentRow_) {
             TField* f = ColumnField(index.column());
             try {
                 return f ? Q(f->Text()) : QVariant();
@@ -226,11 +266,18 @@ QVariant TDataSetTableModel::data(const QModelIndex& index, int role) const {
                 return {};
             }
         }
-        return col < r.Texts.size() ? Q(r.Texts[col]) : QVariant();
+        // Painting fills the cache: the chunk of the row is read on first
+        // sight, without moving the dataset.
+        const Row* r = const_cast<TDataSetTableModel*>(this)->RowAt(row);
+        return r && col < r->Texts.size() ? Q(r->Texts[col]) : QVariant();
     }
-    // The record being inserted is read live from the dataset's buffer.
+    // The record being edited or inserted is read live from the dataset's buffer.
     TField* f = ColumnField(index.column());
-    return Q(role == Qt::EditRole && f ? f->Text() : SafeDisplayText(f));
+    try {
+        return Q(role == Qt::EditRole && f ? f->Text() : SafeDisplayText(f));
+    } catch (const Exception&) {
+        return {};
+    }
 }
 
 QVariant TDataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -251,7 +298,7 @@ bool TDataSetTableModel::setData(const QModelIndex& index, const QVariant& value
     if (role != Qt::EditRole || !index.isValid()) return false;
     TField* field = ColumnField(index.column());
     if (!field) return false;
-    if (index.row() < int(rows_.size()) && index.row() != currentRow_ && !MoveToRow(index.row())) return false;
+    if (index.row() < rowCount_ && index.row() != currentRow_ && !MoveToRow(index.row())) return false;
     if (!DataSetCommand(dataSet_, "edit", true)) return false;
     try {
         field->SetEditText(value.toString().toStdString());

@@ -6,10 +6,15 @@
 // framework sends nothing, and the EnableControls that ends the disabling
 // sends one change, so the model reloads once.
 //
-// Painting must never move the user's record: the rows are read once per
-// reload into a cache (display texts and a bookmark per record), walking the
-// dataset and returning to the record it stood on.
+// Painting must never move the user's record, and a table of a million
+// records must open at once: a reload only takes the record count, and the
+// rows are read on demand, a chunk of kChunkRows at a time by position,
+// through the dataset's ReadRowsAside (which leaves the current record,
+// its state and its buffer alone). At most kMaxChunks chunks are kept; the
+// one used longest ago makes room, so memory stays bounded whatever the
+// table's size.
 #include <QAbstractTableModel>
+#include <list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,6 +52,11 @@ public:
     bool MoveToRow(int row);
     // Number of full reloads so far (for the grid's own bookkeeping and tests).
     int ReloadCount() const { return reloadCount_; }
+    // Rows held in the cache now (at most kChunkRows * kMaxChunks).
+    int CachedRowCount() const;
+
+    static constexpr int kChunkRows = 256;
+    static constexpr int kMaxChunks = 32;
     // Reads every row again.
     void Reload();
 
@@ -66,26 +76,37 @@ signals:
 
 private:
     struct Row {
-        std::string Bookmark;  // empty for the record being inserted
+        std::string Bookmark;
         std::vector<std::string> Texts;
     };
+    struct Chunk {
+        std::vector<Row> Rows;
+        std::list<int>::iterator Use;  // place in the use order
+    };
     void BuildShownColumns();
-    void ReadRows();
-    Row ReadCurrentRow();
+    std::vector<std::string> ReadCurrentTexts() const;
     void RefreshCurrentRow();
     void UpdateCurrentRow();
+    int LocateCurrentRow();
     int InsertRowIndex() const;
+    // The cached row, reading its chunk when needed; nullptr when the row
+    // could not be read.
+    const Row* RowAt(int row);
+    void LoadChunk(int chunk);
+    void DropChunk(int chunk);
+    void ClearCache();
 
     TDataSet* dataSet_ = nullptr;
     std::vector<Column> columns_;
     std::vector<Column> shown_;
-    std::vector<Row> rows_;
-    std::unordered_map<std::string, int> rowOfBookmark_;
+    int rowCount_ = 0;  // records of the view at the last reload
+    std::unordered_map<int, Chunk> chunks_;
+    std::list<int> chunkUse_;  // chunk numbers, most recently used first
+    std::unordered_map<std::string, int> rowOfBookmark_;  // rows of the cached chunks
     int currentRow_ = -1;
     int reloadCount_ = 0;
-    bool reading_ = false;    // events caused by the model's own walk are ignored
-    bool selfMove_ = false;
-    bool insertRowShown_ = false;  // the record being inserted is shown as the last row   // the change a row click causes is only a scroll
+    bool selfMove_ = false;        // the change a row click causes is only a scroll
+    bool insertRowShown_ = false;  // the record being inserted is shown as the last row
 };
 
 }  // namespace traxel

@@ -220,8 +220,14 @@ bool TImagePage::LoadFile() {
     }
     // The field takes bitmaps, JPEG images, metafiles and icons; other
     // picture kinds are stored as bitmaps.
-    if (!IsPictureKind(picture.Kind) && !ToBitmap(picture)) return false;
-    if (cbJpeg->isChecked() && !ConvertToJpeg(picture)) return false;
+    try {
+        if (!IsPictureKind(picture.Kind) && !ToBitmap(picture)) return false;
+        if (cbJpeg->isChecked() && !ConvertToJpeg(picture)) return false;
+    } catch (const Exception& e) {
+        // A picture that cannot be converted is not stored at all.
+        ShowError(Variant(std::string(e.what())));
+        return false;
+    }
     bool done = PictureToBlob(picture, *DataSet, Field);
     ShowPicture();
     return done;

@@ -1,6 +1,8 @@
 #include "util/Paths.h"
 
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/OsFile.h"
 #include "platform/RunningProgram.h"
@@ -78,6 +80,15 @@ std::string ResolvePath(const std::string& nameIn, const std::string& baseIn) {
     }
     if (!StartsWith(name, "/")) name = base + name;
     return name;
+}
+
+std::string AbsolutePath(const std::string& name) {
+    std::string path = NormalizeSlashes(name);
+    if (path.empty() || path[0] == '/') return path;
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (ec) return path;
+    return IncludeTrailingSlash(cwd.string()) + path;
 }
 
 }  // namespace traxel

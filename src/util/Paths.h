@@ -24,4 +24,9 @@ std::string ProgramName();
 // - a name that is not absolute gets the base in front.
 std::string ResolvePath(const std::string& name, const std::string& base = "");
 
+// The full path of a name given on a command line: relative to the current
+// working folder, as a terminal user expects ("\" accepted for "/"). An
+// empty name stays empty.
+std::string AbsolutePath(const std::string& name);
+
 }  // namespace traxel

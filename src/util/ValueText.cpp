@@ -56,8 +56,12 @@ size_t NumberPrefixLength(std::string_view t) {
 double ReadLeadingNumber(const std::string& t) {
     size_t n = NumberPrefixLength(t);
     if (n == 0) return 0;
-    std::string number = t.substr(0, n);
-    double value = std::strtod(number.c_str(), nullptr);
+    const size_t from = SkipBlanks(t);
+    const std::string number = t.substr(from, n - from);
+    double value = 0;
+    // The prefix is a plain decimal number; only a magnitude beyond the
+    // double range fails, and then the number is not read at all.
+    ParseDecimal(number, value);
     return value;
 }
 

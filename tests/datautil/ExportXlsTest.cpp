@@ -50,6 +50,7 @@ TEST(ExportXls, RecordBytes) {
     };
     rec(0x0809, 8);
     w.U16(0), w.U16(0x0010), w.U16(0), w.U16(0);
+    rec(0x0042, 2), w.U16(1252);  // texts in Windows-1252
     rec(0x0204, 9), w.U16(0), w.U16(0), w.U16(0), w.U16(1), w.WriteString("N");
     rec(0x0204, 12), w.U16(0), w.U16(1), w.U16(0), w.U16(4), w.WriteString("Name");
     rec(0x0203, 14), w.U16(1), w.U16(0), w.U16(0), w.Double(5.0);
@@ -64,8 +65,8 @@ TEST(ExportXls, LongTextCarriesItsLength) {
     AddRow(*t, {std::string(300, 'x')});
     ExportXls(*t, dir.File("b.xls"));
     Bytes b = ReadBytes(dir.File("b.xls"));
-    // file start (12) + heading cell (12 + 1), then the data cell
-    const uint8_t* cell = b.data() + 12 + 13;
+    // file start (12) + code page (6) + heading cell (12 + 1), then the data cell
+    const uint8_t* cell = b.data() + 12 + 6 + 13;
     EXPECT_EQ(le::get16(cell), 0x0204);
     EXPECT_EQ(le::get16(cell + 2), 8 + 300);
     EXPECT_EQ(le::get16(cell + 10), 300);
@@ -81,7 +82,8 @@ TEST(ExportXls, ExtensionChoosesWorksheetAndFailureRaises) {
     EXPECT_THROW(ExportXls(*t, dir.File("none/c.xls")), EInOutError);
 }
 
-// A real reader opens the file and sees the same cells.
+// A real reader opens the file as it comes (no encoding forced on it: the
+// file names its code page) and sees the same cells.
 TEST(ExportXls, SpreadsheetReaderSeesTheCells) {
     std::string python = PythonWithXlrd();
     if (python.empty()) GTEST_SKIP() << "python3 with xlrd is not installed";
@@ -95,7 +97,7 @@ TEST(ExportXls, SpreadsheetReaderSeesTheCells) {
     std::string script = dir.File("read.py");
     std::string code =
         "import sys, xlrd\n"
-        "book = xlrd.open_workbook(sys.argv[1], encoding_override='cp1252')\n"
+        "book = xlrd.open_workbook(sys.argv[1])\n"
         "sh = book.sheet_by_index(0)\n"
         "for r in range(sh.nrows):\n"
         "    print('|'.join(repr(sh.cell_value(r, c)) for c in range(sh.ncols)))\n";

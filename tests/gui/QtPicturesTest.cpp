@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QBuffer>
 #include <QImageWriter>
 
+#include "platform/Exception.h"
 #include "platform/OsFile.h"
 #include "platform/qt/QtPictures.h"
 #include "support/TempDir.h"
@@ -69,9 +72,36 @@ TEST(QtPictures, MetafileKeepsItsKindButDrawsNothing) {
     EXPECT_TRUE(PictureImage(p).isNull());
     ASSERT_TRUE(SavePicture(p, dir.File("bild.wmf")));
     EXPECT_EQ(ReadFile(dir.File("bild.wmf")), kMetafileStart);
-    ASSERT_TRUE(ToBitmap(p));
-    EXPECT_EQ(p.Kind, "bmp");
-    EXPECT_EQ(PictureImage(p).size(), QSize(kEmptyBitmapWidth, kEmptyBitmapHeight));
+}
+
+// A metafile cannot be drawn here: converting it is an error with a clear
+// message, the picture keeps its bytes and no blank file takes its place.
+TEST(QtPictures, MetafileConversionFailsAndChangesNothing) {
+    TempDir dir;
+    const std::function<void(Picture&)> conversions[] = {
+        [](Picture& p) { ToBitmap(p); },
+        [&](Picture& p) { ToBitmap(p, dir.File("a.bmp")); },
+        [](Picture& p) { ToJpeg(p, "", 70); },
+        [&](Picture& p) { ToJpeg(p, dir.File("b.jpg")); },
+        [&](Picture& p) { SavePicture(p, dir.File("c.bmp")); },
+        [&](Picture& p) { SavePicture(p, dir.File("d.jpeg")); },
+    };
+    for (const auto& convert : conversions) {
+        Picture p{"wmf", kMetafileStart};
+        try {
+            convert(p);
+            ADD_FAILURE() << "no error for a metafile";
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("Metafile"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(p.Kind, "wmf");
+        EXPECT_EQ(p.Graphic, kMetafileStart);
+    }
+    for (const char* name : {"a.bmp", "b.jpg", "c.bmp", "d.jpeg", "d.jpg"}) EXPECT_FALSE(FileExists(dir.File(name))) << name;
+    // Damaged picture bytes are refused the same way.
+    Picture broken{"jpg", {0xFF, 0xD8, 0xFF, 0x00}};
+    EXPECT_THROW(ToBitmap(broken), Exception);
+    EXPECT_EQ(broken.Kind, "jpg");
 }
 
 TEST(QtPictures, SaveByExtensionConvertsWhenTheKindDiffers) {

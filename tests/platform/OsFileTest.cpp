@@ -123,3 +123,39 @@ TEST(OsFile, ScatteredReadFillsTheSlicesInOrderUpToTheEnd) {
     SetIoFaultHook(nullptr);
     EXPECT_EQ(reads, 1);
 }
+
+// Creating a file that another handle (here: another process) holds
+// exclusively is refused before anything is written: the file keeps its
+// bytes. A create that gets its lock still empties the file.
+TEST(OsFile, CreateEmptiesAFileOnlyAfterTakingItsLock) {
+    TempDir dir;
+    const std::string p = dir.File("gehalt.sa");
+    OsFile(p, OpenMode::Create).WriteAt(0, "Daten", 5);
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OsFile holder(p, OpenMode::ReadWrite, ShareMode::Exclusive);
+        char c = 1;
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    for (ShareMode share : {ShareMode::DenyNone, ShareMode::Exclusive}) {
+        OsFile created;
+        int err = 0;
+        EXPECT_FALSE(created.TryOpen(p, OpenMode::Create, &err, share));
+        EXPECT_EQ(err, kSharingViolation);
+    }
+    (void)!::write(done[1], &c, 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(OsFile(p, OpenMode::ReadOnly).ReadAll(), (Bytes{'D', 'a', 't', 'e', 'n'}));
+    OsFile created(p, OpenMode::Create);
+    EXPECT_EQ(created.Size(), 0u);
+}

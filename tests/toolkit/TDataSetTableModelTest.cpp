@@ -88,4 +88,48 @@ TEST_F(TDataSetTableModelView, ExplicitColumnsAndBadCellInput) {
     EXPECT_EQ(ui.Messages.size(), 1u);
 }
 
+// A large table opens with its record count only; rows are read in chunks
+// as they are shown, the cache stays bounded, and neither reading nor a
+// row click or a step reloads the model or moves the record.
+class DataSetTableModelLarge : public ToolkitTest {};
+
+TEST_F(DataSetTableModelLarge, ReadsInBoundedChunksWithoutMovingOrReloading) {
+    const int kRows = 40000;
+    auto big = People(kRows);
+    big->MoveBy(9);  // record 10
+    TDataSetTableModel model;
+    model.SetDataSet(big.get());
+    const int reloads = model.ReloadCount();
+    EXPECT_EQ(model.rowCount(), kRows);
+    EXPECT_EQ(model.CachedRowCount(), 0);
+    EXPECT_EQ(model.CurrentRow(), 9);
+    auto cell = [&](int row, int col) { return model.data(model.index(row, col), Qt::DisplayRole).toString().toStdString(); };
+    EXPECT_EQ(cell(kRows - 1, 1), "Name" + std::to_string(kRows));
+    EXPECT_EQ(cell(0, 0), "1");
+    for (int row = 0; row < kRows; row += TDataSetTableModel::kChunkRows / 2)
+        EXPECT_EQ(cell(row, 0), std::to_string(row + 1)) << row;
+    EXPECT_LE(model.CachedRowCount(), TDataSetTableModel::kChunkRows * TDataSetTableModel::kMaxChunks);
+    EXPECT_GT(model.CachedRowCount(), 0);
+    EXPECT_EQ(big->FieldByName("Nr").AsInteger(), 10);
+    EXPECT_EQ(model.ReloadCount(), reloads);
+    // First and Last announce a new view; the reload takes the count only.
+    big->Last();
+    EXPECT_EQ(model.CurrentRow(), kRows - 1);
+    big->First();
+    EXPECT_EQ(model.CurrentRow(), 0);
+    EXPECT_EQ(model.CachedRowCount(), 0);
+    const int reloadsAfterMoves = model.ReloadCount();
+    ASSERT_TRUE(model.MoveToRow(30000));
+    EXPECT_EQ(big->FieldByName("Nr").AsInteger(), 30001);
+    EXPECT_EQ(model.CurrentRow(), 30000);
+    big->Next();
+    EXPECT_EQ(model.CurrentRow(), 30001);
+    EXPECT_EQ(model.ReloadCount(), reloadsAfterMoves);
+    // A filtered view counts and reads the filtered records.
+    big->SetFilter("[Ort] = 'Basel'");
+    big->SetFiltered(true);
+    EXPECT_EQ(model.rowCount(), kRows / 2);
+    EXPECT_EQ(cell(kRows / 2 - 1, 0), std::to_string(kRows));
+}
+
 }  // namespace

@@ -15,7 +15,19 @@ struct Args {
 };
 
 // Parses "--name value" pairs; names listed in flags take no value.
+// Every positional argument of the commands is a file, and so are the
+// values of --out, --target, --report, --password-file and --dir: a
+// relative one is made absolute against the current working folder, as on
+// any command line (the program's own rule for relative names, its own
+// folder, is for names it chooses itself).
 Args ParseArgs(int argc, char** argv, int first, const std::vector<std::string>& flags);
+
+// A yes to a question typed by a user or piped in by a script: "j", "ja",
+// "y" or "yes" in any letter case, blanks around ignored.
+bool IsYesAnswer(const std::string& answer);
+
+// Whether standard error is a terminal (a person watches it).
+bool StdErrIsTerminal();
 
 struct Command {
     std::string name;

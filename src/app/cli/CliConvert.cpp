@@ -9,10 +9,11 @@ namespace traxel::cli {
 
 namespace {
 
-constexpr char kUsage[] = "--product ven|kvt|rb|sa QUELLE [--target ZIEL] [--password-file F] [--report R.json]";
+constexpr char kUsage[] =
+    "--product ven|kvt|rb|sa QUELLE [--target ZIEL] [--password-file F] [--report R.json] [--quiet]";
 
 int RunConvert(int argc, char** argv) {
-    Args a = ParseArgs(argc, argv, 1, {});
+    Args a = ParseArgs(argc, argv, 1, {"quiet"});
     if (a.positional.size() != 1 || !a.Has("product")) {
         std::cerr << "Aufruf: traxel-cli convert " << kUsage << "\n";
         return kConvertFailed;
@@ -30,10 +31,14 @@ int RunConvert(int argc, char** argv) {
     // command line, where every user of the machine could read them.
     const std::string passwordFile = a.Get("password-file");
     request.ReadPassword = [passwordFile] { return ReadPassword(passwordFile); };
+    // The per-table progress line is for a person at a terminal; a script
+    // or a log file gets nothing extra.
+    if (StdErrIsTerminal() && !a.Has("quiet")) request.Progress = &std::cerr;
     return RunConvertCommand(request, std::cout, std::cerr);
 }
 
-Registrar reg({"convert", kUsage, "konvertiert eine alte Datenbank samt Nebendatenbanken nach Quader DB", RunConvert});
+Registrar reg({"convert", kUsage, "konvertiert eine alte Datenbank samt Nebendatenbanken nach Quader DB (am Terminal mit "
+               "Fortschrittszeile je Tabelle, --quiet ohne)", RunConvert});
 
 }  // namespace
 

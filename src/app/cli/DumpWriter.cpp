@@ -8,6 +8,7 @@
 #include "platform/DateTime.h"
 #include "platform/Field.h"
 #include "platform/FieldType.h"
+#include "platform/Number.h"
 
 namespace traxel::cli {
 
@@ -67,13 +68,8 @@ std::string NumberText(const Variant& v) {
     if (v.Type() == VarType::Integer || v.Type() == VarType::Boolean) return std::to_string(v.AsInt64());
     const double d = v.AsFloat();
     if (!std::isfinite(d)) return "null";
-    char buf[40];
     // The shortest text that reads back to the same number.
-    for (int prec = 1; prec <= 17; ++prec) {
-        std::snprintf(buf, sizeof buf, "%.*g", prec, d);
-        if (std::strtod(buf, nullptr) == d) break;
-    }
-    return buf;
+    return ShortestGeneral(d, 17);
 }
 
 // The value's form without JSON quoting (the value is not null).

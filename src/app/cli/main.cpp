@@ -5,6 +5,7 @@
 
 #include "app/cli/CliCommon.h"
 #include "platform/Exception.h"
+#include "util/StartUp.h"
 
 using namespace traxel;
 
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
     for (const cli::Command& c : cli::Commands()) {
         if (c.name == argv[1]) {
             try {
+                // The start-up steps of every run: version texts (exports
+                // carry them), the user's regional settings, currency format.
+                StartUtilities();
                 return c.run(argc - 1, argv + 1);
             } catch (const Exception& e) {
                 std::cerr << "Fehler: " << e.Message() << "\n";

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/Number.h"
 #include "util/Escaping.h"
 #include "util/TextFiles.h"
 
@@ -11,9 +12,7 @@ namespace traxel {
 namespace {
 
 std::string Seconds(double s) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", s);
-    return buf;
+    return FormatFixed(s, 3);
 }
 
 void TableJson(std::ostringstream& out, const TTableCopyFigures& t) {

@@ -1,12 +1,16 @@
 #include "app/core/ConvertCommand.h"
 
+#include <chrono>
 #include <deque>
+#include <memory>
 #include <ostream>
 
+#include "app/core/ConvertProgress.h"
 #include "app/core/ProductProfiles.h"
 #include "app/core/dbm1.h"
 #include "app/core/main1.h"
 #include "platform/OsFile.h"
+#include "util/Paths.h"
 
 namespace traxel {
 
@@ -16,8 +20,10 @@ namespace {
 // answer with the paths given on the command line, in turn.
 class CommandUi : public HeadlessUiServices {
 public:
-    CommandUi(std::ostream& messages, std::deque<std::string> paths) : messages_(messages), paths_(std::move(paths)) {}
+    CommandUi(std::ostream& messages, std::deque<std::string> paths, TConvertProgress* progress)
+        : messages_(messages), paths_(std::move(paths)), progress_(progress) {}
     int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons) override {
+        if (progress_) progress_->Clear();
         messages_ << MsgDlgCaption(type) << ": " << text << std::endl;
         if (buttons & mbYes) return QuestionAnswer;
         return mrOk;
@@ -32,22 +38,29 @@ public:
 private:
     std::ostream& messages_;
     std::deque<std::string> paths_;
+    TConvertProgress* progress_;
 };
 
+// Log lines to the log stream; the progress line (when there is one) is
+// wiped before each, so it never ends up inside the log.
 class LogView : public TmainView {
 public:
-    explicit LogView(std::ostream& log) : log_(log) {}
-    void LogLineAdded(const std::string& line) override { log_ << line << std::endl; }
+    LogView(std::ostream& log, TConvertProgress* progress) : log_(log), progress_(progress) {}
+    void LogLineAdded(const std::string& line) override {
+        if (progress_) progress_->Clear();
+        log_ << line << std::endl;
+    }
+    void CopyProgress(const std::string& tableName, int recordsDone, int recordsTotal) override {
+        if (!progress_) return;
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        progress_->Update(tableName, recordsDone, recordsTotal, seconds);
+    }
 
 private:
     std::ostream& log_;
+    TConvertProgress* progress_;
 };
-
-std::string AbsolutePath(const std::string& path) {
-    std::string p = NormalizeSlashes(path);
-    if (!p.empty() && p[0] == '/') return p;
-    return IncludeTrailingSlash(CanonicalPath(".")) + p;
-}
 
 int ExitStatus(TRunOutcome outcome) {
     if (outcome == TRunOutcome::roConverted) return kConvertOk;
@@ -76,7 +89,9 @@ int RunConvertCommand(const TConvertRequest& request, std::ostream& log, std::os
     }
     std::deque<std::string> paths{source};
     if (!request.Target.empty()) paths.push_back(AbsolutePath(request.Target));
-    CommandUi ui(messages, paths);
+    std::unique_ptr<TConvertProgress> progress;
+    if (request.Progress) progress = std::make_unique<TConvertProgress>(*request.Progress);
+    CommandUi ui(messages, paths, progress.get());
     ScopedUi scoped(ui);
 
     Tdbm dbm;
@@ -89,7 +104,7 @@ int RunConvertCommand(const TConvertRequest& request, std::ostream& log, std::os
         return !answer.empty();
     };
     Tmain main(dbm);
-    LogView view(log);
+    LogView view(log, progress.get());
     main.SetView(&view);
     main.FormCreate();
     main.lProg.ItemIndex = row;
@@ -97,6 +112,7 @@ int RunConvertCommand(const TConvertRequest& request, std::ostream& log, std::os
     main.btOpenClick();
     if (!request.Target.empty()) main.btSaveClick();
     main.btConvertClick();
+    if (progress) progress->Clear();
     password.assign(password.size(), '\0');
     password.clear();
     if (!request.ReportPath.empty()) main.Report().WriteJson(request.ReportPath);

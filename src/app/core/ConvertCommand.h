@@ -18,6 +18,8 @@ struct TConvertRequest {
     // Reads the table password when an enciphered table asks for one (at
     // most once per run). The password is handed to the engine only.
     std::function<std::string()> ReadPassword;
+    // Where the per-table progress line goes (a terminal); nullptr for none.
+    std::ostream* Progress = nullptr;
 };
 
 // Exit status of a conversion: 0 only when "Datenbank konvertiert" was

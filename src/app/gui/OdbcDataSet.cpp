@@ -11,6 +11,7 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/Field.h"
+#include "platform/Number.h"
 
 namespace traxel {
 
@@ -98,7 +99,12 @@ Variant ReadValue(SQLHSTMT stmt, SQLUSMALLINT column, TFieldType type) {
     if (!ReadColumn(stmt, column, binary ? SQL_C_BINARY : SQL_C_CHAR, raw)) return Variant::Null();
     switch (type) {
         case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftLargeint: return Variant(int64_t(std::strtoll(raw.c_str(), nullptr, 10)));
-        case TFieldType::ftFloat: return Variant(std::strtod(raw.c_str(), nullptr));
+        case TFieldType::ftFloat: {
+            // The driver writes numbers with "."; read them without the
+            // process locale, which on a German desktop expects ",".
+            double value = 0;
+            return TryStrToFloat(raw, value) ? Variant(value) : Variant::Null();
+        }
         case TFieldType::ftBoolean: return Variant(raw == "1" || raw == "true" || raw == "TRUE");
         case TFieldType::ftDate: case TFieldType::ftTime: case TFieldType::ftDateTime: {
             // The driver's text form: "YYYY-MM-DD", "HH:MM:SS" or both.

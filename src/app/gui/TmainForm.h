@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/core/main1.h"
-#include "app/gui/TCopyEstimate.h"
+#include "app/core/TCopyEstimate.h"
 
 class QAction;
 class QLabel;

@@ -58,9 +58,20 @@ Bytes Encode(const QImage& image, const char* format, int quality = -1) {
     return Bytes(out.begin(), out.end());
 }
 
+// A graphic that is there but cannot be drawn (a metafile, damaged bytes)
+// must not turn into a blank bitmap: the blank would be stored or saved in
+// place of the real picture and reported as done.
+void CheckDrawable(const std::string& kind, const Bytes& graphic, const QImage& decoded) {
+    if (graphic.empty() || !decoded.isNull()) return;
+    if (kind == "wmf" || PictureKindOf(graphic) == "wmf")
+        throw Exception("Das Bild kann nicht umgewandelt werden: Metafile-Bilder (wmf) lassen sich hier nicht zeichnen");
+    throw Exception("Das Bild kann nicht umgewandelt werden: die Bilddaten lassen sich nicht lesen");
+}
+
 // The picture drawn onto a white bitmap of its size.
-QImage AsBitmapImage(const Bytes& graphic) {
+QImage AsBitmapImage(const std::string& kind, const Bytes& graphic) {
     QImage source = DecodePicture(graphic);
+    CheckDrawable(kind, graphic, source);
     QSize size = source.isNull() ? QSize(kEmptyBitmapWidth, kEmptyBitmapHeight) : source.size();
     QImage bitmap(size, QImage::Format_RGB32);
     bitmap.fill(Qt::white);
@@ -97,8 +108,10 @@ bool LoadPictureGraphic(std::string& kind, Bytes& graphic, const std::string& pa
 }
 
 bool ToBitmapGraphic(std::string& kind, Bytes& graphic, const std::string& path) {
+    // Outside the catch below: an undrawable picture is an error of its own.
+    if (!(kind == "bmp" && !graphic.empty())) CheckDrawable(kind, graphic, DecodePicture(graphic));
     try {
-        Bytes bitmap = kind == "bmp" && !graphic.empty() ? graphic : Encode(AsBitmapImage(graphic), "BMP");
+        Bytes bitmap = kind == "bmp" && !graphic.empty() ? graphic : Encode(AsBitmapImage(kind, graphic), "BMP");
         if (!path.empty()) {
             WriteFile(ChangeFileExt(path, ".bmp"), bitmap);
         } else {
@@ -118,6 +131,8 @@ bool ToJpegGraphic(std::string& kind, Bytes& graphic, const std::string& path, i
     if (kind == "jpg" && quality == kBestJpegQuality) {
         jpeg = graphic;
     } else {
+        // Checked before the picture changes, so an undrawable one stays as it was.
+        CheckDrawable(kind, graphic, DecodePicture(graphic));
         if (kind != "bmp" && !ToBitmapGraphic(kind, graphic, "")) return false;
         QImage image = DecodePicture(graphic);
         if (image.isNull()) return false;

@@ -3,7 +3,9 @@
 // their kind ("bmp", "jpg", "wmf", "ico", "gif", "png"); any type with the
 // members Kind (text) and Graphic (bytes) serves, so the dataset utilities'
 // picture passes straight in. Metafiles have no renderer here: their bytes
-// and kind are kept and saved as they are, but they decode to a null image.
+// and kind are kept and saved as they are, but they decode to a null image,
+// and converting them (ToBitmap, ToJpeg, SavePicture under another kind)
+// raises an Exception with a clear message instead of drawing a blank.
 #include <string>
 
 #include <QImage>
@@ -60,7 +62,9 @@ bool SavePicture(Picture& picture, const std::string& path) {
 // A picture that holds no bitmap is drawn onto a new bitmap of its size
 // (200 x 40 without a drawable graphic) filled white first; the bitmap is
 // saved under the path with the extension ".bmp", or, without a path,
-// becomes the picture's graphic. Errors give false.
+// becomes the picture's graphic. Errors give false; a graphic that cannot be
+// drawn (a metafile) raises an Exception and leaves picture and files as
+// they were.
 template <PictureLike Picture>
 bool ToBitmap(Picture& picture, const std::string& path = "") {
     return ToBitmapGraphic(picture.Kind, picture.Graphic, path);
@@ -70,7 +74,7 @@ bool ToBitmap(Picture& picture, const std::string& path = "") {
 // 100. A graphic that is not a bitmap is first made one (the picture itself
 // changes) unless it is a JPEG image kept at quality 100; the JPEG image is
 // saved under the path with the extension ".jpg", or, without a path,
-// becomes the picture's graphic.
+// becomes the picture's graphic. An undrawable graphic raises as ToBitmap.
 template <PictureLike Picture>
 bool ToJpeg(Picture& picture, const std::string& path = "", int quality = kBestJpegQuality) {
     return ToJpegGraphic(picture.Kind, picture.Graphic, path, quality);

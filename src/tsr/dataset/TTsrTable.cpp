@@ -388,6 +388,12 @@ bool TTsrTable::InternalGotoBookmark(const std::string& bookmark) {
 
 int TTsrTable::RecNo() { return Active() && cursor_ >= 1 && cursor_ <= InternalRecordCount() ? cursor_ : -1; }
 
+bool TTsrTable::InternalGotoRecNo(int recNo) {
+    if (recNo < 1 || recNo > InternalRecordCount()) return false;
+    cursor_ = recNo;
+    return LoadRecord(recNo);
+}
+
 void TTsrTable::SetRecNo(int recNo) {
     CheckActive();
     if (recNo < 1 || recNo > InternalRecordCount()) return;

@@ -73,6 +73,8 @@ protected:
     std::string InternalGetBookmark() override;
     bool InternalGotoBookmark(const std::string& bookmark) override;
     int InternalRecordCount() override;
+    // Records are numbered in the data file's order, which is the cursor's.
+    bool InternalGotoRecNo(int recNo) override;
 
 private:
     void OpenFiles(TTsrDatabase& db);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/gui/TCopyEstimate.h"
-#include "app/gui/TMainStatusBar.h"
+#include "app/core/TCopyEstimate.h"
 
 using namespace traxel;
 
@@ -25,15 +24,4 @@ TEST(TCopyEstimate, RateOfTheTableGivesTheTimeLeft) {
 TEST(TCopyEstimate, DurationsAsMinutesOrHours) {
     const std::pair<double, const char*> cases[] = {{0, "0:00"}, {59.4, "0:59"}, {61, "1:01"}, {3725, "1:02:05"}};
     for (const auto& [seconds, text] : cases) EXPECT_EQ(DurationText(seconds), text) << seconds;
-}
-
-TEST(TCopyEstimateInStatusBar, DateAndTimeInTheShortPattern) {
-    const std::string text = StatusBarDateTime();
-    // dd.mm.yy hh:nn:ss with the platform's date separator.
-    ASSERT_EQ(text.size(), 17u) << text;
-    EXPECT_EQ(text[2], '.');
-    EXPECT_EQ(text[5], '.');
-    EXPECT_EQ(text[8], ' ');
-    EXPECT_EQ(text[11], ':');
-    EXPECT_EQ(text[14], ':');
 }

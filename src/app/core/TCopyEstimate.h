@@ -17,6 +17,11 @@ public:
     std::string Text() const;
     // Seconds left, -1 when not known yet.
     double SecondsLeft() const;
+    // Records copied a second in this table so far, -1 when not known yet.
+    double RecordsPerSecond() const;
+    const std::string& Table() const { return table_; }
+    int Done() const { return done_; }
+    int Total() const { return total_; }
 
 private:
     std::string table_;

@@ -1,4 +1,4 @@
-#include "app/gui/TCopyEstimate.h"
+#include "app/core/TCopyEstimate.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,13 +18,19 @@ void TCopyEstimate::Update(const std::string& table, int recordsDone, int record
 
 void TCopyEstimate::Reset() { *this = TCopyEstimate(); }
 
-double TCopyEstimate::SecondsLeft() const {
-    if (total_ > 0 && done_ >= total_) return 0;
+double TCopyEstimate::RecordsPerSecond() const {
     // The rate counts only the records copied since the first report seen.
     const double elapsed = now_ - start_;
     const int copied = done_ - startDone_;
     if (copied <= 0 || elapsed <= 0) return -1;
-    return elapsed / copied * double(total_ - done_);
+    return copied / elapsed;
+}
+
+double TCopyEstimate::SecondsLeft() const {
+    if (total_ > 0 && done_ >= total_) return 0;
+    const double rate = RecordsPerSecond();
+    if (rate <= 0) return -1;
+    return double(total_ - done_) / rate;
 }
 
 std::string TCopyEstimate::Text() const {
