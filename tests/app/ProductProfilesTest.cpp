@@ -17,6 +17,7 @@
 #include "app/core/SampleWriter.h"
 #include "platform/OsFile.h"
 #include "platform/UiServices.h"
+#include "tsr/errors/TsrReasons.h"
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
 
@@ -124,3 +125,10 @@ TEST(ProductProfiles, EveryProductHasARoutineAndTheCheckFollowsIt) {
 
 }  // namespace
 }  // namespace traxel
+
+TEST(ProductProfiles, RepairIsForBadIndexesAndUnopenableMemoOrBlobFiles) {
+    const std::pair<int, bool> cases[] = {{-traxel::tsr_reason::InconsistentIndex, true}, {-traxel::tsr_reason::CannotOpenMemoFile, true},
+                                          {-traxel::tsr_reason::CannotOpenBlobFile, true}, {traxel::tsr_reason::InconsistentIndex, false},
+                                          {-traxel::tsr_reason::CannotOpenFile, false},    {0, false}};
+    for (const auto& [reason, repair] : cases) EXPECT_EQ(traxel::NeedsRepair(reason), repair) << reason;
+}

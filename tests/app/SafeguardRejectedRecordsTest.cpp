@@ -58,18 +58,34 @@ TEST(SafeguardRejectedRecords, NoFileUntilTheFirstRecordThenOneLinePerRecord) {
     EXPECT_EQ(ReadFileBytes(file.Path()), expected);
 }
 
-TEST(SafeguardRejectedRecords, AnEarlierFileIsContinuedNotReplaced) {
+TEST(SafeguardRejectedRecords, AnEarlierRunsFileIsMovedAsideNeverReplaced) {
     TempDir dir;
     const std::string target = dir.File("gehalt.sa");
+    const std::string heading = "Tabelle;Datensatz;Fehler;Werte\r\n";
     {
         TRejectedRecords first(target);
         first.AddLine("Firma", 3, "Fehler A", {"Nr=1"});
+        EXPECT_EQ(first.MovedAside(), "");
     }
-    TRejectedRecords second(target);
-    second.AddLine("Kind", 9, "Fehler B", {});
-    second.Close();
-    EXPECT_EQ(second.Count(), 1);
-    EXPECT_EQ(ReadFileBytes(second.Path()), "Tabelle;Datensatz;Fehler;Werte\r\nFirma;3;Fehler A;Nr=1\r\nKind;9;Fehler B\r\n");
+    {
+        TRejectedRecords second(target);
+        second.AddLine("Kind", 9, "Fehler B", {});
+        second.Close();
+        // Lines of one run stay in one file, also across a Close.
+        second.AddLine("Kind", 10, "Fehler C", {});
+        second.Close();
+        EXPECT_EQ(second.Count(), 2);
+        EXPECT_EQ(second.MovedAside(), dir.File("gehalt.sa.abgelehnt.1.csv"));
+        EXPECT_EQ(ReadFileBytes(second.Path()), heading + "Kind;9;Fehler B\r\nKind;10;Fehler C\r\n");
+    }
+    TRejectedRecords third(target);
+    third.AddLine("Lohn", 1, "Fehler D", {});
+    third.Close();
+    EXPECT_EQ(third.MovedAside(), dir.File("gehalt.sa.abgelehnt.2.csv"));
+    EXPECT_EQ(ReadFileBytes(dir.File("gehalt.sa.abgelehnt.1.csv")), heading + "Firma;3;Fehler A;Nr=1\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("gehalt.sa.abgelehnt.2.csv")),
+              heading + "Kind;9;Fehler B\r\nKind;10;Fehler C\r\n");
+    EXPECT_EQ(ReadFileBytes(third.Path()), heading + "Lohn;1;Fehler D\r\n");
 }
 
 TEST(SafeguardRejectedRecords, AFullDiskIsAnErrorNotASilentLoss) {

@@ -50,7 +50,10 @@ const TProductProfile* FindProductProfile(const std::string& code) {
 
 std::string BackupFileName(const std::string& database) { return database + kBackupSuffix; }
 
-bool NeedsRepair(int reasonCode) { return reasonCode == -tsr_reason::InconsistentIndex; }
+bool NeedsRepair(int reasonCode) {
+    return reasonCode == -tsr_reason::InconsistentIndex || reasonCode == -tsr_reason::CannotOpenMemoFile ||
+           reasonCode == -tsr_reason::CannotOpenBlobFile;
+}
 
 std::vector<TJournalPlanEntry> JournalPlan(const std::string& mainDatabase) {
     constexpr int kFirstYear = 2000;

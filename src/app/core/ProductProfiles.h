@@ -50,9 +50,12 @@ const TProductProfile* FindProductProfile(const std::string& code);
 inline constexpr char kBackupSuffix[] = ".~c1";
 std::string BackupFileName(const std::string& database);
 
-// The reason a Tessera table fails to open with when an index definition
-// does not fit the table (stored negative in the error); such a table is
-// repaired and opened again.
+// Open failures that a repair mends (reasons stored negative in the error):
+// an index that does not fit its table, and a memo or BLOB file that cannot
+// be opened. A table opened in repair mode does without them, and the
+// restructuring writes it again with every index made from its definition
+// and fresh memo and BLOB files (the values of a file that cannot be read
+// are lost either way); such a table is repaired and opened again.
 bool NeedsRepair(int reasonCode);
 
 // A payroll set keeps one journal a year as "buch/buch_<year>.sa" beside the

@@ -91,6 +91,10 @@ void TTsrStoragePageSite::Position(int64_t n, bool create) {
         lastTileStart_ = tileStart;
         client_.CountLoad();
     }
+    // A new page makes its whole tile part of the storage, also when the tile
+    // was only enlarged: a tile of several logical pages that first held just
+    // the header page would otherwise leave the page count short of page n.
+    if (create) s.StoragePageCount = std::max(s.StoragePageCount, tileStart + perTile);
     pageNo_ = n;
     offset_ = offset;
 }

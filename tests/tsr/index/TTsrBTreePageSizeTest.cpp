@@ -74,7 +74,7 @@ TEST(TTsrBTreePageSize, EveryAllowedPageSizeWritesAndReadsBack) {
             ASSERT_TRUE(tree->Create(file, c.Level, c.PageSize, 9)) << tree->Status();
             for (int32_t rec = 1; rec <= 3000; ++rec) {
                 const int32_t value = (rec * 7919) % 1013;
-                ASSERT_EQ(tree->Insert(IntegerIndex::Key(rec, value).data()), 0) << rec;
+                ASSERT_EQ(tree->Insert(IntegerIndex::Key(rec, value).data()), 0) << rec << " " << tree->Status();
                 model.emplace(value, rec);
             }
             ASSERT_EQ(tree->Flush(), 0);

@@ -186,7 +186,7 @@ TEST(TsrValueCodec, NullRulesPerType) {
         {tsrcode::Enum, 1, 0, {2}, false},
         {tsrcode::DateTime, 8, 0, {0, 0, 0, 0, 0, 0, 0, 0}, true},
         {tsrcode::DateTime, 9, tsrflag::NullIndicator, {0, 0, 0, 0, 0, 0, 0, 0, 1}, false},
-        {tsrcode::DateTime, 8, 0, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, true},  // negative moment
+        {tsrcode::DateTime, 8, 0, {0, 0, 0, 0, 0, 0, 0, 0x80}, true},  // moment before day 0
         {tsrcode::DateTime, 8, 0, {0x21, 0xA0, 0x0F, 0, 0, 0, 0, 0}, false},
         {tsrcode::Integer, 2, 0, {1, 0}, true},  // slot too small for its type
     };

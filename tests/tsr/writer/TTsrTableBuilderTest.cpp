@@ -67,7 +67,11 @@ TEST(TTsrTableBuilder, SlotsFollowTheColumnRules) {
 TEST(TTsrTableBuilder, RefusesWhatTheLevelCannotHold) {
     EXPECT_EQ(ReasonOf([] { MakeTableHeader(OneColumn(2, tsrfix::Col("I", tsrcode::Integer))); }), 117);
     EXPECT_EQ(ReasonOf([] { MakeTableHeader(OneColumn(3, tsrfix::Col("S", tsrcode::String, 300))); }), 117);
-    EXPECT_EQ(ReasonOf([] { MakeTableHeader(OneColumn(3, tsrfix::Col("Mit Leer", tsrcode::Integer))); }), 173);
+    // Level 1-2 names keep name characters only; level 3 takes any text of
+    // the code page but no trailing blank (it would not read back).
+    EXPECT_EQ(ReasonOf([] { MakeTableHeader(OneColumn(2, tsrfix::Col("Mit Leer", tsrcode::String, 10))); }), 173);
+    EXPECT_EQ(ReasonOf([] { MakeTableHeader(OneColumn(3, tsrfix::Col("Mit Leer", tsrcode::Integer))); }), 0);
+    EXPECT_EQ(ReasonOf([] { MakeTableHeader(OneColumn(3, tsrfix::Col("Leer ", tsrcode::Integer))); }), 173);
     EXPECT_EQ(ReasonOf([] { MakeTableHeader(OneColumn(5, tsrfix::Col(std::string(41, 'n'), tsrcode::Integer))); }),
               173);
     TTsrTableSpec dup = OneColumn(5, tsrfix::Col("Name", tsrcode::Integer));
