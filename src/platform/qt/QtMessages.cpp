@@ -102,10 +102,15 @@ int QtUiServices::MessageDlg(const std::string& text, TMsgDlgType type, unsigned
     return MessageBoxResult(*box);
 }
 
-bool QtUiServices::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-    QInputDialog dialog(DialogParent);
+namespace {
+
+// The program's input box: German buttons, the arrow cursor while it waits.
+bool RunInputBox(QWidget* parent, const std::string& caption, const std::string& prompt, std::string& value,
+                 QLineEdit::EchoMode echo) {
+    QInputDialog dialog(parent);
     dialog.setWindowTitle(ToQ(caption));
     dialog.setLabelText(ToQ(prompt));
+    dialog.setTextEchoMode(echo);
     dialog.setTextValue(ToQ(value));
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Abbrechen"));
@@ -115,18 +120,15 @@ bool QtUiServices::InputQuery(const std::string& caption, const std::string& pro
     return true;
 }
 
+}  // namespace
+
+bool QtUiServices::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    return RunInputBox(DialogParent, caption, prompt, value, QLineEdit::Normal);
+}
+
+// The typed characters show as dots, so a password never stands on screen.
 bool QtUiServices::PasswordQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-    QInputDialog dialog(DialogParent);
-    dialog.setWindowTitle(ToQ(caption));
-    dialog.setLabelText(ToQ(prompt));
-    dialog.setTextEchoMode(QLineEdit::Password);
-    dialog.setTextValue(ToQ(value));
-    dialog.setOkButtonText(QStringLiteral("OK"));
-    dialog.setCancelButtonText(QStringLiteral("Abbrechen"));
-    TNormalCursor arrow;
-    if (dialog.exec() != QDialog::Accepted) return false;
-    value = FromQ(dialog.textValue());
-    return true;
+    return RunInputBox(DialogParent, caption, prompt, value, QLineEdit::Password);
 }
 
 }  // namespace traxel
