@@ -35,7 +35,7 @@ TEST_P(MainSafeguardsCheck, AppendsThePredictionAndWritesNothing) {
     SampleOptions o;
     o.Product = c.Product;
     o.Records = 8;
-    o.Damaged = c.Damaged;
+    if (c.Damaged) o.Damage = SampleOptions::TDamage::DisplayIndex;
     SampleSet set(o);
     const std::string source = set.Written().MainFile;
     Session s;

@@ -41,7 +41,7 @@ SampleResult Write(const TempDir& dir, const std::string& product, bool damaged,
     opt.Product = product;
     opt.Folder = dir.Path();
     opt.Records = 12;
-    opt.Damaged = damaged;
+    if (damaged) opt.Damage = SampleOptions::TDamage::DisplayIndex;
     opt.Encrypted = encrypted;
     opt.Password = encrypted ? "Geheim 1" : "";
     return WriteSample(opt);

@@ -74,7 +74,7 @@ TEST_P(PreflightPredictsConversion, SameTablesAndRecordsAsTheConversion) {
     opt.Product = product;
     opt.Folder = dir.Path();
     opt.Records = 30;
-    opt.Damaged = true;
+    opt.Damage = SampleOptions::TDamage::DisplayIndex;
     const SampleResult written = WriteSample(opt);
     const TPreflightReport predicted = PreflightCheck(product, written.MainFile);
     ASSERT_TRUE(predicted.Problems.empty()) << predicted.Problems.front();

@@ -38,7 +38,7 @@ TEST_P(SampleDamaged, DamagedTableRaisesMinus28AndConvertsAfterTheRepair) {
     opt.Product = product;
     opt.Folder = dir.Path();
     opt.Records = 15;
-    opt.Damaged = true;
+    opt.Damage = SampleOptions::TDamage::DisplayIndex;
     const SampleResult written = WriteSample(opt);
     const std::string table = DamagedTable(product);
 

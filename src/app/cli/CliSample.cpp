@@ -21,7 +21,7 @@ int RunSample(int argc, char** argv) {
     }
     opt.Records = std::stoi(a.Get("records", "200"));
     opt.Seed = uint32_t(std::stoul(a.Get("seed", "1")));
-    opt.Damaged = a.Has("damaged");
+    if (a.Has("damaged")) opt.Damage = SampleOptions::TDamage::DisplayIndex;
     if (a.Has("encrypted")) {
         opt.Encrypted = true;
         opt.Password = ReadPassword(a.Get("password-file"));

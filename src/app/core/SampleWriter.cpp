@@ -6,12 +6,14 @@
 
 #include "app/core/SampleValueMaker.h"
 #include "app/core/Schemas.h"
+#include "platform/ByteIO.h"
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
 #include "tsr/fs/TsrCompoundFileBuilder.h"
 #include "tsr/index/TsrIndexBuilder.h"
 #include "tsr/index/TsrIndexNames.h"
+#include "tsr/table/TTsrBlockedBinaryFile.h"
 #include "tsr/writer/TTsrTableBuilder.h"
 
 namespace traxel {
@@ -104,16 +106,60 @@ bool IsLargeTable(const std::string& table) {
 // A display index whose single key part claims that the first column is a
 // three-byte date: no column of a table fits it, which is exactly the
 // inconsistency the engine reports with reason -28 on open.
-void SpoilDisplayIndex(TfsFileSystem* fs, const TTsrTableSpec& spec) {
-    TTsrIndexSpec display;
-    display.Name = DisplayIndexName(spec.TableName, spec.Level);
-    display.RawParts = {TTsrKeyPart{1, 3, tsrcode::Date}};
-    BuildTableIndexes(fs, TTsrTableBuilder::DataFileName(spec.TableName), {display}, spec.Password);
+std::string SecondaryIndexName(int level) {
+    return level <= 3 ? std::string(kSampleSecondaryIndex) + ".ind" : std::string(kSampleSecondaryIndex);
+}
+
+// The index names the damage lists in the table header.
+std::vector<std::string> DamagedIndexes(SampleOptions::TDamage damage, const TTsrTableSpec& spec) {
+    if (damage == SampleOptions::TDamage::DisplayIndex) return {DisplayIndexName(spec.TableName, spec.Level)};
+    if (damage == SampleOptions::TDamage::SecondaryIndex) return {SecondaryIndexName(spec.Level)};
+    return spec.Indexes;
+}
+
+// Writes the damage into the closed table. The index damages lie in the
+// stored key description only: the index file says its first key part is
+// a date of 3 bytes, or an integer over the second column, which does not
+// fit the table's columns.
+void SpoilTable(TfsFileSystem* fs, const TTsrTableSpec& spec, SampleOptions::TDamage damage) {
+    const std::string dataFile = TTsrTableBuilder::DataFileName(spec.TableName);
+    switch (damage) {
+        case SampleOptions::TDamage::None: return;
+        case SampleOptions::TDamage::DisplayIndex: {
+            TTsrIndexSpec display;
+            display.Name = DisplayIndexName(spec.TableName, spec.Level);
+            display.RawParts = {TTsrKeyPart{1, 3, tsrcode::Date}};
+            BuildTableIndexes(fs, dataFile, {display}, spec.Password);
+            return;
+        }
+        case SampleOptions::TDamage::SecondaryIndex: {
+            TTsrIndexSpec secondary;
+            secondary.Name = SecondaryIndexName(spec.Level);
+            secondary.RawParts = {TTsrKeyPart{2, 4, tsrcode::Integer}};
+            BuildTableIndexes(fs, dataFile, {secondary}, spec.Password);
+            return;
+        }
+        case SampleOptions::TDamage::MemoFile:
+        case SampleOptions::TDamage::BlobFile: break;
+    }
+    const bool memo = damage == SampleOptions::TDamage::MemoFile;
+    const std::string file = ChangeFileExt(dataFile, memo ? ".mmo" : ".blb");
+    const TfsHandle h = fs->FileOpen(file, fs_mode::ReadWrite);
+    if (h < 0) throw EInOutError("Cannot open '" + file + "' to damage it: " + FsErrorText(fs->GetLastError()), 0);
+    if (memo) {
+        fs->SetFileSize(h, 0);  // the header is gone
+    } else {
+        uint8_t size[4];
+        le::put32(size, 70000);  // a block size no file can have
+        fs->FileWrite(h, size, 4, tsrblk::BlockSizeOffset);
+    }
+    fs->FileClose(h);
 }
 
 void WriteDatabase(const std::string& path, const std::string& product, const std::vector<std::string>& tables,
                    const std::map<std::string, std::vector<SchemaColumn>>& schema, const SampleOptions& opt,
                    uint32_t seed, int records, const std::string& damaged, SampleResult& result) {
+    const SampleOptions::TDamage damage = damaged.empty() ? SampleOptions::TDamage::None : opt.Damage;
     CreateCompoundFile(path);
     TfsCompoundFileIntf fs(path, false, false);
     fs.Open();
@@ -149,7 +195,7 @@ void WriteDatabase(const std::string& path, const std::string& product, const st
             spec.Level = 5;
         }
         const bool spoil = table == damaged;
-        if (spoil) spec.Indexes = {DisplayIndexName(table, spec.Level)};
+        if (spoil) spec.Indexes = DamagedIndexes(damage, spec);
         SampleValueMaker values(seed * 7919u + uint32_t(table.size()), product, table);
         int rows = table == "Version" ? 1 : (IsLargeTable(table) ? records : std::min(records, 12));
         TTsrTableBuilder builder(&fs, spec);
@@ -160,7 +206,7 @@ void WriteDatabase(const std::string& path, const std::string& product, const st
             builder.Append(row);
         }
         builder.Close();
-        if (spoil) SpoilDisplayIndex(&fs, spec);
+        if (spoil) SpoilTable(&fs, spec, damage);
         result.Records += rows;
     }
     fs.Close();
@@ -169,7 +215,8 @@ void WriteDatabase(const std::string& path, const std::string& product, const st
 
 }  // namespace
 
-std::string DamagedTable(const std::string& product) {
+std::string DamagedTable(const std::string& product, SampleOptions::TDamage damage) {
+    if (damage == SampleOptions::TDamage::MemoFile || damage == SampleOptions::TDamage::BlobFile) return "Firma";
     if (product == "ven") return "Kat";
     if (product == "sa") return "NBUSatz";
     return "Tat";
@@ -209,7 +256,8 @@ SampleResult WriteSample(const SampleOptions& opt) {
         // Journals are smaller than the main database.
         int records = db.File.rfind("buch/", 0) == 0 ? std::max(1, opt.Records / 4) : opt.Records;
         // Only the main database carries the damaged table.
-        const std::string damaged = opt.Damaged && &db == &layout.front() ? DamagedTable(opt.Product) : "";
+        const bool damagedHere = opt.Damage != SampleOptions::TDamage::None && &db == &layout.front();
+        const std::string damaged = damagedHere ? DamagedTable(opt.Product, opt.Damage) : "";
         WriteDatabase(path, opt.Product, db.Tables, schema, opt, seed++, records, damaged, result);
     }
     result.MainFile = folder + layout.front().File;

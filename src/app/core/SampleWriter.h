@@ -19,14 +19,24 @@ struct SampleOptions {
     uint32_t Seed = 1;
     bool Encrypted = false;  // one Blowfish table protected by Password
     std::string Password;
-    // One table of the main database (DamagedTable) gets a display index
-    // whose key description does not fit its columns, so opening it fails
-    // with reason -28 and the conversion has to repair it first.
-    bool Damaged = false;
+    // One table of the main database (DamagedTable) is damaged the way
+    // real files get damaged, so opening it fails and the conversion has to
+    // repair it first.
+    enum class TDamage {
+        None,
+        DisplayIndex,    // key description that does not fit the columns: reason 28
+        SecondaryIndex,  // a user index whose key part has the wrong type: reason 28
+        MemoFile,        // the memo file lost its header: reason 31
+        BlobFile,        // the BLOB file states an impossible block size: reason 111
+    };
+    TDamage Damage = TDamage::None;
 };
 
-// The table that a damaged sample of the product spoils.
-std::string DamagedTable(const std::string& product);
+// The table that a damaged sample of the product spoils: one with a memo
+// and a BLOB column for the damaged files, else one without.
+std::string DamagedTable(const std::string& product, SampleOptions::TDamage damage = SampleOptions::TDamage::DisplayIndex);
+// The user index a SecondaryIndex damage adds to the damaged table.
+inline constexpr char kSampleSecondaryIndex[] = "Suche";
 
 struct SampleResult {
     std::string MainFile;
