@@ -14,6 +14,7 @@
 #include "platform/ByteIO.h"
 #include "platform/DateTime.h"
 #include "qdr/dataset/TQdrDatabase.h"
+#include "qdr/dataset/TQdrDatabaseSQLTarget.h"
 #include "qdr/dataset/TQdrQuery.h"
 #include "qdr/dataset/TQdrTable.h"
 #include "qdr/schema/QdrDefConversions.h"
@@ -421,7 +422,8 @@ TEST(SchemasInMemory, QuotedAndBracketedNamesComeOutPlain) {
     EXPECT_TRUE(adr->Engine.Indexes[ix].Columns[1].CaseInsensitive);
 }
 
-// The same scripts against a new database file, through the catalogue.
+// The same scripts against a new database file, through the database's
+// target.
 class SchemasOnFile : public ::testing::TestWithParam<Product> {};
 
 void ExpectFileTables(TQdrDiskDatabaseData& db, TQdrCatalogSQLTarget& target,
@@ -460,20 +462,20 @@ TEST_P(SchemasOnFile, RunOnANewFileAndASecondRunRecreates) {
     std::string path = dir.File("target.qdb");
     qdrtest::CreateEmptyDatabase(path);
     {
-        TQdrDiskDatabaseData db;
-        TQdrDatabaseOpenParams params;
-        params.FileName = path;
-        db.OpenDatabase(params);
-        int32_t session = db.ConnectSession();
-        TQdrCatalogSQLTarget target(db, session);
+        TQdrDatabase db;
+        db.SetDatabaseName(std::string("schemafile") + GetParam().Name);
+        db.SetDatabaseFileName(path);
+        db.Open();
+        // The rows of the scripts are entered through the database's
+        // table components, as every record is.
+        TQdrDatabaseSQLTarget target(db, "");
         RunScript(target, GetParam().Script);
-        ExpectFileTables(db, target, *GetParam().Tables);
-        ExpectOneVersionRow(db, session);
+        ExpectFileTables(db.DiskData(), target, *GetParam().Tables);
+        ExpectOneVersionRow(db.DiskData(), db.SessionID());
         RunScript(target, GetParam().Script);
-        ExpectFileTables(db, target, *GetParam().Tables);
-        ExpectOneVersionRow(db, session);
-        db.DisconnectSession(session);
-        if (db.IsOpen()) db.CloseDatabase();
+        ExpectFileTables(db.DiskData(), target, *GetParam().Tables);
+        ExpectOneVersionRow(db.DiskData(), db.SessionID());
+        db.Close();
     }
     // Everything was committed: a new connection sees the tables.
     TQdrDiskDatabaseData again;

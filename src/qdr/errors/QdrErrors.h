@@ -314,7 +314,6 @@ inline constexpr TQdrError kFieldDefRefused{30453, "Cannot create table '%s' wit
 inline constexpr TQdrError kFieldNameMissing{30499, "Missing field name. FieldNo=%d, table '%s'"};
 
 // --- the SQL lexer, the statement parsers and executors --------------------
-inline constexpr TQdrError kCatalogAddRecord{-1, "Error adding record"};
 inline constexpr TQdrError kNotNull{2011, "'NULL' expected (for NOT NULL), but '%s' found at line %d, column %d"};
 inline constexpr TQdrError kInsertFieldName{2156, kFieldNameExpectedText};
 inline constexpr TQdrError kCatalogNotInserting{10007, kDatasetNotEditInsertText};

@@ -1,17 +1,12 @@
 #include "qdr/sql/TQdrCatalogSQLTarget.h"
 
-#include <cstring>
-
 #include "platform/Exception.h"
 #include "qdr/errors/EQdrException.h"
 #include "qdr/schema/QdrDefConversions.h"
-#include "qdr/schema/TQdrDefaultExpression.h"
 #include "qdr/sql/TQdrEngineTableDefs.h"
 #include "qdr/errors/QdrErrors.h"
 #include "qdr/catalog/TQdrDiskDatabaseData.h"
-#include "qdr/blobs/TQdrDiskBlobManager.h"
 #include "qdr/catalog/TQdrDiskTableData.h"
-#include "qdr/records/QdrRecordImage.h"
 
 namespace traxel {
 
@@ -23,7 +18,7 @@ constexpr char kNotInTransactionText[] = "Database is not in transaction";
 
 // A table opened by a cursor of the session for the lifetime of the object.
 // It is the database's one table object for that name, so what a statement
-// changes (an index added, records appended) is what every dataset of the
+// changes (an index added, the records emptied) is what every dataset of the
 // process that has the table open sees, and a table open elsewhere cannot
 // be dropped under it.
 class OpenedTable {
@@ -48,151 +43,6 @@ public:
 private:
     std::shared_ptr<TQdrDiskTableData> table_;
     int32_t session_;
-};
-
-class CatalogWriter : public TQdrSQLRowWriter {
-public:
-    CatalogWriter(TQdrDiskDatabaseData& db, const std::string& name, int32_t session, bool inTransaction)
-        : db_(db), table_(db, name, session), session_(session), inTransaction_(inTransaction) {
-        table_->FieldDefs().ComputeLayout();
-    }
-    ~CatalogWriter() override { ReleaseBlobs(); }
-    CatalogWriter(const CatalogWriter&) = delete;
-    CatalogWriter& operator=(const CatalogWriter&) = delete;
-    int FieldCount() const override { return Fields().Count(); }
-    std::string FieldName(int i) const override { return Fields()[i].Name; }
-    TQdrColumnType FieldColumnType(int i) const override { return Fields()[i].ColumnType; }
-    int FindField(const std::string& name) const override { return Fields().FindByName(name); }
-
-    void Insert() override {
-        ReleaseBlobs();
-        image_.assign(size_t(Fields().MemoryRecordSize()), 0);
-        for (int i = 0; i < FieldCount(); ++i) {
-            TQdrRecordLayout::SetNull(image_.data(), i, true);
-            const TQdrFieldDef& f = Fields()[i];
-            if (f.DefaultValue.IsNull()) continue;
-            // An expression default (NOW, a quoted text) is evaluated when the
-            // record is initialised.
-            TQdrVariant v = f.DefaultValue;
-            if (auto expr = DefaultExpressionOf(f.DefaultValue)) {
-                if (!expr->Evaluate(v)) continue;
-            }
-            Store(i, v);
-        }
-        inserting_ = true;
-    }
-
-    void SetFieldValue(int i, const TQdrVariant& value) override {
-        if (!inserting_) throw EQdrException(qdrerr::kCatalogNotInserting);
-        const TQdrFieldDef& f = Fields().at(i);
-        TQdrDiskBlobManager* blobs = table_->BlobManager();
-        // An empty text is stored as null, as a dataset field stores it.
-        if (value.IsNull() || (IsStringStorageType(value.DataType()) && value.AsText().empty())) {
-            if (IsBlobStorageType(f.StorageType) && blobs) blobs->ClearBlobValue(image_.data(), i);
-            TQdrRecordLayout::SetNull(image_.data(), i, true);
-            return;
-        }
-        if (IsBlobStorageType(f.StorageType)) {
-            if (!blobs) NotCarried("INSERT into BLOB columns");
-            // The value is held by the BLOB manager until the record is stored.
-            TQdrVariant v = value;
-            v.ConvertTo(f.StorageType);
-            blobs->SetBlobValue(image_.data(), i, v.AsBytes());
-            TQdrRecordLayout::SetNull(image_.data(), i, false);
-            return;
-        }
-        Store(i, value);
-    }
-
-    void Post() override {
-        CheckRequired();
-        AssignAutoinc();
-        CheckKeys();
-        TQdrRecordID id;
-        if (!table_->InsertRecord(session_, image_.data(), id)) {
-            db_.RollbackSession(session_);
-            throw EQdrException(qdrerr::kCatalogAddRecord);
-        }
-        if (!inTransaction_) db_.CommitSession(session_, false);
-        ReleaseBlobs();
-        inserting_ = false;
-    }
-
-    void Cancel() override {
-        ReleaseBlobs();
-        image_.clear();
-        inserting_ = false;
-    }
-
-private:
-    const TQdrFieldDefs& Fields() const { return const_cast<OpenedTable&>(table_)->FieldDefs(); }
-
-    // The BLOB values the record held stay cached in the table's BLOB
-    // manager until released.
-    void ReleaseBlobs() {
-        if (image_.empty()) return;
-        if (TQdrDiskBlobManager* blobs = table_->BlobManager()) blobs->ReleaseRecordBlobs(image_.data());
-    }
-
-    // The value in the field's storage format, cut to the slot (texts keep
-    // room for their terminator).
-    void Store(int i, TQdrVariant v) {
-        const TQdrFieldDef& f = Fields()[i];
-        if (IsBlobStorageType(f.StorageType)) return;
-        v.ConvertTo(f.StorageType);
-        uint8_t* slot = image_.data() + f.MemorySlotOffset;
-        std::memset(slot, 0, size_t(f.MemorySlotSize));
-        size_t n = std::min(v.Data().size(), size_t(f.MemorySlotSize));
-        if (IsStringStorageType(f.StorageType)) {
-            size_t unit = IsWideStorageType(f.StorageType) ? 2 : 1;
-            n = std::min(n, size_t(f.MemorySlotSize) - unit);
-        }
-        if (n) std::memcpy(slot, v.Data().data(), n);
-        TQdrRecordLayout::SetNull(image_.data(), i, false);
-    }
-
-    void CheckRequired() const {
-        for (const auto& c : table_.operator->()->ConstraintDefs()) {
-            if (c.Kind() != TQdrConstraintKind::ckNotNull) continue;
-            int i = Fields().FindByName(c.TargetName);
-            if (i >= 0 && TQdrRecordLayout::IsNull(image_.data(), i) && !IsAutoIncColumnType(Fields()[i].ColumnType))
-                throw EDatabaseError(FormatMessage1("Feld '%s' muss einen Wert haben", c.TargetName));
-        }
-    }
-
-    // A statement stores no record that a key of the table refuses.
-    void CheckKeys() {
-        for (const auto& c : table_->ConstraintDefs()) {
-            if (c.Kind() != TQdrConstraintKind::ckPrimary && c.Kind() != TQdrConstraintKind::ckUnique) continue;
-            table_->CheckKeyConstraint(session_, static_cast<const TQdrConstraintDefUnique&>(c), image_.data(),
-                                       nullptr);
-        }
-    }
-
-    void AssignAutoinc() {
-        std::vector<int64_t>& counters = table_->AutoincValues();
-        for (int i = 0; i < FieldCount() && size_t(i) < counters.size(); ++i) {
-            const TQdrFieldDef& f = Fields()[i];
-            if (!IsAutoIncColumnType(f.ColumnType)) continue;
-            if (!TQdrRecordLayout::IsNull(image_.data(), i)) continue;
-            int64_t next = counters[size_t(i)] + (f.AutoincIncrement == 0 ? 1 : f.AutoincIncrement);
-            if (next > f.AutoincMaxValue) {
-                if (!f.AutoincCycled) throw EQdrException(qdrerr::kAutoincMaxValueExceeded, {f.Name});
-                next = f.AutoincMinValue;
-            }
-            counters[size_t(i)] = next;
-            TQdrVariant v;
-            v.SetAsInt64(next, f.StorageType);
-            Store(i, v);
-        }
-    }
-
-    TQdrDiskDatabaseData& db_;
-    mutable OpenedTable table_;
-    int32_t session_;
-    bool inTransaction_;
-    std::vector<uint8_t> image_;
-    bool inserting_ = false;
 };
 
 TQdrAdvIndexDef AdvIndexFromEngine(const TQdrIndexDef& def) {
@@ -305,8 +155,11 @@ void TQdrCatalogSQLTarget::DeleteIndex(const TQdrSQLTableRef& table, const std::
     t->DeleteIndex(session_, indexName);
 }
 
-std::unique_ptr<TQdrSQLRowWriter> TQdrCatalogSQLTarget::OpenForInsert(const TQdrSQLTableRef& table) {
-    return std::make_unique<CatalogWriter>(db_, CheckedName(table), session_, inTransaction_);
+// Records are entered only through a table component, which keeps every
+// rule of record entry (locks, counters reread under the lock, check and
+// key constraints, auto-increment rules); storage alone has no such path.
+std::unique_ptr<TQdrSQLRowWriter> TQdrCatalogSQLTarget::OpenForInsert(const TQdrSQLTableRef&) {
+    NotCarried("inserting records");
 }
 
 std::unique_ptr<TQdrSQLRowReader> TQdrCatalogSQLTarget::OpenForRead(const TQdrSQLTableRef&) {

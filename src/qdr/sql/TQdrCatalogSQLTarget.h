@@ -1,17 +1,18 @@
 #pragma once
 // The SQL statements run straight against an open database file's catalogue:
 // tables are created, dropped, emptied and renamed through the table data of
-// storage, their definitions read back, and records appended as memory
-// images (defaults, auto-increment values and the required-field check as a
-// dataset applies them). Used where no dataset layer stands between the
-// script and the file, e.g. to build a product schema in a new file.
+// storage, their definitions read back, indexes added and dropped. The table
+// component uses it for its own catalogue operations.
 //
 // Every operation works on the database's one table object per table name
 // (the one the datasets of the process share), so DDL run here is seen at
 // once by a table dataset open in the same process.
 //
-// Not carried here: reading records (so ALTER TABLE restructuring); that
-// raises a native error.
+// Not carried here: entering and reading records. A record is entered only
+// through a table component, with every rule of record entry (locks,
+// counters reread under them, defaults, auto-increment values, limits, check
+// and key constraints); the dataset layer's target adds that (INSERT, and
+// ALTER TABLE's copy of the records). Here both raise a native error.
 #include <cstdint>
 #include <memory>
 #include <string>
