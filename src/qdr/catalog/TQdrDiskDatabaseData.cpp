@@ -12,6 +12,17 @@
 
 namespace traxel {
 
+namespace {
+
+TQdrCommitHook& CommitHook() {
+    static TQdrCommitHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void SetCommitHook(TQdrCommitHook hook) { CommitHook() = std::move(hook); }
+
 TQdrDiskDatabaseData::TQdrDiskDatabaseData() = default;
 
 TQdrDiskDatabaseData::~TQdrDiskDatabaseData() {
@@ -220,6 +231,7 @@ void TQdrDiskDatabaseData::CommitSession(int32_t session, bool flush) {
         }
     }
     try {
+        if (CommitHook() && pages_->HasPendingChanges(session)) CommitHook()(session);
         pages_->Commit(session);
         if (flush) pages_->FlushFileBuffers();
     } catch (...) {

@@ -6,6 +6,7 @@
 // the database-tables lock; every operation holds this object's critical
 // section.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -22,6 +23,14 @@
 namespace traxel {
 
 class TQdrDiskTableData;
+
+// A process-wide hook (for tests) called when a session's changes are about
+// to be committed, before anything of the commit reaches the file. It may
+// throw, as a failing commit would, or wait, so that a test can look at the
+// file from another process while an operation stands between its changes
+// and their commit.
+using TQdrCommitHook = std::function<void(int32_t session)>;
+void SetCommitHook(TQdrCommitHook hook);
 
 struct TQdrDatabaseCreateParams {
     std::string FileName;

@@ -40,6 +40,15 @@ void WithDatabaseTablesLock(TQdrDiskDatabaseData& db, F&& f) {
     db.UnlockDatabaseTables();
 }
 
+// How often an open loads a table anew that changed in the catalogue while
+// the open waited for its lock.
+constexpr int kReloadRounds = 3;
+
+bool SameCatalogueEntry(const TQdrTableListEntry& a, const TQdrTableListEntry& b) {
+    return a.TableID == b.TableID && a.DefinitionPage == b.DefinitionPage && a.CountersPage == b.CountersPage &&
+           a.LocksPage == b.LocksPage;
+}
+
 void RollbackQuietly(TQdrDiskDatabaseData& db, int32_t session) {
     try {
         db.RollbackSession(session);
@@ -397,12 +406,35 @@ void TQdrDiskTableData::OpenTable(int32_t session, bool exclusive, bool repair) 
     for (const TCursorLock& c : cursors_) heldExclusively = heldExclusively || c.Exclusive;
     if ((exclusive && !cursors_.empty()) || heldExclusively)
         throw EQdrException(qdrerr::kExclusiveByCursors, {name_});
-    if (!loaded_) Load(session, repair);
-    try {
-        TakeTableLock(session, exclusive);
-    } catch (...) {
-        if (cursors_.empty()) Unload();
-        throw;
+    // The catalogue is read before the table lock is had. Another process
+    // may drop the table (or drop it and make it anew) while this one waits
+    // for the lock: the first cursor of the process checks under the lock
+    // that the table list still names what was loaded, else the pages read
+    // may be free already: a table made anew is loaded again, a table that
+    // is gone ends the open with "Table '%s' not exists.".
+    for (int round = 0;; ++round) {
+        if (!loaded_) Load(session, repair);
+        try {
+            TakeTableLock(session, exclusive);
+        } catch (...) {
+            if (cursors_.empty()) Unload();
+            throw;
+        }
+        if (!cursors_.empty() || !db_.MultiUser()) break;
+        bool current = false;
+        try {
+            TQdrTableListFile& list = db_.TableList();
+            list.LoadTableList();
+            current = SameCatalogueEntry(list.FindTable(name_), entry_);
+        } catch (...) {
+            ReleaseTableLock(session, exclusive);
+            Unload();
+            throw;
+        }
+        if (current) break;
+        ReleaseTableLock(session, exclusive);
+        Unload();
+        if (round == kReloadRounds) throw EQdrException(qdrerr::kTableLocked, {name_});
     }
     cursors_.push_back({session, exclusive});
 }
