@@ -78,6 +78,8 @@ std::vector<DropCase> Cases() {
     };
 }
 
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
+
 class TQdrDiskTableDataDrop : public ::testing::TestWithParam<DropCase> {
 protected:
     void TearDown() override {
