@@ -1,5 +1,7 @@
 #include "qdr/sql/QdrSQLRestructure.h"
 
+#include <cstdint>
+#include <limits>
 #include <random>
 
 #include "qdr/schema/QdrAdvDefs.h"
@@ -46,6 +48,27 @@ void CopyRecords(TQdrSQLTarget& target, const TQdrSQLTableRef& from, const TQdrS
     }
 }
 
+// Each field of the new structure continues the auto-increment counter of
+// the old field it takes its values from: a value handed out once is never
+// handed out again, also when its record was deleted since (the copied
+// records alone would let the counter fall back to their highest value).
+void CarryAutoincCounters(TQdrSQLTarget& target, const TQdrSQLTableRef& from, const TQdrSQLTableRef& to,
+                          const std::vector<std::string>& oldFieldNames, const TQdrAdvFieldDefs& newFields,
+                          const std::vector<std::string>& sources) {
+    const std::vector<int64_t> old = target.AutoincCounters(from);
+    TQdrAdvFieldDefs created;
+    TQdrAdvIndexDefs createdIndexes;
+    target.ReadTableDefs(to, created, createdIndexes);
+    std::vector<int64_t> atLeast(size_t(created.Count()), std::numeric_limits<int64_t>::min());
+    for (int i = 0; i < newFields.Count(); ++i) {
+        if (sources[size_t(i)].empty()) continue;
+        int o = FindNameIgnoringCase(oldFieldNames, sources[size_t(i)]);
+        int n = created.IndexOf(newFields[i].Name);
+        if (o >= 0 && size_t(o) < old.size() && n >= 0) atLeast[size_t(n)] = old[size_t(o)];
+    }
+    target.RaiseAutoincCounters(to, atLeast);
+}
+
 }  // namespace
 
 void RestructureTableByCopy(TQdrSQLTarget& target, const TQdrSQLTableRef& table,
@@ -56,15 +79,19 @@ void RestructureTableByCopy(TQdrSQLTarget& target, const TQdrSQLTableRef& table,
     target.CreateTable(temporary, newFields, newIndexes);
     try {
         CopyRecords(target, table, temporary, oldFieldNames, newFields, sources);
+        CarryAutoincCounters(target, table, temporary, oldFieldNames, newFields, sources);
+        target.DeleteTable(table);
     } catch (...) {
+        // While the old table stands (also when it could not be deleted, for
+        // example because it is open elsewhere) the copy goes; once the old
+        // table is gone the copy holds the records and stays.
         try {
-            target.DeleteTable(temporary);
+            if (target.TableExists(table)) target.DeleteTable(temporary);
         } catch (...) {
-            // The copy's own error is the one to report.
+            // The restructure's own error is the one to report.
         }
         throw;
     }
-    target.DeleteTable(table);
     target.RenameTable(temporary, table.TableName);
 }
 

@@ -2,9 +2,10 @@
 // Restructuring a table by copying: a table of the new structure is created
 // under a temporary name, every record is copied into it (each new field
 // takes the value of the old field it comes from), and only when all records
-// arrived is the old table deleted and the new one renamed to its name. A
-// failure while copying drops the temporary table and leaves the old one as
-// it was.
+// arrived is the old table deleted and the new one renamed to its name. The
+// new table's auto-increment counters continue where the old ones stood. A
+// failure before the old table is deleted drops the temporary table and
+// leaves the old one as it was.
 #include <string>
 #include <vector>
 

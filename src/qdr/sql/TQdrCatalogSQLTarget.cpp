@@ -7,6 +7,7 @@
 #include "qdr/errors/QdrErrors.h"
 #include "qdr/catalog/TQdrDiskDatabaseData.h"
 #include "qdr/catalog/TQdrDiskTableData.h"
+#include "qdr/multiuser/TQdrDatabaseTableLockManager.h"
 
 namespace traxel {
 
@@ -43,6 +44,35 @@ public:
 private:
     std::shared_ptr<TQdrDiskTableData> table_;
     int32_t session_;
+};
+
+// The write lock (type 4) on a table for the lifetime of the object, as a
+// record change outside a transaction takes it; nothing in single-user mode.
+class TableWriteLock {
+public:
+    TableWriteLock(TQdrDiskDatabaseData& db, int32_t session, int32_t locksPage)
+        : db_(db), session_(session), locksPage_(locksPage) {
+        if (!db_.MultiUser()) return;
+        if (!db_.LockManager().LockTable(session_, locksPage_, tlWrite, kCommitWriteLockRetry))
+            throw EQdrException(qdrerr::kCommitLocksFailed);
+        held_ = true;
+    }
+    ~TableWriteLock() {
+        if (!held_) return;
+        try {
+            db_.LockManager().UnlockTable(session_, locksPage_, tlWrite);
+        } catch (...) {
+            // The session's end releases what is left.
+        }
+    }
+    TableWriteLock(const TableWriteLock&) = delete;
+    TableWriteLock& operator=(const TableWriteLock&) = delete;
+
+private:
+    TQdrDiskDatabaseData& db_;
+    int32_t session_;
+    int32_t locksPage_;
+    bool held_ = false;
 };
 
 TQdrAdvIndexDef AdvIndexFromEngine(const TQdrIndexDef& def) {
@@ -164,6 +194,48 @@ std::unique_ptr<TQdrSQLRowWriter> TQdrCatalogSQLTarget::OpenForInsert(const TQdr
 
 std::unique_ptr<TQdrSQLRowReader> TQdrCatalogSQLTarget::OpenForRead(const TQdrSQLTableRef&) {
     NotCarried("reading records");
+}
+
+std::vector<int64_t> TQdrCatalogSQLTarget::AutoincCounters(const TQdrSQLTableRef& table) {
+    OpenedTable t(db_, CheckedName(table), session_);
+    CriticalSectionGuard guard(t->Lock());
+    // Another process may have handed out values since the table was loaded.
+    t->LoadCounters(session_);
+    return t->AutoincValues();
+}
+
+void TQdrCatalogSQLTarget::RaiseAutoincCounters(const TQdrSQLTableRef& table, const std::vector<int64_t>& atLeast) {
+    OpenedTable t(db_, CheckedName(table), session_);
+    db_.CheckWritable();
+    CriticalSectionGuard guard(t->Lock());
+    // As a record change writes them: under the table's write lock and from
+    // the counters the file holds, so no value handed out meanwhile by
+    // another process is lost.
+    TableWriteLock lock(db_, session_, t->LocksPage());
+    t->LoadCounters(session_);
+    const TQdrTableCounters before = t->CountersSnapshot();
+    std::vector<int64_t>& values = t->AutoincValues();
+    bool raised = false;
+    for (size_t i = 0; i < atLeast.size() && i < values.size(); ++i) {
+        if (!IsAutoIncColumnType(t->FieldDefs()[int(i)].ColumnType) || atLeast[i] <= values[i]) continue;
+        values[i] = atLeast[i];
+        raised = true;
+    }
+    if (!raised) return;
+    try {
+        t->SaveCounters(session_);
+        if (!InTransaction()) db_.CommitSession(session_, false);
+    } catch (...) {
+        t->RestoreCounters(before);
+        if (!InTransaction()) {
+            try {
+                db_.RollbackSession(session_);
+            } catch (...) {
+                // The commit's own error is the one to report.
+            }
+        }
+        throw;
+    }
 }
 
 void TQdrCatalogSQLTarget::StartTransaction() {

@@ -5,6 +5,7 @@
 // delete, empty, rename a table, add and drop an index, append records) and
 // over the database's transaction operations. Keeping the surface this
 // narrow lets the statements be tested against an in-memory database too.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,13 @@ public:
     virtual void DeleteIndex(const TQdrSQLTableRef& table, const std::string& indexName) = 0;
     virtual std::unique_ptr<TQdrSQLRowWriter> OpenForInsert(const TQdrSQLTableRef& table) = 0;
     virtual std::unique_ptr<TQdrSQLRowReader> OpenForRead(const TQdrSQLTableRef& table) = 0;
+    // The last auto-increment value handed out for each field of the table,
+    // in field order (0 for the other fields), as the database holds them.
+    virtual std::vector<int64_t> AutoincCounters(const TQdrSQLTableRef& table) = 0;
+    // Raises the auto-increment counters of the table to at least the given
+    // values (field order; fields that are not auto-increment fields are
+    // left alone). A counter never goes back.
+    virtual void RaiseAutoincCounters(const TQdrSQLTableRef& table, const std::vector<int64_t>& atLeast) = 0;
 
     virtual bool InTransaction() const = 0;
     // Raises "Database already in transaction" when one is running.

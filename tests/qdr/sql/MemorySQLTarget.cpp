@@ -285,6 +285,17 @@ std::unique_ptr<TQdrSQLRowReader> MemorySQLTarget::OpenForRead(const TQdrSQLTabl
     return std::make_unique<MemReader>(Existing(table));
 }
 
+std::vector<int64_t> MemorySQLTarget::AutoincCounters(const TQdrSQLTableRef& table) {
+    return Existing(table).AutoincCounters;
+}
+
+void MemorySQLTarget::RaiseAutoincCounters(const TQdrSQLTableRef& table, const std::vector<int64_t>& atLeast) {
+    MemTable& t = Existing(table);
+    for (size_t i = 0; i < atLeast.size() && i < t.AutoincCounters.size(); ++i)
+        if (IsAutoIncColumnType(t.Engine.Fields[int(i)].ColumnType))
+            t.AutoincCounters[i] = std::max(t.AutoincCounters[i], atLeast[i]);
+}
+
 void MemorySQLTarget::StartTransaction() {
     if (inTransaction_) throw EDatabaseError("Database already in transaction");
     snapshot_.clear();
