@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qdr/schema/QdrDefConversions.h"
+#include "qdr/dataset/QdrTableIntegrity.h"
 #include "qdr/errors/EQdrException.h"
 #include "qdr/sql/TQdrSQLProcessor.h"
 #include "qdr/sql/TQdrCatalogSQLTarget.h"
@@ -20,17 +21,24 @@ class TQdrCatalogSQLTargetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         path_ = dir_.File("t.qdb");
-        qdrtest::CreateEmptyDatabase(path_);
+        ::qdrtest::CreateEmptyDatabase(path_);
         TQdrDatabaseOpenParams params;
         params.FileName = path_;
         db_.OpenDatabase(params);
         session_ = db_.ConnectSession();
         target_ = std::make_unique<TQdrCatalogSQLTarget>(db_, session_);
     }
-    void TearDown() override {
+    void TearDown() override { Close(); }
+    void Close() {
+        if (!target_) return;
         target_.reset();
         db_.DisconnectSession(session_);
         if (db_.IsOpen()) db_.CloseDatabase();
+    }
+    // Closes the database and checks the table's trees and counters.
+    qdrtest::TableIntegrity ClosedTable(const std::string& table) {
+        Close();
+        return qdrtest::CheckTableIntegrity(path_, table);
     }
     void Run(const std::string& script) {
         TQdrLocalSQLProcessor p(*target_);
@@ -80,6 +88,9 @@ TEST_F(TQdrCatalogSQLTargetTest, RefusesWhatItDoesNotCarryAndKeepsTheFile) {
     TQdrAdvIndexDefs indexes;
     target_->ReadTableDefs(ref, fields, indexes);
     EXPECT_EQ(FieldNamesOf(fields), (std::vector<std::string>{"a", "Pic"}));
+    const qdrtest::TableIntegrity t = ClosedTable("T");
+    EXPECT_TRUE(t.Rows.empty());
+    EXPECT_EQ(t.ChangeCounter, 0);
 }
 
 TEST_F(TQdrCatalogSQLTargetTest, TruncateAndRenameAnEmptyTable) {
@@ -90,6 +101,7 @@ TEST_F(TQdrCatalogSQLTargetTest, TruncateAndRenameAnEmptyTable) {
     Run("ROLLBACK");
     Run("RENAME TABLE T TO V");
     EXPECT_EQ(db_.GetTableNames(), std::vector<std::string>{"V"});
+    EXPECT_TRUE(ClosedTable("V").Rows.empty());
 }
 
 }  // namespace
