@@ -117,19 +117,29 @@ void TQdrDiskTableData::FillIndex(int32_t session, TQdrBTreeRecordIndex& index,
     }
 }
 
-// Writes the changed definitions and commits; on failure the lists in
-// memory return to what they were and the session's pages are rolled back.
-void TQdrDiskTableData::CommitDefinitionChange(int32_t session, const TQdrIndexDefs& oldIndexes,
-                                               const TQdrConstraintDefs& oldConstraints) {
+void TQdrDiskTableData::ChangeIndexes(int32_t session, const std::function<void()>& change) {
+    TakeIndexMaintenanceLock(session);
+    ExclusiveLockRelease release(db_, session, entry_.LocksPage);
+    TQdrIndexDefs oldIndexes;
+    oldIndexes.Assign(indexes_);
+    TQdrConstraintDefs oldConstraints;
+    oldConstraints.Assign(constraints_);
     try {
+        change();
         SaveDefinitions(session);
         db_.MarkTableChanged(session, entry_.LocksPage);
         db_.CommitSession(session, false);
     } catch (...) {
         indexes_.Assign(oldIndexes);
         constraints_.Assign(oldConstraints);
+        try {
+            db_.RollbackSession(session);
+        } catch (...) {
+        }
+        MakeRecordIndexes();
         throw;
     }
+    MakeRecordIndexes();
 }
 
 void TQdrDiskTableData::AddIndex(int32_t session, const TQdrIndexDef& def) {
@@ -143,13 +153,7 @@ void TQdrDiskTableData::AddIndex(int32_t session, const TQdrIndexDef& def) {
     for (const TQdrIndexColumn& col : def.Columns)
         if (fields_.FindByName(col.Name) < 0)
             throw EQdrException(qdrerr::kTableFieldNotFound, {col.Name});
-    TakeIndexMaintenanceLock(session);
-    ExclusiveLockRelease release(db_, session, entry_.LocksPage);
-    TQdrIndexDefs oldIndexes;
-    oldIndexes.Assign(indexes_);
-    TQdrConstraintDefs oldConstraints;
-    oldConstraints.Assign(constraints_);
-    try {
+    ChangeIndexes(session, [&] {
         auto index = std::make_unique<TQdrIndexDef>();
         index->Assign(def);
         index->Temporary = false;
@@ -160,18 +164,7 @@ void TQdrDiskTableData::AddIndex(int32_t session, const TQdrIndexDef& def) {
         tree.Create(session);
         FillIndex(session, tree, constraint.get());
         if (constraint) constraints_.AddOwned(std::move(constraint));
-        CommitDefinitionChange(session, oldIndexes, oldConstraints);
-    } catch (...) {
-        indexes_.Assign(oldIndexes);
-        constraints_.Assign(oldConstraints);
-        try {
-            db_.RollbackSession(session);
-        } catch (...) {
-        }
-        MakeRecordIndexes();
-        throw;
-    }
-    MakeRecordIndexes();
+    });
 }
 
 void TQdrDiskTableData::DeleteIndex(int32_t session, const std::string& indexName) {
@@ -182,13 +175,7 @@ void TQdrDiskTableData::DeleteIndex(int32_t session, const std::string& indexNam
     int at = indexes_.FindByName(indexName);
     if (at < 0 || indexes_[at].Temporary)
         throw EQdrException(qdrerr::kTableIndexNotFound, {indexName});
-    TakeIndexMaintenanceLock(session);
-    ExclusiveLockRelease release(db_, session, entry_.LocksPage);
-    TQdrIndexDefs oldIndexes;
-    oldIndexes.Assign(indexes_);
-    TQdrConstraintDefs oldConstraints;
-    oldConstraints.Assign(constraints_);
-    try {
+    ChangeIndexes(session, [&] {
         TQdrIndexDef& def = indexes_[at];
         if (def.RootPage >= 0) {
             TQdrBTreeRecordIndex tree(db_.PageManager(), def, fields_, TQdrBTreeRecordIndex::ReaderOf(*records_));
@@ -200,18 +187,7 @@ void TQdrDiskTableData::DeleteIndex(int32_t session, const std::string& indexNam
             if (keyKind && SameText(constraints_[i].TargetName, def.Name)) constraints_.Delete(i);
         }
         indexes_.Delete(at);
-        CommitDefinitionChange(session, oldIndexes, oldConstraints);
-    } catch (...) {
-        indexes_.Assign(oldIndexes);
-        constraints_.Assign(oldConstraints);
-        try {
-            db_.RollbackSession(session);
-        } catch (...) {
-        }
-        MakeRecordIndexes();
-        throw;
-    }
-    MakeRecordIndexes();
+    });
 }
 
 }  // namespace traxel
