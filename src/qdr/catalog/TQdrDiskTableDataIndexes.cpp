@@ -1,5 +1,4 @@
 // Adding an index to a table that already holds records, and dropping one.
-#include <vector>
 
 #include "platform/CodePage.h"
 #include "qdr/errors/EQdrException.h"
@@ -7,6 +6,7 @@
 #include "qdr/catalog/TQdrDiskDatabaseData.h"
 #include "qdr/catalog/TQdrDiskTableData.h"
 #include "qdr/multiuser/TQdrTableLocksFile.h"
+#include "qdr/schema/QdrDefConversions.h"
 
 namespace traxel {
 
@@ -47,25 +47,14 @@ void TQdrDiskTableData::TakeIndexMaintenanceLock(int32_t session) {
 }
 
 // The primary or unique constraint an index carries (none for a plain
-// index), named and resolved as a table creation names and resolves it.
+// index), with the identifiers a table creation gives it.
 std::unique_ptr<TQdrConstraintDefUnique> TQdrDiskTableData::KeyConstraintFor(const TQdrIndexDef& index) {
-    if (!index.Primary && !index.Unique) return nullptr;
-    std::unique_ptr<TQdrConstraintDefUnique> c;
-    if (index.Primary)
-        c = std::make_unique<TQdrConstraintDefPrimary>();
-    else
-        c = std::make_unique<TQdrConstraintDefUnique>();
-    std::vector<std::string> names;
-    for (const TQdrIndexColumn& col : index.Columns) {
-        names.push_back(col.Name);
-        c->Columns.push_back({col.Name, fields_[fields_.FindByName(col.Name)].ObjectID});
-    }
-    c->SetName(ConstraintNameFor(index.Primary, names));
+    std::unique_ptr<TQdrConstraintDefUnique> c = KeyConstraintOfIndex(index);
+    if (!c) return nullptr;
+    for (TQdrConstraintColumn& col : c->Columns) col.FieldObjectID = fields_[fields_.FindByName(col.Name)].ObjectID;
     c->ObjectID = db_.GetNextObjectID();
     c->TableName = name_;
     c->TableObjectID = 0;
-    c->TargetName = index.Name;
-    c->TargetObjectID = index.ObjectID;
     return c;
 }
 
