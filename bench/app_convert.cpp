@@ -30,7 +30,7 @@
 #include "app/core/SampleWriter.h"
 #include "app/core/Schemas.h"
 #include "platform/CodePage.h"
-#include "platform/Field.h"
+#include "platform/TField.h"
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
 #include "BenchSupport.h"

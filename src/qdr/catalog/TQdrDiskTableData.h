@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CriticalSection.h"
+#include "platform/TCriticalSection.h"
 #include "qdr/schema/TQdrConstraintDef.h"
 #include "qdr/schema/TQdrFieldDef.h"
 #include "qdr/schema/TQdrIndexDef.h"
