@@ -59,4 +59,21 @@ inline void SqliteExec(sqlite3* db, const std::string& sql) {
     }
 }
 
+// A new SQLite database for one run, set up as every side-by-side run uses
+// it: a write-ahead log and no waiting for the disk (synchronous off).
+inline sqlite3* OpenFreshSqlite(const std::string& path) {
+    RemoveSqliteFiles(path);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    SqliteExec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;");
+    return db;
+}
+
+// Ends a run: the log is folded into the database file, so that the file's
+// size counts everything written, and the database is closed.
+inline void CheckpointAndClose(sqlite3* db) {
+    SqliteExec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
+    sqlite3_close(db);
+}
+
 }  // namespace benchsupport

@@ -37,6 +37,7 @@
 
 using namespace traxel;
 namespace fs = std::filesystem;
+using benchsupport::OpenFreshSqlite;
 using benchsupport::SqliteExec;
 
 namespace {
@@ -220,10 +221,7 @@ void CopyTableToSqlite(sqlite3* db, TTsrDatabase& tsr, const std::string& name, 
 
 int LoadIntoSqlite(const fs::path& folder, SqliteCommits commits) {
     const std::string path = (folder / "vendaro.sqlite").string();
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    SqliteExec(db, "PRAGMA journal_mode=WAL");
-    SqliteExec(db, "PRAGMA synchronous=OFF");
+    sqlite3* db = OpenFreshSqlite(path);
     for (const std::string& s : SqliteSchema(CreaVenScript())) SqliteExec(db, s);
     for (const char* file : {"vendaro.ven", "posten.pst", "kontakt.knt"}) {
         TTsrDatabase tsr;

@@ -104,10 +104,7 @@ void BM_SqliteInsert(benchmark::State& state) {
     const std::string path = TempFile("insert.sqlite");
     for (auto _ : state) {
         ResetPeakMemory();
-        RemoveSqliteFiles(path);
-        sqlite3* db = nullptr;
-        sqlite3_open(path.c_str(), &db);
-        SqliteExec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;");
+        sqlite3* db = OpenFreshSqlite(path);
         // INT (not INTEGER) keeps Nr out of the rowid, so the primary key is
         // an index of its own, as in the engine's tables.
         SqliteExec(db,
@@ -130,8 +127,7 @@ void BM_SqliteInsert(benchmark::State& state) {
             SqliteExec(db, "COMMIT");
         }
         sqlite3_finalize(insert);
-        SqliteExec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
-        sqlite3_close(db);
+        CheckpointAndClose(db);
         CountFileAndPeak(state, path);
     }
     CountRecordRate(state, n);
