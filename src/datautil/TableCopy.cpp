@@ -6,7 +6,7 @@
 #include "datautil/DBModState.h"
 #include "datautil/DataSetCommand.h"
 #include "datautil/FieldMap.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "util/TextSearch.h"
 #include "util/Tokens.h"
 
