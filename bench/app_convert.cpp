@@ -30,12 +30,15 @@
 #include "app/core/SampleWriter.h"
 #include "app/core/Schemas.h"
 #include "platform/CodePage.h"
-#include "platform/Field.h"
+#include "platform/TField.h"
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
+#include "BenchSupport.h"
 
 using namespace traxel;
 namespace fs = std::filesystem;
+using benchsupport::OpenFreshSqlite;
+using benchsupport::SqliteExec;
 
 namespace {
 
@@ -114,15 +117,6 @@ int ConvertToQuader(const fs::path& folder) {
     request.Source = (folder / "vendaro.ven").string();
     std::ostringstream log, messages;
     return RunConvertCommand(request, log, messages);
-}
-
-void Exec(sqlite3* db, const std::string& sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string text = err ? err : "?";
-        sqlite3_free(err);
-        throw std::runtime_error(text + " in " + sql);
-    }
 }
 
 // The orders schema in SQLite's dialect: the same tables and columns, the
@@ -212,26 +206,23 @@ void CopyTableToSqlite(sqlite3* db, TTsrDatabase& tsr, const std::string& name, 
                            &insert, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db));
     const bool perRow = commits == SqliteCommits::PerRow;
-    if (!perRow) Exec(db, "BEGIN");
+    if (!perRow) SqliteExec(db, "BEGIN");
     for (t.First(); !t.Eof(); t.Next()) {
-        if (perRow) Exec(db, "BEGIN");
+        if (perRow) SqliteExec(db, "BEGIN");
         for (int i = 0; i < t.FieldCount(); ++i) Bind(insert, i + 1, t.Fields(i).Value());
         sqlite3_step(insert);  // a refused row is skipped, as the conversion skips it
         sqlite3_reset(insert);
-        if (perRow) Exec(db, "COMMIT");
+        if (perRow) SqliteExec(db, "COMMIT");
     }
-    if (!perRow) Exec(db, "COMMIT");
+    if (!perRow) SqliteExec(db, "COMMIT");
     sqlite3_finalize(insert);
     t.Close();
 }
 
 int LoadIntoSqlite(const fs::path& folder, SqliteCommits commits) {
     const std::string path = (folder / "vendaro.sqlite").string();
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    Exec(db, "PRAGMA journal_mode=WAL");
-    Exec(db, "PRAGMA synchronous=OFF");
-    for (const std::string& s : SqliteSchema(CreaVenScript())) Exec(db, s);
+    sqlite3* db = OpenFreshSqlite(path);
+    for (const std::string& s : SqliteSchema(CreaVenScript())) SqliteExec(db, s);
     for (const char* file : {"vendaro.ven", "posten.pst", "kontakt.knt"}) {
         TTsrDatabase tsr;
         tsr.Location = (folder / file).string();

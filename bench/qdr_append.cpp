@@ -12,8 +12,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 
 #include "app/core/Schemas.h"
@@ -21,8 +19,10 @@
 #include "qdr/dataset/TQdrDatabase.h"
 #include "qdr/dataset/TQdrQuery.h"
 #include "qdr/dataset/TQdrTable.h"
+#include "BenchSupport.h"
 
 using namespace traxel;
+using namespace benchsupport;
 
 namespace {
 
@@ -47,23 +47,6 @@ struct Row {
         if (i % 4 == 0) Notizen = "Notiz zu Kunde " + std::to_string(i) + "\r\nzweite Zeile der Notiz";
     }
 };
-
-std::string TempFile(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string("traxel-bench-") + name)).string();
-}
-
-void ResetPeakMemory() {
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-}
-
-double PeakMemoryMB() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 void BM_QdrTableAppend(benchmark::State& state) {
     const int64_t n = state.range(0);
@@ -115,21 +98,10 @@ void BM_QdrTableAppend(benchmark::State& state) {
         }
         t.Close();
         db.Close();
-        state.counters["file_MB"] = double(std::filesystem::file_size(path)) / 1e6;
-        state.counters["peak_MB"] = PeakMemoryMB();
+        CountFileAndPeak(state, path);
     }
-    state.counters["records_per_s"] =
-        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
+    CountRecordRate(state, n);
     std::filesystem::remove(path);
-}
-
-void Exec(sqlite3* db, const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : "sqlite error";
-        sqlite3_free(err);
-        throw std::runtime_error(msg);
-    }
 }
 
 void BindText(sqlite3_stmt* s, int at, const std::string& text) {
@@ -144,22 +116,19 @@ void BM_SqliteAppend(benchmark::State& state) {
     const std::string path = TempFile("append.sqlite");
     for (auto _ : state) {
         ResetPeakMemory();
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
-        sqlite3* db = nullptr;
-        sqlite3_open(path.c_str(), &db);
-        Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;");
+        sqlite3* db = OpenFreshSqlite(path);
         // INT (not INTEGER) keeps Adrnr out of the rowid, so the primary key
         // is an index of its own, as in the engine's tables.
-        Exec(db,
-             "CREATE TABLE Adresse(Adrnr INT PRIMARY KEY, Anrede VARCHAR(20), Firma VARCHAR(60), Name VARCHAR(30), "
-             "Vorname VARCHAR(30), Zusatz VARCHAR(30), Strasse VARCHAR(30), PLZ VARCHAR(5), Ort VARCHAR(30), "
-             "Land VARCHAR(20), Sprache VARCHAR(3), Code VARCHAR(6), Status VARCHAR(3), ungueltig BOOLEAN, "
-             "Privat BOOLEAN, Referenz BOOLEAN, Interessent BOOLEAN, Kunde BOOLEAN, Lieferant BOOLEAN, Sel BOOLEAN, "
-             "TelefonP VARCHAR(20), TelefonG VARCHAR(20), Mobile VARCHAR(20), Fax VARCHAR(20), EMail VARCHAR(50), "
-             "URL VARCHAR(50), UST VARCHAR(30), Datum REAL, Kontakt REAL, Geburtsdat REAL, Bemerkung VARCHAR(255), "
-             "Notizen TEXT, Bild BLOB);"
-             "CREATE INDEX AdrName ON Adresse(Name COLLATE NOCASE, Vorname COLLATE NOCASE);"
-             "CREATE INDEX AdrFirma ON Adresse(Firma COLLATE NOCASE, Name COLLATE NOCASE);");
+        SqliteExec(db,
+            "CREATE TABLE Adresse(Adrnr INT PRIMARY KEY, Anrede VARCHAR(20), Firma VARCHAR(60), Name VARCHAR(30), "
+            "Vorname VARCHAR(30), Zusatz VARCHAR(30), Strasse VARCHAR(30), PLZ VARCHAR(5), Ort VARCHAR(30), "
+            "Land VARCHAR(20), Sprache VARCHAR(3), Code VARCHAR(6), Status VARCHAR(3), ungueltig BOOLEAN, "
+            "Privat BOOLEAN, Referenz BOOLEAN, Interessent BOOLEAN, Kunde BOOLEAN, Lieferant BOOLEAN, Sel BOOLEAN, "
+            "TelefonP VARCHAR(20), TelefonG VARCHAR(20), Mobile VARCHAR(20), Fax VARCHAR(20), EMail VARCHAR(50), "
+            "URL VARCHAR(50), UST VARCHAR(30), Datum REAL, Kontakt REAL, Geburtsdat REAL, Bemerkung VARCHAR(255), "
+            "Notizen TEXT, Bild BLOB);"
+            "CREATE INDEX AdrName ON Adresse(Name COLLATE NOCASE, Vorname COLLATE NOCASE);"
+            "CREATE INDEX AdrFirma ON Adresse(Firma COLLATE NOCASE, Name COLLATE NOCASE);");
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db,
                            "INSERT INTO Adresse(Adrnr, Anrede, Firma, Name, Vorname, Strasse, PLZ, Ort, Datum, "
@@ -167,7 +136,7 @@ void BM_SqliteAppend(benchmark::State& state) {
                            -1, &insert, nullptr);
         for (int64_t i = 0; i < n; ++i) {
             Row r(i);
-            Exec(db, "BEGIN");
+            SqliteExec(db, "BEGIN");
             sqlite3_bind_int64(insert, 1, i + 1);
             BindText(insert, 2, r.Anrede);
             BindText(insert, 3, r.Firma);
@@ -181,17 +150,14 @@ void BM_SqliteAppend(benchmark::State& state) {
             BindText(insert, 11, r.Notizen);
             if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
             sqlite3_reset(insert);
-            Exec(db, "COMMIT");
+            SqliteExec(db, "COMMIT");
         }
         sqlite3_finalize(insert);
-        Exec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
-        sqlite3_close(db);
-        state.counters["file_MB"] = double(std::filesystem::file_size(path)) / 1e6;
-        state.counters["peak_MB"] = PeakMemoryMB();
+        CheckpointAndClose(db);
+        CountFileAndPeak(state, path);
     }
-    state.counters["records_per_s"] =
-        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+    CountRecordRate(state, n);
+    RemoveSqliteFiles(path);
 }
 
 }  // namespace

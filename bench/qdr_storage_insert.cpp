@@ -9,14 +9,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "qdr/btree/TQdrBTreeRecordIndex.h"
 #include "qdr/file/TQdrDiskPageManager.h"
 #include "qdr/records/TQdrDiskRecordManager.h"
+#include "BenchSupport.h"
 
 using namespace traxel;
+using namespace benchsupport;
 
 namespace {
 
@@ -26,24 +27,6 @@ const char* const kCities[] = {"Z\xFCrich", "Bern", "Basel", "Luzern", "St. Gall
 std::string NameOf(int64_t i) {
     uint64_t h = uint64_t(i) * 2654435761u;
     return "Kunde " + std::to_string(h % 1000003) + " AG";
-}
-
-std::string TempFile(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string("traxel-bench-") + name)).string();
-}
-
-// Resets the process's peak resident size, so each run reports its own.
-void ResetPeakMemory() {
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-}
-
-double PeakMemoryMB() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
 }
 
 struct QdrTable {
@@ -110,20 +93,10 @@ void BM_QdrStorageInsert(benchmark::State& state) {
             pm.Commit(kSession);
         }
         pm.CloseDatabaseFile();
-        state.counters["file_MB"] = double(std::filesystem::file_size(path)) / 1e6;
-        state.counters["peak_MB"] = PeakMemoryMB();
+        CountFileAndPeak(state, path);
     }
-    state.counters["records_per_s"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
+    CountRecordRate(state, n);
     std::filesystem::remove(path);
-}
-
-void Exec(sqlite3* db, const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : "sqlite error";
-        sqlite3_free(err);
-        throw std::runtime_error(msg);
-    }
 }
 
 void BM_SqliteInsert(benchmark::State& state) {
@@ -131,22 +104,17 @@ void BM_SqliteInsert(benchmark::State& state) {
     const std::string path = TempFile("insert.sqlite");
     for (auto _ : state) {
         ResetPeakMemory();
-        std::filesystem::remove(path);
-        std::filesystem::remove(path + "-wal");
-        std::filesystem::remove(path + "-shm");
-        sqlite3* db = nullptr;
-        sqlite3_open(path.c_str(), &db);
-        Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;");
+        sqlite3* db = OpenFreshSqlite(path);
         // INT (not INTEGER) keeps Nr out of the rowid, so the primary key is
         // an index of its own, as in the engine's tables.
-        Exec(db,
-             "CREATE TABLE Kunden(Nr INT PRIMARY KEY, Name VARCHAR(40), Ort VARCHAR(30), Betrag REAL, Datum INT, "
-             "Notiz VARCHAR(10));"
-             "CREATE INDEX ixName ON Kunden(Name COLLATE NOCASE); CREATE INDEX ixOrt ON Kunden(Ort);");
+        SqliteExec(db,
+            "CREATE TABLE Kunden(Nr INT PRIMARY KEY, Name VARCHAR(40), Ort VARCHAR(30), Betrag REAL, Datum INT, "
+            "Notiz VARCHAR(10));"
+            "CREATE INDEX ixName ON Kunden(Name COLLATE NOCASE); CREATE INDEX ixOrt ON Kunden(Ort);");
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO Kunden VALUES(?,?,?,?,?,?)", -1, &insert, nullptr);
         for (int64_t i = 0; i < n; ++i) {
-            Exec(db, "BEGIN");
+            SqliteExec(db, "BEGIN");
             std::string name = NameOf(i);
             sqlite3_bind_int64(insert, 1, i);
             sqlite3_bind_text(insert, 2, name.c_str(), -1, SQLITE_TRANSIENT);
@@ -156,18 +124,14 @@ void BM_SqliteInsert(benchmark::State& state) {
             sqlite3_bind_text(insert, 6, "offen", -1, SQLITE_STATIC);
             if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
             sqlite3_reset(insert);
-            Exec(db, "COMMIT");
+            SqliteExec(db, "COMMIT");
         }
         sqlite3_finalize(insert);
-        Exec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
-        sqlite3_close(db);
-        state.counters["file_MB"] = double(std::filesystem::file_size(path)) / 1e6;
-        state.counters["peak_MB"] = PeakMemoryMB();
+        CheckpointAndClose(db);
+        CountFileAndPeak(state, path);
     }
-    state.counters["records_per_s"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
-    std::filesystem::remove(path);
-    std::filesystem::remove(path + "-wal");
-    std::filesystem::remove(path + "-shm");
+    CountRecordRate(state, n);
+    RemoveSqliteFiles(path);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include <new>
 #include <string>
 
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "toolkit/TDataSetTableModel.h"
 
 using namespace traxel;

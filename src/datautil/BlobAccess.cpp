@@ -2,7 +2,7 @@
 
 #include "datautil/DataSetCommand.h"
 #include "datautil/FieldValues.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "platform/OsFile.h"
 #include "util/FileKinds.h"
 #include "util/TextSearch.h"

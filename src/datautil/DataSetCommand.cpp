@@ -2,7 +2,7 @@
 
 #include "datautil/DBModState.h"
 #include "platform/CodePage.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "util/Messages.h"
 #include "util/TextSearch.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 
 namespace traxel {
 

@@ -1,6 +1,6 @@
 #include "datautil/Exports.h"
 #include "platform/CodePage.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "util/TextSearch.h"
 
 namespace traxel {

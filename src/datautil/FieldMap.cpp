@@ -1,7 +1,7 @@
 #include "datautil/FieldMap.h"
 
 #include "platform/CodePage.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "util/TextSearch.h"
 #include "util/Tokens.h"
 

@@ -5,7 +5,7 @@
 #include "datautil/BlobAccess.h"
 #include "datautil/DataSetCommand.h"
 #include "platform/CodePage.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "platform/Number.h"
 #include "util/DateText.h"
 #include "util/TextSearch.h"

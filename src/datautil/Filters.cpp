@@ -3,7 +3,7 @@
 #include "datautil/ExportSupport.h"
 #include "datautil/FieldValues.h"
 #include "platform/CodePage.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "platform/DateTime.h"
 #include "platform/TextTrim.h"
 #include "platform/UiServices.h"

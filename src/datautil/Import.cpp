@@ -6,7 +6,7 @@
 #include "datautil/FieldMap.h"
 #include "datautil/FieldValues.h"
 #include "platform/CodePage.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "platform/TextLines.h"
 #include "platform/UiServices.h"
 #include "util/TextFiles.h"

@@ -7,7 +7,7 @@
 #include "datautil/FieldMap.h"
 #include "datautil/FieldValues.h"
 #include "platform/CodePage.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "util/TextSearch.h"
 #include "util/Tokens.h"
 

@@ -6,7 +6,7 @@
 #include "datautil/DBModState.h"
 #include "datautil/DataSetCommand.h"
 #include "datautil/FieldMap.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "util/TextSearch.h"
 #include "util/Tokens.h"
 
@@ -73,16 +73,18 @@ bool SameValue(const Variant& a, const Variant& b) {
     }
 }
 
-// One entry into the current target record; any error skips the entry.
-void CopyEntryValue(TDataSet& source, TDataSet& target, const CopyEntry& entry, const std::string& value) {
+// One entry into the current target record; any error skips the entry. The
+// fields were found once for the whole copy (null: no such field, and the
+// entry is skipped in every record).
+void CopyEntryValue(TField* src, TField* dst, const std::string& value) {
     try {
-        TField* dst = target.FindField(entry.Target);
         if (!dst || dst->ReadOnly) return;
         if (dst->DataType() == TFieldType::ftAutoInc && !CopyAutoInc) return;
         if (value.empty()) {
+            if (!src) return;
             // Both values by reference: the source's buffered value goes
             // straight into the target's buffer.
-            const Variant& v = source.FieldByName(entry.Source).LoadedValue();
+            const Variant& v = src->LoadedValue();
             if (SameValue(dst->LoadedValue(), v)) return;
             dst->SetValue(v);
         } else {
@@ -107,6 +109,8 @@ void NotifyRejected(TDataSet& source, int count, int pass, const std::string& er
 struct PreparedEntry {
     CopyEntry entry;
     std::string value;  // the constant supplied by the first entry of this name
+    TField* source = nullptr;
+    TField* target = nullptr;
 };
 
 }  // namespace
@@ -115,12 +119,15 @@ int CopyRecords(TDataSet& source, TDataSet& target, const std::string& map, int 
     LastDBError.clear();
     std::vector<std::string> list;
     SplitFieldMap(source, list, map);
-    // The entries' texts are taken apart once; the fields themselves are
-    // looked up by name in every record.
+    // The entries' texts are taken apart and their fields found once: both
+    // datasets stay open with the same fields for the whole copy, and a
+    // lookup by name in every record costs more than the copy of the value.
     std::vector<PreparedEntry> entries;
     for (const std::string& e : list) {
         PreparedEntry p{ParseCopyEntry(e), {}};
         p.value = CopyEntryValue(list, p.entry.Name);
+        p.source = source.FindField(p.entry.Source);
+        p.target = target.FindField(p.entry.Target);
         entries.push_back(std::move(p));
     }
     ControlsOff controlsOff(source, target);
@@ -141,7 +148,7 @@ int CopyRecords(TDataSet& source, TDataSet& target, const std::string& map, int 
         try {
             if (target.State() != TDataSetState::dsEdit) target.Append();
             const bool appended = target.State() == TDataSetState::dsInsert;
-            for (const PreparedEntry& p : entries) CopyEntryValue(source, target, p.entry, p.value);
+            for (const PreparedEntry& p : entries) CopyEntryValue(p.source, p.target, p.value);
             // A new record is posted even when no entry changed a value (a
             // source row equal to the target's initial values is still a
             // row); an update that changed nothing is dropped.

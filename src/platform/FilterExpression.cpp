@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "platform/Number.h"
 #include "platform/Wildcard.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 
 namespace traxel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 
 class QAction;
 class QMenu;

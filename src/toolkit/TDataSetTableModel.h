@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 
 namespace traxel {
 

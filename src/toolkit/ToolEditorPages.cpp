@@ -10,7 +10,7 @@
 #include <QSpinBox>
 
 #include "datautil/DBMod.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtPictures.h"
 #include "toolkit/ToolPages.h"

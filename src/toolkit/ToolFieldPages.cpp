@@ -5,7 +5,7 @@
 
 #include "datautil/DBMod.h"
 #include "platform/CodePage.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "toolkit/ToolPages.h"
 
 namespace traxel {

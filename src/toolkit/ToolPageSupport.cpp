@@ -1,7 +1,7 @@
 #include <QComboBox>
 
 #include "datautil/DBMod.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "toolkit/ToolPages.h"
 
 namespace traxel {

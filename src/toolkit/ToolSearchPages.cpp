@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "datautil/DBMod.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "toolkit/ToolPages.h"
 #include "util/Messages.h"
 

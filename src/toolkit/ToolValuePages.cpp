@@ -6,7 +6,7 @@
 #include <QRadioButton>
 
 #include "datautil/DBMod.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "toolkit/ToolPages.h"
 #include "util/Messages.h"
 

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "datautil/DBMod.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "util/TApplication.h"
 #include "util/Tokens.h"
 

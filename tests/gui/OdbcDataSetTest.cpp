@@ -17,7 +17,7 @@
 #include "platform/OsFile.h"
 #include "platform/UiServices.h"
 #include "platform/Exception.h"
-#include "platform/Field.h"
+#include "platform/TField.h"
 #include "support/TempDir.h"
 #include "util/FileKinds.h"
 

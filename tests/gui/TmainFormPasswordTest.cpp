@@ -14,7 +14,7 @@
 #include "app/core/main1.h"
 #include "app/gui/TmainForm.h"
 #include "gui/ModalHelper.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "platform/qt/QtUiServices.h"
 #include "support/TempDir.h"
 

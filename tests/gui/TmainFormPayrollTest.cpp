@@ -16,7 +16,7 @@
 #include "app/core/dbm1.h"
 #include "app/core/main1.h"
 #include "app/gui/TmainForm.h"
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "platform/UiServices.h"
 #include "support/ScopedLocale.h"
 #include "support/TempDir.h"

@@ -1,6 +1,7 @@
 #pragma once
 // Small Quader DB files for tests, built through the engine's own catalogue
-// layer so every test shows the data it starts from. Header-only: the
+// layer so every test shows the data it starts from; and the native error
+// number and message of the engine error a call raises. Header-only: the
 // helpers link against the engine library of the test that includes them.
 #include <cstdint>
 #include <string>
@@ -8,11 +9,35 @@
 
 #include "qdr/catalog/TQdrDiskDatabaseData.h"
 #include "qdr/catalog/TQdrDiskTableData.h"
+#include "qdr/errors/EQdrException.h"
 #include "qdr/schema/QdrDefConversions.h"
 
 namespace qdrtest {
 
 using namespace traxel;
+
+// The native error number of the engine error a call raises; 0 when it runs
+// through.
+template <typename F>
+int32_t NativeErrorOf(F&& f) {
+    try {
+        f();
+    } catch (const EQdrException& e) {
+        return e.NativeError;
+    }
+    return 0;
+}
+
+// The message of the engine error a call raises; empty when it runs through.
+template <typename F>
+std::string MessageOf(F&& f) {
+    try {
+        f();
+    } catch (const EQdrException& e) {
+        return e.Message();
+    }
+    return "";
+}
 
 // A new database file with default page settings.
 inline void CreateEmptyDatabase(const std::string& path, int32_t maxConnections = kDefaultMaxConnections) {

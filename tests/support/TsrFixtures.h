@@ -1,9 +1,11 @@
 #pragma once
 // Fixtures for Tessera tests: a database to build tables in (a compound
 // container or a folder) and tables of every level with every column type,
-// built with the table builder so each test shows the data it starts from.
+// built with the table builder so each test shows the data it starts from;
+// and the reason number of the engine error a call raises.
 // Header-only: the shared support library links only the platform layer.
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/DateTime.h"
 #include "platform/Variant.h"
 #include "support/TempDir.h"
+#include "tsr/errors/TsrErrors.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
 #include "tsr/fs/TfsOSFileSystem.h"
 #include "tsr/fs/TsrCompoundFileBuilder.h"
@@ -64,6 +67,17 @@ private:
     std::string path_;
     std::unique_ptr<traxel::TfsFileSystem> fs_;
 };
+
+// The engine's reason number of the error a call raises; 0 when it runs
+// through.
+inline int ReasonOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const traxel::ETsrEngine& e) {
+        return e.Reason;
+    }
+    return 0;
+}
 
 inline traxel::TTsrColumnSpec Col(const std::string& name, uint8_t code, int size = 0, int precision = 0) {
     traxel::TTsrColumnSpec c;

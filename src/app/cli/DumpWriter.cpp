@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/DateTime.h"
-#include "platform/Field.h"
+#include "platform/TField.h"
 #include "platform/FieldType.h"
 #include "platform/Number.h"
 

@@ -11,7 +11,7 @@
 #include "app/cli/CliCommon.h"
 #include "util/Escaping.h"
 
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 
 namespace traxel::cli {
 

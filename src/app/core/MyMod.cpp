@@ -1,6 +1,6 @@
 #include "app/core/MyMod.h"
 
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 
 namespace traxel {
 

@@ -4,8 +4,8 @@
 
 #include "datautil/FieldValues.h"
 #include "platform/CodePage.h"
-#include "platform/DataSet.h"
-#include "platform/Field.h"
+#include "platform/TDataSet.h"
+#include "platform/TField.h"
 #include "platform/OsFile.h"
 #include "qdr/dataset/TQdrTable.h"
 #include "tsr/dataset/TTsrTable.h"

@@ -10,7 +10,7 @@
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
-#include "platform/Field.h"
+#include "platform/TField.h"
 #include "platform/Number.h"
 
 namespace traxel {

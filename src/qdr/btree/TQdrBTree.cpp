@@ -410,21 +410,36 @@ bool TQdrBTree::Last(int32_t session, TQdrKeyPath& path) const {
     return true;
 }
 
+bool TQdrBTree::Next(int32_t session, TQdrKeyPath& path) const { return Step(session, path, false); }
+
+bool TQdrBTree::Prior(int32_t session, TQdrKeyPath& path) const { return Step(session, path, true); }
+
 // Steps within the leaf; at its end climbs to the lowest level that has a
 // further entry, steps there and descends along first entries (last entries
-// for Prior). Empty leaves are passed over.
-bool TQdrBTree::Next(int32_t session, TQdrKeyPath& path) const {
+// going backward). Empty leaves are passed over.
+bool TQdrBTree::Step(int32_t session, TQdrKeyPath& path, bool backward) const {
     if (path.IsEmpty()) return false;
+    // Moves the item one entry on when that entry exists. Forward, a
+    // position before the first entry (-1) steps onto it.
+    auto stepWithin = [backward](TQdrKeyPathItem& item) {
+        const int to = backward ? item.Position - 1 : item.Position + 1;
+        if (to >= item.Count || (backward && to < 0)) return false;
+        item.Position = to;
+        return true;
+    };
     TQdrKeyPath p = path;
     while (true) {
         {
             TQdrKeyPathItem& leaf = p.Items.back();
             TQdrPageHolder h = Fetch(session, leaf.PageNo);
             TQdrBTreePage page(h.Get());
-            if (!page.IsLeaf()) throw EQdrException(qdrerr::kIndexInvalidPositionNext);
+            if (!page.IsLeaf())
+                throw EQdrException(backward ? qdrerr::kIndexInvalidPositionPrior : qdrerr::kIndexInvalidPositionNext);
             leaf.Count = page.EntryCount();
-            if (leaf.Position + 1 < leaf.Count) {
-                ++leaf.Position;
+            // A position past the end (the leaf lost entries) steps back
+            // onto the last entry.
+            if (backward && leaf.Position > leaf.Count) leaf.Position = leaf.Count;
+            if (stepWithin(leaf)) {
                 path = std::move(p);
                 return true;
             }
@@ -436,54 +451,14 @@ bool TQdrBTree::Next(int32_t session, TQdrKeyPath& path) const {
             TQdrPageHolder h = Fetch(session, item.PageNo);
             TQdrBTreePage page(h.Get());
             item.Count = page.EntryCount();
-            if (!page.IsLeaf() && item.Position + 1 < item.Count) {
-                ++item.Position;
+            if (!page.IsLeaf() && stepWithin(item)) {
                 child = ChildAt(page, item.Position);
                 break;
             }
             p.Items.pop_back();
         }
         if (p.IsEmpty()) return false;
-        if (DescendEdge(session, child, false, p)) {
-            path = std::move(p);
-            return true;
-        }
-    }
-}
-
-bool TQdrBTree::Prior(int32_t session, TQdrKeyPath& path) const {
-    if (path.IsEmpty()) return false;
-    TQdrKeyPath p = path;
-    while (true) {
-        {
-            TQdrKeyPathItem& leaf = p.Items.back();
-            TQdrPageHolder h = Fetch(session, leaf.PageNo);
-            TQdrBTreePage page(h.Get());
-            if (!page.IsLeaf()) throw EQdrException(qdrerr::kIndexInvalidPositionPrior);
-            leaf.Count = page.EntryCount();
-            if (leaf.Position > leaf.Count) leaf.Position = leaf.Count;
-            if (leaf.Position - 1 >= 0) {
-                --leaf.Position;
-                path = std::move(p);
-                return true;
-            }
-        }
-        p.Items.pop_back();
-        int32_t child = kNoPage;
-        while (!p.IsEmpty()) {
-            TQdrKeyPathItem& item = p.Items.back();
-            TQdrPageHolder h = Fetch(session, item.PageNo);
-            TQdrBTreePage page(h.Get());
-            item.Count = page.EntryCount();
-            if (!page.IsLeaf() && item.Position - 1 >= 0 && item.Position - 1 < item.Count) {
-                --item.Position;
-                child = ChildAt(page, item.Position);
-                break;
-            }
-            p.Items.pop_back();
-        }
-        if (p.IsEmpty()) return false;
-        if (DescendEdge(session, child, true, p)) {
+        if (DescendEdge(session, child, backward, p)) {
             path = std::move(p);
             return true;
         }

@@ -121,6 +121,8 @@ private:
     // Pushes the path from pageNo down its first (or last) entries; returns
     // whether the leaf reached has an entry.
     bool DescendEdge(int32_t session, int32_t pageNo, bool last, TQdrKeyPath& path) const;
+    // Next (backward false) or Prior (backward true).
+    bool Step(int32_t session, TQdrKeyPath& path, bool backward) const;
     // Position of the first leaf entry that is above (or, lower: at or above) s.
     int LeafPosition(int32_t session, const TQdrBTreePage& p, const TQdrSearchKey& s, bool lower) const;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CriticalSection.h"
+#include "platform/TCriticalSection.h"
 #include "qdr/multiuser/TQdrActiveSessionsFile.h"
 #include "qdr/file/TQdrDiskPageManager.h"
 #include "qdr/catalog/TQdrSystemDirectory.h"

@@ -56,6 +56,18 @@ void RollbackQuietly(TQdrDiskDatabaseData& db, int32_t session) {
     }
 }
 
+// Undoes a failed change of the table list (a table created, dropped or
+// renamed): the system session's pages go back and the list in memory is
+// read again, so it no longer names what was never committed. Errors on the
+// way are dropped: the failure that led here is the one to report.
+void UndoTableListChange(TQdrDiskDatabaseData& db) {
+    RollbackQuietly(db, kSystemSession);
+    try {
+        db.TableList().LoadTableList();
+    } catch (...) {
+    }
+}
+
 TQdrStoreStepHook& StoreStepHook() {
     static TQdrStoreStepHook hook;
     return hook;
@@ -207,11 +219,7 @@ void TQdrDiskTableData::CreateTable(TQdrFieldDefs& fields, TQdrIndexDefs& indexe
             list.SaveTableList();
             db_.CommitSession(kSystemSession, false);
         } catch (...) {
-            RollbackQuietly(db_, kSystemSession);
-            try {
-                db_.TableList().LoadTableList();
-            } catch (...) {
-            }
+            UndoTableListChange(db_);
             Unload();
             throw;
         }
@@ -627,13 +635,9 @@ void TQdrDiskTableData::DropTable(int32_t session) {
             ReleaseTableLock(session, true);
             db_.LockManager().ForgetTable(entry_.LocksPage);
         } catch (...) {
-            RollbackQuietly(db_, kSystemSession);
+            UndoTableListChange(db_);
             try {
                 ReleaseTableLock(session, true);
-            } catch (...) {
-            }
-            try {
-                db_.TableList().LoadTableList();
             } catch (...) {
             }
             Unload();
@@ -659,11 +663,7 @@ void TQdrDiskTableData::RenameTable(const std::string& newName, int32_t session)
             list.SaveTableList();
             db_.CommitSession(kSystemSession, false);
         } catch (...) {
-            RollbackQuietly(db_, kSystemSession);
-            try {
-                list.LoadTableList();
-            } catch (...) {
-            }
+            UndoTableListChange(db_);
             ReleaseTableLock(session, true);
             throw;
         }

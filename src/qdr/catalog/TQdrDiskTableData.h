@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CriticalSection.h"
+#include "platform/TCriticalSection.h"
 #include "qdr/schema/TQdrConstraintDef.h"
 #include "qdr/schema/TQdrFieldDef.h"
 #include "qdr/schema/TQdrIndexDef.h"
@@ -180,8 +180,12 @@ private:
     void FillIndex(int32_t session, TQdrBTreeRecordIndex& index, const TQdrConstraintDefUnique* constraint);
     void CheckKey(int32_t session, const TQdrConstraintDefUnique& constraint, const TQdrBTreeRecordIndex& index,
                   const uint8_t* memoryImage, const TQdrRecordID* editing);
-    void CommitDefinitionChange(int32_t session, const TQdrIndexDefs& oldIndexes,
-                                const TQdrConstraintDefs& oldConstraints);
+    // Runs one change of the index list (an index built or dropped, with its
+    // key constraint) under the exclusive table lock, then saves the
+    // definitions and commits. On failure the lists in memory return to what
+    // they were and the session's pages are rolled back; either way the
+    // record indexes are made anew from the lists.
+    void ChangeIndexes(int32_t session, const std::function<void()>& change);
 
     TQdrDiskDatabaseData& db_;
     std::string name_;

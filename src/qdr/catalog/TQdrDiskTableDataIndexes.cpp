@@ -1,5 +1,4 @@
 // Adding an index to a table that already holds records, and dropping one.
-#include <vector>
 
 #include "platform/CodePage.h"
 #include "qdr/errors/EQdrException.h"
@@ -7,6 +6,7 @@
 #include "qdr/catalog/TQdrDiskDatabaseData.h"
 #include "qdr/catalog/TQdrDiskTableData.h"
 #include "qdr/multiuser/TQdrTableLocksFile.h"
+#include "qdr/schema/QdrDefConversions.h"
 
 namespace traxel {
 
@@ -47,25 +47,14 @@ void TQdrDiskTableData::TakeIndexMaintenanceLock(int32_t session) {
 }
 
 // The primary or unique constraint an index carries (none for a plain
-// index), named and resolved as a table creation names and resolves it.
+// index), with the identifiers a table creation gives it.
 std::unique_ptr<TQdrConstraintDefUnique> TQdrDiskTableData::KeyConstraintFor(const TQdrIndexDef& index) {
-    if (!index.Primary && !index.Unique) return nullptr;
-    std::unique_ptr<TQdrConstraintDefUnique> c;
-    if (index.Primary)
-        c = std::make_unique<TQdrConstraintDefPrimary>();
-    else
-        c = std::make_unique<TQdrConstraintDefUnique>();
-    std::vector<std::string> names;
-    for (const TQdrIndexColumn& col : index.Columns) {
-        names.push_back(col.Name);
-        c->Columns.push_back({col.Name, fields_[fields_.FindByName(col.Name)].ObjectID});
-    }
-    c->SetName(ConstraintNameFor(index.Primary, names));
+    std::unique_ptr<TQdrConstraintDefUnique> c = KeyConstraintOfIndex(index);
+    if (!c) return nullptr;
+    for (TQdrConstraintColumn& col : c->Columns) col.FieldObjectID = fields_[fields_.FindByName(col.Name)].ObjectID;
     c->ObjectID = db_.GetNextObjectID();
     c->TableName = name_;
     c->TableObjectID = 0;
-    c->TargetName = index.Name;
-    c->TargetObjectID = index.ObjectID;
     return c;
 }
 
@@ -117,19 +106,29 @@ void TQdrDiskTableData::FillIndex(int32_t session, TQdrBTreeRecordIndex& index,
     }
 }
 
-// Writes the changed definitions and commits; on failure the lists in
-// memory return to what they were and the session's pages are rolled back.
-void TQdrDiskTableData::CommitDefinitionChange(int32_t session, const TQdrIndexDefs& oldIndexes,
-                                               const TQdrConstraintDefs& oldConstraints) {
+void TQdrDiskTableData::ChangeIndexes(int32_t session, const std::function<void()>& change) {
+    TakeIndexMaintenanceLock(session);
+    ExclusiveLockRelease release(db_, session, entry_.LocksPage);
+    TQdrIndexDefs oldIndexes;
+    oldIndexes.Assign(indexes_);
+    TQdrConstraintDefs oldConstraints;
+    oldConstraints.Assign(constraints_);
     try {
+        change();
         SaveDefinitions(session);
         db_.MarkTableChanged(session, entry_.LocksPage);
         db_.CommitSession(session, false);
     } catch (...) {
         indexes_.Assign(oldIndexes);
         constraints_.Assign(oldConstraints);
+        try {
+            db_.RollbackSession(session);
+        } catch (...) {
+        }
+        MakeRecordIndexes();
         throw;
     }
+    MakeRecordIndexes();
 }
 
 void TQdrDiskTableData::AddIndex(int32_t session, const TQdrIndexDef& def) {
@@ -143,13 +142,7 @@ void TQdrDiskTableData::AddIndex(int32_t session, const TQdrIndexDef& def) {
     for (const TQdrIndexColumn& col : def.Columns)
         if (fields_.FindByName(col.Name) < 0)
             throw EQdrException(qdrerr::kTableFieldNotFound, {col.Name});
-    TakeIndexMaintenanceLock(session);
-    ExclusiveLockRelease release(db_, session, entry_.LocksPage);
-    TQdrIndexDefs oldIndexes;
-    oldIndexes.Assign(indexes_);
-    TQdrConstraintDefs oldConstraints;
-    oldConstraints.Assign(constraints_);
-    try {
+    ChangeIndexes(session, [&] {
         auto index = std::make_unique<TQdrIndexDef>();
         index->Assign(def);
         index->Temporary = false;
@@ -160,18 +153,7 @@ void TQdrDiskTableData::AddIndex(int32_t session, const TQdrIndexDef& def) {
         tree.Create(session);
         FillIndex(session, tree, constraint.get());
         if (constraint) constraints_.AddOwned(std::move(constraint));
-        CommitDefinitionChange(session, oldIndexes, oldConstraints);
-    } catch (...) {
-        indexes_.Assign(oldIndexes);
-        constraints_.Assign(oldConstraints);
-        try {
-            db_.RollbackSession(session);
-        } catch (...) {
-        }
-        MakeRecordIndexes();
-        throw;
-    }
-    MakeRecordIndexes();
+    });
 }
 
 void TQdrDiskTableData::DeleteIndex(int32_t session, const std::string& indexName) {
@@ -182,13 +164,7 @@ void TQdrDiskTableData::DeleteIndex(int32_t session, const std::string& indexNam
     int at = indexes_.FindByName(indexName);
     if (at < 0 || indexes_[at].Temporary)
         throw EQdrException(qdrerr::kTableIndexNotFound, {indexName});
-    TakeIndexMaintenanceLock(session);
-    ExclusiveLockRelease release(db_, session, entry_.LocksPage);
-    TQdrIndexDefs oldIndexes;
-    oldIndexes.Assign(indexes_);
-    TQdrConstraintDefs oldConstraints;
-    oldConstraints.Assign(constraints_);
-    try {
+    ChangeIndexes(session, [&] {
         TQdrIndexDef& def = indexes_[at];
         if (def.RootPage >= 0) {
             TQdrBTreeRecordIndex tree(db_.PageManager(), def, fields_, TQdrBTreeRecordIndex::ReaderOf(*records_));
@@ -200,18 +176,7 @@ void TQdrDiskTableData::DeleteIndex(int32_t session, const std::string& indexNam
             if (keyKind && SameText(constraints_[i].TargetName, def.Name)) constraints_.Delete(i);
         }
         indexes_.Delete(at);
-        CommitDefinitionChange(session, oldIndexes, oldConstraints);
-    } catch (...) {
-        indexes_.Assign(oldIndexes);
-        constraints_.Assign(oldConstraints);
-        try {
-            db_.RollbackSession(session);
-        } catch (...) {
-        }
-        MakeRecordIndexes();
-        throw;
-    }
-    MakeRecordIndexes();
+    });
 }
 
 }  // namespace traxel

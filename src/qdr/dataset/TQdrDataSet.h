@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "qdr/dataset/TQdrBLOBStream.h"
 
 namespace traxel {

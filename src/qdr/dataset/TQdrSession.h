@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CriticalSection.h"
+#include "platform/TCriticalSection.h"
 
 namespace traxel {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/CriticalSection.h"
+#include "platform/TCriticalSection.h"
 #include "qdr/file/TQdrPage.h"
 #include "qdr/file/TQdrSortedPageList.h"
 

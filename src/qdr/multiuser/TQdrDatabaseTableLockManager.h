@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CriticalSection.h"
+#include "platform/TCriticalSection.h"
 #include "qdr/file/QdrLockRetry.h"
 #include "qdr/multiuser/TQdrTableLocksFile.h"
 

@@ -99,44 +99,34 @@ void TQdrInternalDBDirectAccessFile::Locate(int32_t position, int32_t& pageNo, u
     offsetInPage = qdrpage::kHeaderSize + uint32_t(p % D);
 }
 
-void TQdrInternalDBDirectAccessFile::CheckPosition(int32_t position) const {
+TQdrInternalDBDirectAccessFile::PageByte TQdrInternalDBDirectAccessFile::CheckedPageByte(int32_t position) const {
     if (position < 0 || position >= size_) throw EQdrException(qdrerr::kSeekBeyondEnd, {size_, position});
+    PageByte at;
+    Locate(position, at.PageNo, at.Offset);
+    return at;
 }
 
 void TQdrInternalDBDirectAccessFile::DirectReadBuffer(void* buffer, int32_t count, int32_t position) {
     CheckOpen("DirectReadBuffer");
-    if (count <= 0) return;
-    if (position < 0 || int64_t(position) + count > size_)
-        throw EQdrException(qdrerr::kSeekBeyondEnd, {size_, position});
     auto* dst = static_cast<uint8_t*>(buffer);
-    while (count > 0) {
-        int32_t pageNo;
-        uint32_t offset;
-        Locate(position, pageNo, offset);
-        uint32_t n = std::min<uint32_t>(uint32_t(count), pages_.PageSize() - offset);
+    ForEachSegment(position, count, [&](int32_t pageNo, uint32_t offset, uint32_t n) {
         pages_.DirectReadPageData(dst, pageNo, n, offset);
         dst += n;
-        position += int32_t(n);
-        count -= int32_t(n);
-    }
+        return false;
+    });
 }
 
 void TQdrInternalDBDirectAccessFile::DirectWriteBuffer(const void* buffer, int32_t count, int32_t position) {
     CheckOpen("DirectWriteBuffer");
-    if (count <= 0) return;
-    if (position < 0 || int64_t(position) + count > size_)
+    // Writing past the end has an error of its own; the file never grows.
+    if (count > 0 && (position < 0 || int64_t(position) + count > size_))
         throw EQdrException(qdrerr::kWriteAfterEnd, {size_, position, count});
     const auto* src = static_cast<const uint8_t*>(buffer);
-    while (count > 0) {
-        int32_t pageNo;
-        uint32_t offset;
-        Locate(position, pageNo, offset);
-        uint32_t n = std::min<uint32_t>(uint32_t(count), pages_.PageSize() - offset);
+    ForEachSegment(position, count, [&](int32_t pageNo, uint32_t offset, uint32_t n) {
         pages_.DirectWritePageData(src, pageNo, n, offset);
         src += n;
-        position += int32_t(n);
-        count -= int32_t(n);
-    }
+        return false;
+    });
 }
 
 bool TQdrInternalDBDirectAccessFile::LockFile() {
@@ -151,29 +141,20 @@ bool TQdrInternalDBDirectAccessFile::UnlockFile() {
 
 bool TQdrInternalDBDirectAccessFile::LockByte(int32_t position) {
     CheckOpen("LockByte");
-    CheckPosition(position);
-    int32_t pageNo;
-    uint32_t offset;
-    Locate(position, pageNo, offset);
-    return pages_.LockPageByte(pageNo, offset);
+    PageByte at = CheckedPageByte(position);
+    return pages_.LockPageByte(at.PageNo, at.Offset);
 }
 
 bool TQdrInternalDBDirectAccessFile::UnlockByte(int32_t position) {
     CheckOpen("UnlockByte");
-    CheckPosition(position);
-    int32_t pageNo;
-    uint32_t offset;
-    Locate(position, pageNo, offset);
-    return pages_.UnlockPageByte(pageNo, offset);
+    PageByte at = CheckedPageByte(position);
+    return pages_.UnlockPageByte(at.PageNo, at.Offset);
 }
 
 bool TQdrInternalDBDirectAccessFile::IsByteLocked(int32_t position) {
     CheckOpen("IsByteLocked");
-    CheckPosition(position);
-    int32_t pageNo;
-    uint32_t offset;
-    Locate(position, pageNo, offset);
-    return pages_.IsPageByteLocked(pageNo, offset);
+    PageByte at = CheckedPageByte(position);
+    return pages_.IsPageByteLocked(at.PageNo, at.Offset);
 }
 
 bool TQdrInternalDBDirectAccessFile::ForEachSegment(int32_t position, int32_t count,
@@ -206,11 +187,8 @@ bool TQdrInternalDBDirectAccessFile::IsRegionLockedExcept(int32_t position, int3
     std::vector<uint64_t> ownBytes;
     ownBytes.reserve(ownPositions.size());
     for (int32_t p : ownPositions) {
-        CheckPosition(p);
-        int32_t pageNo;
-        uint32_t offset;
-        Locate(p, pageNo, offset);
-        ownBytes.push_back(pages_.PageOffset(pageNo) + offset);
+        PageByte at = CheckedPageByte(p);
+        ownBytes.push_back(pages_.PageOffset(at.PageNo) + at.Offset);
     }
     std::sort(ownBytes.begin(), ownBytes.end());
     return ForEachSegment(position, count, [&](int32_t pageNo, uint32_t offset, uint32_t n) {

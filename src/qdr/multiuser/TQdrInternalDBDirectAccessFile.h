@@ -52,7 +52,13 @@ protected:
     void CheckOpen(const char* operation) const;
     // Page number and offset within that page (header included) of a byte.
     void Locate(int32_t position, int32_t& pageNo, uint32_t& offsetInPage) const;
-    void CheckPosition(int32_t position) const;
+    struct PageByte {
+        int32_t PageNo;
+        uint32_t Offset;
+    };
+    // Where the byte at a position inside the file lies; a position outside
+    // the file raises a native error.
+    PageByte CheckedPageByte(int32_t position) const;
     // Calls f(page, offset in page, count) for each page's part of the
     // region; stops and returns true when f does.
     bool ForEachSegment(int32_t position, int32_t count, const std::function<bool(int32_t, uint32_t, uint32_t)>& f);

@@ -160,6 +160,24 @@ void IndexDefsFromAdv(const TQdrAdvIndexDefs& defs, const std::vector<std::strin
     for (const TQdrAdvIndexDef& d : defs) out.AddOwned(IndexDefFromFieldLists(d, fieldNames));
 }
 
+std::unique_ptr<TQdrConstraintDefUnique> KeyConstraintOfIndex(const TQdrIndexDef& index) {
+    if (!index.Primary && !index.Unique) return nullptr;
+    std::unique_ptr<TQdrConstraintDefUnique> c;
+    if (index.Primary)
+        c = std::make_unique<TQdrConstraintDefPrimary>();
+    else
+        c = std::make_unique<TQdrConstraintDefUnique>();
+    std::vector<std::string> names;
+    for (const TQdrIndexColumn& col : index.Columns) {
+        names.push_back(col.Name);
+        c->Columns.push_back({col.Name, 0});
+    }
+    c->SetName(ConstraintNameFor(index.Primary, names));
+    c->TargetName = index.Name;
+    c->TargetObjectID = index.ObjectID;
+    return c;
+}
+
 void EngineDefsFromAdv(const TQdrAdvFieldDefs& fields, const TQdrIndexDefs& indexes, bool temporaryTable,
                        TQdrFieldDefs& fieldDefs, TQdrConstraintDefs& constraintDefs) {
     fieldDefs.Clear();
@@ -194,24 +212,8 @@ void EngineDefsFromAdv(const TQdrAdvFieldDefs& fields, const TQdrIndexDefs& inde
         }
     }
     fieldDefs.ComputeLayout();
-    for (int i = 0; i < indexes.Count(); ++i) {
-        const TQdrIndexDef& index = indexes[i];
-        if (!index.Primary && !index.Unique) continue;
-        std::unique_ptr<TQdrConstraintDefUnique> c;
-        if (index.Primary)
-            c = std::make_unique<TQdrConstraintDefPrimary>();
-        else
-            c = std::make_unique<TQdrConstraintDefUnique>();
-        std::vector<std::string> names;
-        for (const TQdrIndexColumn& col : index.Columns) {
-            names.push_back(col.Name);
-            c->Columns.push_back({col.Name, 0});
-        }
-        c->SetName(ConstraintNameFor(index.Primary, names));
-        c->TargetName = index.Name;
-        c->TargetObjectID = index.ObjectID;
-        constraintDefs.AddOwned(std::move(c));
-    }
+    for (int i = 0; i < indexes.Count(); ++i)
+        if (auto c = KeyConstraintOfIndex(indexes[i])) constraintDefs.AddOwned(std::move(c));
 }
 
 void AdvFieldDefsFromEngine(const TQdrFieldDefs& fieldDefs, const TQdrConstraintDefs& constraintDefs,

@@ -2,6 +2,7 @@
 // Conversions between the dataset framework's descriptions, the public
 // definitions and the engine definitions of a table, and the preparation
 // and checks a public definition passes before a table is created.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ std::unique_ptr<TQdrIndexDef> IndexDefFromFieldLists(const TQdrAdvIndexDef& def,
 // Public indexes -> engine indexes.
 void IndexDefsFromAdv(const TQdrAdvIndexDefs& defs, const std::vector<std::string>& fieldNames,
                       TQdrIndexDefs& out);
+
+// The primary or unique constraint an index carries, none for a plain
+// index: named for its columns (C_PK$... or C_Unique$...) and aimed at the
+// index. The columns' field object identifiers stay 0 and the constraint's
+// own identifier unset, for a table that knows them to fill in.
+std::unique_ptr<TQdrConstraintDefUnique> KeyConstraintOfIndex(const TQdrIndexDef& index);
 
 // Public fields (+ the table's engine indexes) -> engine fields and
 // constraints. A temporary table gets no NOT NULL or check constraints.

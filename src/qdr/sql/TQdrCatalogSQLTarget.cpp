@@ -107,11 +107,6 @@ const std::string& TQdrCatalogSQLTarget::CheckedName(const TQdrSQLTableRef& tabl
     return table.TableName;
 }
 
-void TQdrCatalogSQLTarget::RefuseInTransaction(const char* operation, const qdrerr::TQdrError& inTransaction) const {
-    if (InTransaction())
-        throw EQdrException(inTransaction, {operation});
-}
-
 bool TQdrCatalogSQLTarget::TableExists(const TQdrSQLTableRef& table) {
     try {
         return table.DatabaseFileName.empty() && db_.TableExists(table.TableName);

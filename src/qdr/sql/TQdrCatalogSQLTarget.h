@@ -49,8 +49,6 @@ protected:
     const std::string& CheckedName(const TQdrSQLTableRef& table) const;
 
 private:
-    void RefuseInTransaction(const char* operation, const qdrerr::TQdrError& inTransaction) const;
-
     TQdrDiskDatabaseData& db_;
     int32_t session_;
     bool inTransaction_ = false;

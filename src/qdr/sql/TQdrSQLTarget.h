@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "qdr/errors/EQdrException.h"
 #include "qdr/schema/QdrAdvDefs.h"
 #include "qdr/schema/QdrTypes.h"
 #include "qdr/schema/TQdrVariant.h"
@@ -85,6 +86,13 @@ public:
     virtual void StartTransaction() = 0;
     virtual void Commit(bool flush) = 0;
     virtual void Rollback() = 0;
+
+protected:
+    // Catalogue changes are refused while a transaction runs; the error
+    // names the refused operation.
+    void RefuseInTransaction(const char* operation, const qdrerr::TQdrError& inTransaction) const {
+        if (InTransaction()) throw EQdrException(inTransaction, {operation});
+    }
 };
 
 }  // namespace traxel

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "tsr/dataset/TTsrFieldDefs.h"
 
 namespace traxel {

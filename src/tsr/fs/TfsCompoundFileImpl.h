@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/CriticalSection.h"
+#include "platform/TCriticalSection.h"
 #include "platform/OsFile.h"
 #include "tsr/fs/TfsFileSystem.h"
 #include "tsr/fs/TfsVirtualFile.h"

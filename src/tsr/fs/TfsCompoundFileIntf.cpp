@@ -6,11 +6,16 @@
 namespace traxel {
 
 namespace {
-// Holds the container's read or write section for one call.
+// Holds the container's read or write section for one call. When the section
+// cannot be had, the file system's last error says why (by default another
+// client holds the container) and the call gives up.
 class Section {
 public:
-    Section(TfsCompoundFileImpl& impl, int client, bool write) : impl_(impl), client_(client), write_(write) {
-        ok_ = write ? impl.BeginWrite(client) : impl.BeginRead(client);
+    Section(TfsCompoundFileIntf& fs, TfsCompoundFileImpl& impl, bool write,
+            int refusedError = fs_error::SharingViolation)
+        : impl_(impl), client_(fs.ClientIndex()), write_(write) {
+        ok_ = write ? impl.BeginWrite(client_) : impl.BeginRead(client_);
+        if (!ok_) fs.SetLastError(refusedError);
     }
     ~Section() noexcept(false) {
         if (!ok_) return;
@@ -25,6 +30,25 @@ private:
     bool write_;
     bool ok_ = false;
 };
+
+// Why a write section was refused: a container opened read-only refuses
+// every write, otherwise another client holds it.
+int WriteRefusal(const TfsCompoundFileImpl& impl) {
+    return impl.ReadOnly() ? fs_error::AccessDenied : fs_error::SharingViolation;
+}
+
+// One change of the container's entries (a folder made or removed, a file
+// deleted or renamed) inside the write section. The change reports failure
+// with an fs_error number, which becomes the last error.
+template <class Change>
+bool ChangeEntries(TfsCompoundFileIntf& fs, TfsCompoundFileImpl& impl, Change change) {
+    Section s(fs, impl, true);
+    if (!s.Ok()) return false;
+    int error = 0;
+    bool ok = change(error);
+    if (!ok) fs.SetLastError(error);
+    return ok;
+}
 }  // namespace
 
 TfsCompoundFileIntf::TfsCompoundFileIntf(std::string fileName, bool readOnly, bool exclusive)
@@ -81,11 +105,8 @@ TfsHandle TfsCompoundFileIntf::FileCreate(const std::string& name) {
     TfsCompoundFileImpl& impl = Container();
     if (impl.ReadOnly() || readOnly_)
         throw EInOutError("Compound file \"" + fileName_ + "\" not open for writing.", EACCES);
-    Section s(impl, client_, true);
-    if (!s.Ok()) {
-        SetLastError(fs_error::SharingViolation);
-        return -1;
-    }
+    Section s(*this, impl, true);
+    if (!s.Ok()) return -1;
     int error = 0;
     TfsVirtualFile* f = impl.CreateFile(name, error);
     if (!f) {
@@ -107,11 +128,8 @@ TfsHandle TfsCompoundFileIntf::AddHandle(TfsVirtualFile* f) {
 
 TfsHandle TfsCompoundFileIntf::FileOpen(const std::string& name, uint32_t) {
     TfsCompoundFileImpl& impl = Container();
-    Section s(impl, client_, false);
-    if (!s.Ok()) {
-        SetLastError(fs_error::SharingViolation);
-        return -1;
-    }
+    Section s(*this, impl, false);
+    if (!s.Ok()) return -1;
     int error = 0;
     TfsVirtualFile* f = impl.OpenFile(name, error);
     if (!f) {
@@ -125,11 +143,8 @@ int32_t TfsCompoundFileIntf::FileRead(TfsHandle handle, void* buffer, int32_t co
     TfsCompoundFileImpl& impl = Container();
     TfsVirtualFile* f = FileOf(handle);
     if (!f) return -1;
-    Section s(impl, client_, false);
-    if (!s.Ok()) {
-        SetLastError(fs_error::SharingViolation);
-        return -1;
-    }
+    Section s(*this, impl, false);
+    if (!s.Ok()) return -1;
     return f->Read(position, buffer, count);
 }
 
@@ -138,11 +153,8 @@ int32_t TfsCompoundFileIntf::FileReadScatter(TfsHandle handle, const IoSlice* sl
     TfsCompoundFileImpl& impl = Container();
     TfsVirtualFile* f = FileOf(handle);
     if (!f || count < 0) return -1;
-    Section s(impl, client_, false);
-    if (!s.Ok()) {
-        SetLastError(fs_error::SharingViolation);
-        return -1;
-    }
+    Section s(*this, impl, false);
+    if (!s.Ok()) return -1;
     return f->ReadScatter(position, slices, count);
 }
 
@@ -150,11 +162,8 @@ int32_t TfsCompoundFileIntf::FileWrite(TfsHandle handle, const void* buffer, int
     TfsCompoundFileImpl& impl = Container();
     TfsVirtualFile* f = FileOf(handle);
     if (!f) return -1;
-    Section s(impl, client_, true);
-    if (!s.Ok()) {
-        SetLastError(impl.ReadOnly() ? fs_error::AccessDenied : fs_error::SharingViolation);
-        return -1;
-    }
+    Section s(*this, impl, true, WriteRefusal(impl));
+    if (!s.Ok()) return -1;
     return f->Write(position, buffer, count);
 }
 
@@ -162,11 +171,8 @@ int64_t TfsCompoundFileIntf::FileSize(TfsHandle handle) {
     TfsCompoundFileImpl& impl = Container();
     TfsVirtualFile* f = FileOf(handle);
     if (!f) return -1;
-    Section s(impl, client_, false);
-    if (!s.Ok()) {
-        SetLastError(fs_error::SharingViolation);
-        return -1;
-    }
+    Section s(*this, impl, false);
+    if (!s.Ok()) return -1;
     return f->Size();
 }
 
@@ -174,11 +180,8 @@ void TfsCompoundFileIntf::SetFileSize(TfsHandle handle, int64_t size) {
     TfsCompoundFileImpl& impl = Container();
     TfsVirtualFile* f = FileOf(handle);
     if (!f) return;
-    Section s(impl, client_, true);
-    if (!s.Ok()) {
-        SetLastError(impl.ReadOnly() ? fs_error::AccessDenied : fs_error::SharingViolation);
-        return;
-    }
+    Section s(*this, impl, true, WriteRefusal(impl));
+    if (!s.Ok()) return;
     f->Resize(size);
 }
 
@@ -212,37 +215,18 @@ bool TfsCompoundFileIntf::UnlockRange(TfsHandle, int64_t, int64_t, bool exclusiv
 
 bool TfsCompoundFileIntf::CreateDir(const std::string& name) {
     TfsCompoundFileImpl& impl = Container();
-    Section s(impl, client_, true);
-    if (!s.Ok()) {
-        SetLastError(fs_error::SharingViolation);
-        return false;
-    }
-    int error = 0;
-    bool ok = impl.CreateDir(name, error);
-    if (!ok) SetLastError(error);
-    return ok;
+    return ChangeEntries(*this, impl, [&](int& error) { return impl.CreateDir(name, error); });
 }
 
 bool TfsCompoundFileIntf::RemoveDir(const std::string& name) {
     TfsCompoundFileImpl& impl = Container();
-    Section s(impl, client_, true);
-    if (!s.Ok()) {
-        SetLastError(fs_error::SharingViolation);
-        return false;
-    }
-    int error = 0;
-    bool ok = impl.RemoveDir(name, error);
-    if (!ok) SetLastError(error);
-    return ok;
+    return ChangeEntries(*this, impl, [&](int& error) { return impl.RemoveDir(name, error); });
 }
 
 bool TfsCompoundFileIntf::FindFirst(const std::string& pattern, uint16_t attrMask, TfsFindFileRec& rec) {
     TfsCompoundFileImpl& impl = Container();
-    Section s(impl, client_, false);
-    if (!s.Ok()) {
-        SetLastError(fs_error::SharingViolation);
-        return false;
-    }
+    Section s(*this, impl, false);
+    if (!s.Ok()) return false;
     bool found = impl.FindFirst(pattern, attrMask, rec);
     if (!found) SetLastError(fs_error::FileNotFound);
     return found;
@@ -250,11 +234,8 @@ bool TfsCompoundFileIntf::FindFirst(const std::string& pattern, uint16_t attrMas
 
 bool TfsCompoundFileIntf::FindNext(TfsFindFileRec& rec) {
     TfsCompoundFileImpl& impl = Container();
-    Section s(impl, client_, false);
-    if (!s.Ok()) {
-        SetLastError(fs_error::SharingViolation);
-        return false;
-    }
+    Section s(*this, impl, false);
+    if (!s.Ok()) return false;
     bool found = impl.FindNext(rec);
     if (!found) SetLastError(fs_error::FileNotFound);
     return found;
@@ -264,28 +245,12 @@ void TfsCompoundFileIntf::FindClose(TfsFindFileRec&) {}
 
 bool TfsCompoundFileIntf::DeleteFile(const std::string& name) {
     TfsCompoundFileImpl& impl = Container();
-    Section s(impl, client_, true);
-    if (!s.Ok()) {
-        SetLastError(fs_error::SharingViolation);
-        return false;
-    }
-    int error = 0;
-    bool ok = impl.DeleteFile(name, error);
-    if (!ok) SetLastError(error);
-    return ok;
+    return ChangeEntries(*this, impl, [&](int& error) { return impl.DeleteFile(name, error); });
 }
 
 bool TfsCompoundFileIntf::RenameFile(const std::string& oldName, const std::string& newName) {
     TfsCompoundFileImpl& impl = Container();
-    Section s(impl, client_, true);
-    if (!s.Ok()) {
-        SetLastError(fs_error::SharingViolation);
-        return false;
-    }
-    int error = 0;
-    bool ok = impl.RenameFile(oldName, newName, error);
-    if (!ok) SetLastError(error);
-    return ok;
+    return ChangeEntries(*this, impl, [&](int& error) { return impl.RenameFile(oldName, newName, error); });
 }
 
 std::string TfsCompoundFileIntf::ExpandFileName(const std::string& name) {

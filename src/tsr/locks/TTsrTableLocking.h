@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/CriticalSection.h"
+#include "platform/TCriticalSection.h"
 #include "tsr/locks/TTsrLockFile.h"
 
 namespace traxel {

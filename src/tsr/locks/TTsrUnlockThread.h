@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/CriticalSection.h"
+#include "platform/TCriticalSection.h"
 
 namespace traxel {
 

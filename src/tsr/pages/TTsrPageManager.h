@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CriticalSection.h"
+#include "platform/TCriticalSection.h"
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/fs/TfsFileSystem.h"
 

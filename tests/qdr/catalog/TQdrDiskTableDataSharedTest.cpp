@@ -10,17 +10,9 @@
 #include "support/TempDir.h"
 
 using namespace traxel;
+using qdrtest::NativeErrorOf;
 
 namespace {
-
-int NativeErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EQdrException& e) {
-        return e.NativeError;
-    }
-    return 0;
-}
 
 // Two separate database objects on one file behave like two processes:
 // their byte-range locks are held by different open file descriptions.

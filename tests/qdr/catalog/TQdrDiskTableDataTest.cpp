@@ -15,6 +15,8 @@
 #include "support/TempDir.h"
 
 using namespace traxel;
+using qdrtest::NativeErrorOf;
+using qdrtest::MessageOf;
 
 namespace {
 
@@ -31,24 +33,6 @@ std::set<int32_t> UsedPages(const std::string& path) {
     for (int32_t p = 0; p < total; ++p)
         if (bitmap[p / 8] & (1 << (p % 8))) used.insert(p);
     return used;
-}
-
-int NativeErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EQdrException& e) {
-        return e.NativeError;
-    }
-    return 0;
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EQdrException& e) {
-        return e.Message();
-    }
-    return "";
 }
 
 class TQdrDiskTableDataTest : public ::testing::Test {

@@ -16,10 +16,13 @@
 #include "qdr/catalog/TQdrDiskDatabaseData.h"
 #include "qdr/catalog/TQdrDiskTableData.h"
 #include "qdr/multiuser/ChildProcess.h"
+#include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 
 namespace traxel {
 namespace {
+
+using ::qdrtest::NativeErrorOf;
 
 constexpr char kDb[] = "qdindex";
 
@@ -37,15 +40,6 @@ protected:
         q.SetDatabaseName(kDb);
         q.SetSQLText(script);
         q.Execute();
-    }
-    template <typename F>
-    int32_t NativeErrorOf(F&& f) {
-        try {
-            f();
-        } catch (const EQdrException& e) {
-            return e.NativeError;
-        }
-        return 0;
     }
     void OpenTable(TQdrTable& t, const std::string& name) {
         t.SetDatabaseName(kDb);

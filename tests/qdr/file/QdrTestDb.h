@@ -10,6 +10,7 @@
 #include "qdr/file/TQdrDiskPageManager.h"
 #include "qdr/multiuser/TQdrInternalDBTransactedAccessFile.h"
 #include "qdr/file/QdrLockRetry.h"
+#include "support/QdrFixtures.h"
 
 namespace traxel::qdrtest {
 
@@ -63,15 +64,6 @@ struct ShortLockWaits {
     ~ShortLockWaits() { SetLockRetryLimitForTests(0, 0); }
 };
 
-// Expects `f` to raise an engine error with that native number.
-template <typename F>
-int32_t NativeErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const EQdrException& e) {
-        return e.NativeError;
-    }
-    return 0;
-}
+using ::qdrtest::NativeErrorOf;
 
 }  // namespace traxel::qdrtest

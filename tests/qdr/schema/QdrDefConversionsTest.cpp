@@ -5,8 +5,11 @@
 #include "qdr/errors/EQdrException.h"
 #include "qdr/schema/QdrDefConversions.h"
 #include "qdr/schema/TQdrDefaultExpression.h"
+#include "support/QdrFixtures.h"
 
 using namespace traxel;
+using qdrtest::NativeErrorOf;
+using qdrtest::MessageOf;
 using CT = TQdrColumnType;
 using ST = TQdrStorageType;
 using FT = TFieldType;
@@ -19,24 +22,6 @@ TQdrAdvFieldDef& AddAdv(TQdrAdvFieldDefs& defs, const std::string& name, CT type
     f.ColumnType = type;
     f.Size = size;
     return f;
-}
-
-int NativeErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EQdrException& e) {
-        return e.NativeError;
-    }
-    return 0;
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EQdrException& e) {
-        return e.Message();
-    }
-    return "";
 }
 
 TQdrVariant Text(const std::string& s) {

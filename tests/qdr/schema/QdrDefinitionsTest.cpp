@@ -5,8 +5,10 @@
 #include "qdr/schema/TQdrConstraintDef.h"
 #include "qdr/schema/TQdrFieldDef.h"
 #include "qdr/schema/TQdrIndexDef.h"
+#include "support/QdrFixtures.h"
 
 using namespace traxel;
+using qdrtest::NativeErrorOf;
 using CT = TQdrColumnType;
 using ST = TQdrStorageType;
 
@@ -26,15 +28,6 @@ void RoundTrip(const List& in, List& out) {
     ByteReader r(w.Buffer());
     out.LoadFromStream(r);
     EXPECT_TRUE(r.AtEnd());
-}
-
-int NativeErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EQdrException& e) {
-        return e.NativeError;
-    }
-    return 0;
 }
 
 }  // namespace

@@ -4,24 +4,13 @@
 #include "qdr/errors/EQdrException.h"
 #include "qdr/schema/QdrTypes.h"
 #include "qdr/schema/TQdrVariant.h"
+#include "support/QdrFixtures.h"
 
 using namespace traxel;
+using qdrtest::NativeErrorOf;
 using CT = TQdrColumnType;
 using ST = TQdrStorageType;
 using FT = TFieldType;
-
-namespace {
-
-int NativeErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EQdrException& e) {
-        return e.NativeError;
-    }
-    return 0;
-}
-
-}  // namespace
 
 TEST(QdrTypes, FieldTypesMapToTheFirstMatchingRow) {
     struct Case {

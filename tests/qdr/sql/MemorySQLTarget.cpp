@@ -175,11 +175,6 @@ void MemorySQLTarget::RefuseExternal(const TQdrSQLTableRef& table) const {
         throw EQdrException(qdrerr::kExternalDatabase, {table.DatabaseFileName});
 }
 
-void MemorySQLTarget::RefuseInTransaction(const char* operation, const qdrerr::TQdrError& inTransaction) const {
-    if (inTransaction_)
-        throw EQdrException(inTransaction, {operation});
-}
-
 MemTable& MemorySQLTarget::Existing(const TQdrSQLTableRef& table) {
     RefuseExternal(table);
     MemTable* t = Table(table.TableName);

@@ -56,7 +56,6 @@ public:
 private:
     MemTable& Existing(const TQdrSQLTableRef& table);
     void RefuseExternal(const TQdrSQLTableRef& table) const;
-    void RefuseInTransaction(const char* operation, const qdrerr::TQdrError& inTransaction) const;
 
     std::vector<std::unique_ptr<MemTable>> tables_;
     bool inTransaction_ = false;

@@ -15,6 +15,7 @@
 #include "platform/OsFile.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/TsrFixtures.h"
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/locks/TTsrLockFile.h"
 #include "tsr/locks/TTsrTableLocking.h"
@@ -22,6 +23,7 @@
 #include "tsr/locks/TsrLockFileLayout.h"
 
 using namespace traxel;
+using tsrfix::ReasonOf;
 using namespace std::chrono_literals;
 
 namespace {
@@ -36,14 +38,6 @@ int16_t LockState(const std::string& lockFile) {
     return le::getI16(b);
 }
 
-int ReasonOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ETsrEngine& e) {
-        return e.Reason;
-    }
-    return 0;
-}
 }  // namespace
 
 TEST(TsrLocks, FileNamesBesideTheDatabase) {

@@ -10,6 +10,7 @@
 #include "tsr/table/TsrBlobValue.h"
 
 using namespace traxel;
+using tsrfix::ReasonOf;
 using tsrfix::TsrTestDb;
 
 namespace {
@@ -35,15 +36,6 @@ struct OpenTable {
 void PatchFile(const std::string& path, uint64_t offset, const Bytes& bytes) {
     OsFile f(path, OpenMode::ReadWrite);
     f.WriteAt(offset, bytes.data(), bytes.size());
-}
-
-int ReasonOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ETsrEngine& e) {
-        return e.Reason;
-    }
-    return 0;
 }
 
 }  // namespace

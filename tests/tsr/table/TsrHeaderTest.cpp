@@ -13,6 +13,7 @@
 #include "tsr/writer/TTsrTableBuilder.h"
 
 using namespace traxel;
+using tsrfix::ReasonOf;
 
 namespace {
 
@@ -28,15 +29,6 @@ TTsrTableDefinition Read(const Bytes& bytes, const std::string& password = "", c
     ctx.FileName = file;
     ctx.Password = password;
     return ReadDefinition(src, ctx);
-}
-
-int ReasonOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ETsrEngine& e) {
-        return e.Reason;
-    }
-    return 0;
 }
 
 }  // namespace

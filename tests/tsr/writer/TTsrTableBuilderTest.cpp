@@ -7,18 +7,10 @@
 #include "tsr/errors/TsrErrors.h"
 
 using namespace traxel;
+using tsrfix::ReasonOf;
 using tsrfix::TsrTestDb;
 
 namespace {
-
-int ReasonOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ETsrEngine& e) {
-        return e.Reason;
-    }
-    return 0;
-}
 
 TTsrTableSpec OneColumn(int level, TTsrColumnSpec c) {
     TTsrTableSpec s;

@@ -1,4 +1,4 @@
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 
 #include <algorithm>
 #include <stdexcept>

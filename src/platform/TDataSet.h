@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
-#include "platform/Field.h"
+#include "platform/TField.h"
 #include "platform/FieldDefs.h"
 #include "platform/Variant.h"
 

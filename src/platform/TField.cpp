@@ -1,8 +1,8 @@
-#include "platform/Field.h"
+#include "platform/TField.h"
 
 #include <cmath>
 
-#include "platform/DataSet.h"
+#include "platform/TDataSet.h"
 #include "platform/Number.h"
 #include "platform/OsFile.h"
 

@@ -42,7 +42,7 @@ public:
     Variant Value() const;
     // The same value without a copy: the dataset's buffered value, valid
     // until the record or the field's value changes (defined inline in
-    // DataSet.h).
+    // TDataSet.h).
     const Variant& LoadedValue() const;
     // Converts to the field's type (EConvertError / EDatabaseError when the
     // value does not fit) and stores it; an empty text clears a non-text field.

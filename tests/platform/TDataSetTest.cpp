@@ -48,7 +48,7 @@ struct RowsCase {
     std::vector<int> expected;
 };
 
-TEST(DataSetReadRowsAside, VisitsThePositionsOfTheViewAndLeavesTheRecord) {
+TEST(TDataSetReadRowsAside, VisitsThePositionsOfTheViewAndLeavesTheRecord) {
     // Unfiltered the client dataset reaches a position in one step; with a
     // filter (odd numbers) the view is walked from its nearer end.
     const RowsCase cases[] = {
@@ -78,7 +78,7 @@ TEST(DataSetReadRowsAside, VisitsThePositionsOfTheViewAndLeavesTheRecord) {
     }
 }
 
-TEST(DataSetReadRowsAside, RecordBeingEditedKeepsItsChanges) {
+TEST(TDataSetReadRowsAside, RecordBeingEditedKeepsItsChanges) {
     auto ds = Numbers(10);
     ds->Last();
     ds->Edit();
