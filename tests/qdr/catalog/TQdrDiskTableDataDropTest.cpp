@@ -31,14 +31,7 @@ namespace {
 // A child that hangs is ended by the system after this many seconds.
 constexpr unsigned kChildTimeLimit = 60;
 
-int32_t NativeErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EQdrException& e) {
-        return e.NativeError;
-    }
-    return 0;
-}
+using ::qdrtest::NativeErrorOf;
 
 // T (to be dropped) and U (to stay), each with records, keys and memos, one
 // of them too long for a shared BLOB page.
@@ -172,7 +165,9 @@ TEST_P(TQdrDiskTableDataDrop, AnotherProcessCannotOpenTheTableUntilTheDropIsComm
     EXPECT_EQ(after.CounterRecords, 3);
     EXPECT_EQ(after.Autoinc, before.Autoinc);
     EXPECT_LT(after.UsedPages, before.UsedPages);
-    if (c.makeAnew) EXPECT_EQ(qdrtest::CheckTableIntegrity(path_, "T").Rows, std::vector<std::string>{});
+    if (c.makeAnew) {
+        EXPECT_EQ(qdrtest::CheckTableIntegrity(path_, "T").Rows, std::vector<std::string>{});
+    }
     TQdrDiskDatabaseData check;
     check.OpenDatabase({path_, {}, false, false, true});
     EXPECT_EQ(check.GetTableNames(), c.tablesAfter);

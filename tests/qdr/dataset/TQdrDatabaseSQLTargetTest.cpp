@@ -15,6 +15,7 @@
 #include "qdr/dataset/TQdrTable.h"
 #include "qdr/errors/EQdrException.h"
 #include "qdr/sql/TQdrSQLProcessor.h"
+#include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 
 namespace traxel {
@@ -42,12 +43,7 @@ protected:
         p.Execute();
     }
     int32_t ErrorOf(const std::string& script) {
-        try {
-            Run(script);
-        } catch (const EQdrException& e) {
-            return e.NativeError;
-        }
-        return 0;
+        return ::qdrtest::NativeErrorOf([&] { Run(script); });
     }
     int RecordCount(const std::string& table) {
         TQdrTable t;
