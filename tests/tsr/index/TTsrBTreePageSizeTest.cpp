@@ -6,56 +6,13 @@
 #include <map>
 #include <memory>
 
+#include "IntegerKeyIndex.h"
 #include "platform/ByteIO.h"
-#include "support/TempDir.h"
-#include "tsr/fs/TfsOSFileSystem.h"
-#include "tsr/index/TTsrBTree.h"
-#include "tsr/index/TTsrIndexDescription.h"
-#include "tsr/index/TTsrKeyComparer.h"
 #include "tsr/pages/TTsrClientStorage.h"
 
 using namespace traxel;
 
-namespace {
-
-// Keys of one integer column with a null indicator: record number, value,
-// indicator.
-struct IntegerIndex {
-    explicit IntegerIndex(int level) : Level(level), Fs(Dir.Path()) {
-        Table.TableLevel = level;
-        TColumnDefinition c;
-        c.Name = "Nr";
-        c.TypeCode = tsrcode::Integer;
-        c.SlotSize = 5;
-        c.Flags = tsrflag::NullIndicator | tsrflag::NullAllowed;
-        Table.Columns.push_back(c);
-        Table.RecordSize = 5;
-        Desc.Parts = {TTsrKeyPart{1, 5, tsrcode::Integer}};
-        Desc.KeySize = 9;
-        Comparer = TTsrKeyComparer(Desc, Table, 9);
-    }
-    std::unique_ptr<TTsrBTree> NewTree() {
-        auto t = std::make_unique<TTsrBTree>(&Fs);
-        t->SetComparer(&Comparer);
-        return t;
-    }
-    static std::vector<uint8_t> Key(int32_t rec, int32_t value) {
-        std::vector<uint8_t> k(9);
-        le::put32(k.data(), uint32_t(rec));
-        le::put32(k.data() + 4, uint32_t(value));
-        k[8] = 1;
-        return k;
-    }
-
-    int Level;
-    TempDir Dir;
-    TfsOSFileSystem Fs;
-    TTsrTableHeader Table;
-    TTsrIndexDescription Desc;
-    TTsrKeyComparer Comparer;
-};
-
-}  // namespace
+using tsr_index_test::IntegerKeyIndex;
 
 TEST(TTsrBTreePageSize, EveryAllowedPageSizeWritesAndReadsBack) {
     struct Case {
@@ -66,7 +23,7 @@ TEST(TTsrBTreePageSize, EveryAllowedPageSizeWritesAndReadsBack) {
                           {5, 24576}, {5, 65536}, {3, 12288}, {3, 32768}, {1, 1280},  {3, 256}};
     for (const auto& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.Level) + ", page size " + std::to_string(c.PageSize));
-        IntegerIndex ix(c.Level);
+        IntegerKeyIndex ix(c.Level);
         const std::string file = ix.Dir.File("sizes.ind");
         std::multimap<int32_t, int32_t> model;
         {
@@ -74,7 +31,7 @@ TEST(TTsrBTreePageSize, EveryAllowedPageSizeWritesAndReadsBack) {
             ASSERT_TRUE(tree->Create(file, c.Level, c.PageSize, 9)) << tree->Status();
             for (int32_t rec = 1; rec <= 3000; ++rec) {
                 const int32_t value = (rec * 7919) % 1013;
-                ASSERT_EQ(tree->Insert(IntegerIndex::Key(rec, value).data()), 0) << rec << " " << tree->Status();
+                ASSERT_EQ(tree->Insert(IntegerKeyIndex::Key(rec, value).data()), 0) << rec << " " << tree->Status();
                 model.emplace(value, rec);
             }
             ASSERT_EQ(tree->Flush(), 0);

@@ -9,56 +9,20 @@
 #include <map>
 #include <random>
 
+#include "IntegerKeyIndex.h"
 #include "platform/ByteIO.h"
-#include "support/TempDir.h"
-#include "tsr/fs/TfsOSFileSystem.h"
-#include "tsr/index/TTsrBTree.h"
-#include "tsr/index/TTsrIndexDescription.h"
-#include "tsr/index/TTsrKeyComparer.h"
 
 using namespace traxel;
 
 namespace {
 
-// An index over one integer column with a null indicator: key = record
-// number, value, indicator.
-struct TreeFixture {
-    explicit TreeFixture(int level) : Level(level), Fs(Dir.Path()) {
-        Table.TableLevel = level;
-        TColumnDefinition c;
-        c.Name = "Nr";
-        c.TypeCode = tsrcode::Integer;
-        c.SlotSize = 5;
-        c.Flags = tsrflag::NullIndicator | tsrflag::NullAllowed;
-        Table.Columns.push_back(c);
-        Table.RecordSize = 5;
-        Desc.Parts = {TTsrKeyPart{1, 5, tsrcode::Integer}};
-        Desc.KeySize = 9;
-        Comparer = TTsrKeyComparer(Desc, Table, 9);
-        Tree = std::make_unique<TTsrBTree>(&Fs);
-        Tree->SetComparer(&Comparer);
-    }
+// The tree under test on the integer index.
+struct TreeFixture : tsr_index_test::IntegerKeyIndex {
+    explicit TreeFixture(int level) : IntegerKeyIndex(level), Tree(NewTree()) {}
     ~TreeFixture() {
         Tree.reset();
         Fs.Close();
     }
-    static std::vector<uint8_t> Key(int32_t rec, int32_t value) {
-        std::vector<uint8_t> k(9);
-        le::put32(k.data(), uint32_t(rec));
-        le::put32(k.data() + 4, uint32_t(value));
-        k[8] = 1;
-        return k;
-    }
-    static std::pair<int32_t, int32_t> Decode(const std::vector<uint8_t>& k) {
-        return {le::getI32(k.data() + 4), le::getI32(k.data())};
-    }
-
-    int Level;
-    TempDir Dir;
-    TfsOSFileSystem Fs;
-    TTsrTableHeader Table;
-    TTsrIndexDescription Desc;
-    TTsrKeyComparer Comparer;
     std::unique_ptr<TTsrBTree> Tree;
 };
 
