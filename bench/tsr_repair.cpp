@@ -16,6 +16,7 @@
 #include "tsr/fs/TsrCompoundFileBuilder.h"
 #include "tsr/index/TsrIndexBuilder.h"
 #include "tsr/index/TsrIndexNames.h"
+#include "support/TsrFixtures.h"
 #include "tsr/writer/TTsrTableBuilder.h"
 
 using namespace traxel;
@@ -83,8 +84,7 @@ void RepairOnce(const std::string& path) {
     t.TableName = kTable;
     t.RepairMode = true;
     t.Open();
-    for (TTsrFieldDef& d : t.FieldDefsTsr())
-        if (d.DataTypeTsr == TTsrDataType::dtAutoInc) d.Specification.clear();
+    tsrfix::ClearAutoIncIndications(t);
     t.AlterTable();
     db.Close();
     t.RepairMode = false;

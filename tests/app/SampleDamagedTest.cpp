@@ -15,6 +15,7 @@
 #include "qdr/dataset/TQdrQuery.h"
 #include "qdr/dataset/TQdrTable.h"
 #include "support/TempDir.h"
+#include "support/TsrFixtures.h"
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
 #include "tsr/errors/TsrErrors.h"
@@ -71,8 +72,7 @@ TEST_P(SampleDamaged, DamagedTableRaisesMinus28AndConvertsAfterTheRepair) {
 
     source.RepairMode = true;
     source.Open();
-    for (TTsrFieldDef& d : source.FieldDefsTsr())
-        if (d.DataTypeTsr == TTsrDataType::dtAutoInc) d.Specification.clear();
+    tsrfix::ClearAutoIncIndications(source);
     source.AlterTable();
     tsr.Close();
     source.RepairMode = false;

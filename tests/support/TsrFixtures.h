@@ -13,6 +13,7 @@
 #include "platform/DateTime.h"
 #include "platform/Variant.h"
 #include "support/TempDir.h"
+#include "tsr/dataset/TTsrTable.h"
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/fs/TfsCompoundFileIntf.h"
 #include "tsr/fs/TfsOSFileSystem.h"
@@ -234,6 +235,14 @@ inline void BuildCustomerTable(traxel::TfsFileSystem* fs, int records) {
     for (int i = 0; i < records; ++i)
         rows.push_back({Variant(), Variant("Name " + std::to_string(i)), Variant("Memo " + std::to_string(i))});
     BuildTable(fs, s, rows);
+}
+
+// The repair's step before the rewrite, as the program takes it: the
+// auto-increment columns of the table opened in repair mode lose their
+// stored indication.
+inline void ClearAutoIncIndications(traxel::TTsrTable& t) {
+    for (traxel::TTsrFieldDef& d : t.FieldDefsTsr())
+        if (d.DataTypeTsr == traxel::TTsrDataType::dtAutoInc) d.Specification.clear();
 }
 
 }  // namespace tsrfix

@@ -141,8 +141,7 @@ TEST_P(TTsrTableRepair, RepairedTableOpensWithEveryRecordEqual) {
         }
         d.RepairMode = true;
         d.Open();
-        for (TTsrFieldDef& f : d.FieldDefsTsr())
-            if (f.DataTypeTsr == TTsrDataType::dtAutoInc) f.Specification.clear();
+        tsrfix::ClearAutoIncIndications(d);
         d.AlterTable();
         if (c.Warning) {
             ASSERT_EQ(d.RestructureWarnings.size(), 1u);

@@ -228,8 +228,7 @@ TEST_P(TTsrTableTest, InconsistentIndexIsMinus28AndTheRepairSequenceMendsIt) {
     t.OnProgress = [&](TTsrDataSet&, int percent) { lastPercent = percent; };
     t.RepairMode = true;
     t.Open();
-    for (TTsrFieldDef& d : t.FieldDefsTsr())
-        if (d.DataTypeTsr == TTsrDataType::dtAutoInc) d.Specification.clear();
+    tsrfix::ClearAutoIncIndications(t);
     t.AlterTable();
     EXPECT_EQ(lastPercent, 100);
     db.Close();
