@@ -460,6 +460,48 @@ void TQdrDiskTableData::CloseTable(int32_t session) {
     }
 }
 
+void TQdrDiskTableData::HoldExclusively(int32_t session) {
+    if (!db_.MultiUser()) return;
+    // The exclusive open does every check a hold needs (no cursor of the
+    // process, the catalogue entry current under the lock); the lock is
+    // then counted once more and the open's cursor goes, the lock stays.
+    OpenTable(session, true);
+    CriticalSectionGuard dbGuard(db_.Lock());
+    CriticalSectionGuard guard(lock_);
+    const int32_t locksPage = entry_.LocksPage;
+    try {
+        TakeTableLock(session, true);
+    } catch (...) {
+        CloseTable(session);
+        throw;
+    }
+    holds_.push_back({session, locksPage});
+    CloseTable(session);
+}
+
+void TQdrDiskTableData::EndHoldOfDroppedTable(int32_t session) {
+    for (auto it = holds_.begin(); it != holds_.end();) {
+        if (it->Session != session) {
+            ++it;
+            continue;
+        }
+        if (db_.MultiUser()) db_.LockManager().UnlockTable(session, it->LocksPage, tlExclusive);
+        it = holds_.erase(it);
+    }
+}
+
+void TQdrDiskTableData::EndExclusiveHold(int32_t session) {
+    CriticalSectionGuard dbGuard(db_.Lock());
+    CriticalSectionGuard guard(lock_);
+    for (auto it = holds_.begin(); it != holds_.end(); ++it) {
+        if (it->Session != session) continue;
+        const int32_t locksPage = it->LocksPage;
+        holds_.erase(it);
+        if (db_.MultiUser() && db_.IsOpen()) db_.LockManager().UnlockTable(session, locksPage, tlExclusive);
+        return;
+    }
+}
+
 // --- records ------------------------------------------------------------------
 
 bool TQdrDiskTableData::InsertRecord(int32_t session, uint8_t* memoryImage, TQdrRecordID& id) {
@@ -631,8 +673,10 @@ void TQdrDiskTableData::DropTable(int32_t session) {
             db_.CommitSession(kSystemSession, false);
             // The exclusive lock is kept until the pages are freed on disk:
             // a process that got the table lock earlier would open pages
-            // that are about to be handed out again.
+            // that are about to be handed out again. A hold of the session
+            // on the table ends here too: its lock goes with the table.
             ReleaseTableLock(session, true);
+            EndHoldOfDroppedTable(session);
             db_.LockManager().ForgetTable(entry_.LocksPage);
         } catch (...) {
             UndoTableListChange(db_);

@@ -53,6 +53,15 @@ public:
     void OpenTable(int32_t session, bool exclusive, bool repair = false);
     void CloseTable(int32_t session);
     bool IsOpen() const { return !cursors_.empty(); }
+    // The table's exclusive lock for the session outside any cursor, for a
+    // change of several steps that nobody may come between (ALTER TABLE:
+    // from before the first record is copied until the old table is
+    // dropped). The session's own cursors open and close under it; every
+    // other session and process is kept out. Taken and refused like an
+    // exclusive open. Nothing to hold in single-user mode.
+    void HoldExclusively(int32_t session);
+    // Releases the hold; nothing when the drop of the table ended it.
+    void EndExclusiveHold(int32_t session);
     int CursorCount() const { return int(cursors_.size()); }
     // Deletes every record, BLOB and index entry; auto-increment counters
     // start again at their initial values. Commits the session.
@@ -60,6 +69,8 @@ public:
     // Removes the table and frees every page it owns. Refused while the
     // table is open ("Cannot delete table '%s'. Table is open by another
     // dataset").
+    // A drop by a session that holds the table (HoldExclusively) ends the
+    // hold with the table.
     void DropTable(int32_t session = 0);
     void RenameTable(const std::string& newName, int32_t session = 0);
 
@@ -158,6 +169,10 @@ private:
         int32_t Session;
         bool Exclusive;
     };
+    struct THold {
+        int32_t Session;
+        int32_t LocksPage;
+    };
     void Load(int32_t session, bool repair);
     void Unload();
     void ResolveObjectIDs(TQdrFieldDefs& fields, TQdrIndexDefs& indexes, TQdrConstraintDefs& constraints);
@@ -166,6 +181,7 @@ private:
     void SyncCountersFromRecords();
     void TakeTableLock(int32_t session, bool exclusive);
     void ReleaseTableLock(int32_t session, bool exclusive);
+    void EndHoldOfDroppedTable(int32_t session);
     // Every page the table's data occupies (record, BLOB and index pages,
     // the trees' pages included); the catalogue files are not in it.
     std::vector<int32_t> DataPages(int32_t session);
@@ -205,6 +221,7 @@ private:
     std::unique_ptr<TQdrInternalDBTransactedAccessFile> definitionFile_;
     std::unique_ptr<TQdrInternalDBTransactedAccessFile> countersFile_;
     std::vector<TCursorLock> cursors_;
+    std::vector<THold> holds_;
     bool loaded_ = false;
     TCriticalSection lock_;
 };

@@ -74,6 +74,10 @@ void CarryAutoincCounters(TQdrSQLTarget& target, const TQdrSQLTableRef& from, co
 void RestructureTableByCopy(TQdrSQLTarget& target, const TQdrSQLTableRef& table,
                             const std::vector<std::string>& oldFieldNames, TQdrAdvFieldDefs& newFields,
                             TQdrAdvIndexDefs& newIndexes, const std::vector<std::string>& sources) {
+    // The old table is this session's alone from before its first record is
+    // read until it is dropped: a record another client stored in between
+    // would be missing from the copy and would go with the old table.
+    std::unique_ptr<TQdrSQLTableHold> hold = target.HoldExclusively(table);
     TQdrSQLTableRef temporary = table;
     temporary.TableName = FreeTemporaryName(target, table);
     target.CreateTable(temporary, newFields, newIndexes);

@@ -75,6 +75,28 @@ private:
     bool held_ = false;
 };
 
+// The table's exclusive hold for the session for the lifetime of the object.
+class ExclusiveHold : public TQdrSQLTableHold {
+public:
+    ExclusiveHold(TQdrDiskDatabaseData& db, const std::string& name, int32_t session)
+        : table_(db.AcquireTable(name)), session_(session) {
+        table_->HoldExclusively(session_);
+    }
+    ~ExclusiveHold() override {
+        try {
+            table_->EndExclusiveHold(session_);
+        } catch (...) {
+            // The session's end releases what is left.
+        }
+    }
+    ExclusiveHold(const ExclusiveHold&) = delete;
+    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+
+private:
+    std::shared_ptr<TQdrDiskTableData> table_;
+    int32_t session_;
+};
+
 TQdrAdvIndexDef AdvIndexFromEngine(const TQdrIndexDef& def) {
     TQdrAdvIndexDef out;
     out.Name = def.Name;
@@ -189,6 +211,10 @@ std::unique_ptr<TQdrSQLRowWriter> TQdrCatalogSQLTarget::OpenForInsert(const TQdr
 
 std::unique_ptr<TQdrSQLRowReader> TQdrCatalogSQLTarget::OpenForRead(const TQdrSQLTableRef&) {
     NotCarried("reading records");
+}
+
+std::unique_ptr<TQdrSQLTableHold> TQdrCatalogSQLTarget::HoldExclusively(const TQdrSQLTableRef& table) {
+    return std::make_unique<ExclusiveHold>(db_, CheckedName(table), session_);
 }
 
 std::vector<int64_t> TQdrCatalogSQLTarget::AutoincCounters(const TQdrSQLTableRef& table) {

@@ -53,6 +53,13 @@ public:
     virtual bool Next(std::vector<TQdrVariant>& row) = 0;
 };
 
+// Keeps a table to the target's session alone while it lives (see
+// TQdrSQLTarget::HoldExclusively).
+class TQdrSQLTableHold {
+public:
+    virtual ~TQdrSQLTableHold() = default;
+};
+
 class TQdrSQLTarget {
 public:
     virtual ~TQdrSQLTarget() = default;
@@ -73,6 +80,11 @@ public:
     virtual void DeleteIndex(const TQdrSQLTableRef& table, const std::string& indexName) = 0;
     virtual std::unique_ptr<TQdrSQLRowWriter> OpenForInsert(const TQdrSQLTableRef& table) = 0;
     virtual std::unique_ptr<TQdrSQLRowReader> OpenForRead(const TQdrSQLTableRef& table) = 0;
+    // While the returned object lives, nobody but the target's session can
+    // open the table: its own statements (reading, counters, the drop) go
+    // on, other sessions and processes wait or are refused. A drop of the
+    // table by the session ends the hold early.
+    virtual std::unique_ptr<TQdrSQLTableHold> HoldExclusively(const TQdrSQLTableRef& table) = 0;
     // The last auto-increment value handed out for each field of the table,
     // in field order (0 for the other fields), as the database holds them.
     virtual std::vector<int64_t> AutoincCounters(const TQdrSQLTableRef& table) = 0;

@@ -38,6 +38,10 @@ public:
     void DeleteIndex(const TQdrSQLTableRef& table, const std::string& indexName) override;
     std::unique_ptr<TQdrSQLRowWriter> OpenForInsert(const TQdrSQLTableRef& table) override;
     std::unique_ptr<TQdrSQLRowReader> OpenForRead(const TQdrSQLTableRef& table) override;
+    // One client only: nobody to keep out.
+    std::unique_ptr<TQdrSQLTableHold> HoldExclusively(const TQdrSQLTableRef&) override {
+        return std::make_unique<TQdrSQLTableHold>();
+    }
     std::vector<int64_t> AutoincCounters(const TQdrSQLTableRef& table) override;
     void RaiseAutoincCounters(const TQdrSQLTableRef& table, const std::vector<int64_t>& atLeast) override;
     bool InTransaction() const override { return inTransaction_; }

@@ -101,7 +101,9 @@ TEST_P(TQdrDDLAlterTable, ChangesAFilledTableWithItsRecordsAndRules) {
     else
         EXPECT_EQ(failure, "");
     EXPECT_EQ(afterFailure, "");
-    if (*c.refused) EXPECT_NE(refusal, "") << c.refused << " was accepted";
+    if (*c.refused) {
+        EXPECT_NE(refusal, "") << c.refused << " was accepted";
+    }
     // Trees and counters of the table are whole after everything.
     const qdrtest::TableIntegrity t = qdrtest::CheckTableIntegrity(path, "T");
     EXPECT_EQ(t.CounterRecords, int64_t(c.rows.size() + (*c.after ? 1 : 0)));
@@ -195,9 +197,10 @@ TEST_P(TQdrDDLAlterTableCounter, NextValueContinuesAfterTheHighestEverHandedOut)
 INSTANTIATE_TEST_SUITE_P(Cases, TQdrDDLAlterTableCounter, ::testing::ValuesIn(CounterCases()),
                          [](const ::testing::TestParamInfo<CounterCase>& p) { return std::string(p.param.name); });
 
-// A table open in a dataset cannot be replaced: the change is refused after
-// the copy, the copy is dropped again and the table stays as it was; once
-// the dataset is closed the same change goes through.
+// A table open in a dataset cannot be replaced: the change is refused
+// before anything is copied (the old table cannot be had exclusively), no
+// copy is left and the table stays as it was; once the dataset is closed
+// the same change goes through.
 TEST(TQdrDDLAlterTableOpenTable, RefusedWhileOpenAndLeavesNoCopyBehind) {
     TempDir dir;
     const std::string path = dir.File("alteropen.qdb");
@@ -227,7 +230,7 @@ TEST(TQdrDDLAlterTableOpenTable, RefusedWhileOpenAndLeavesNoCopyBehind) {
         EXPECT_EQ(db.DiskData().GetTableNames(), std::vector<std::string>{"T"});
         open.Close();
     }
-    EXPECT_NE(failure.find("Table is open by another dataset"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("Cannot access table 'T' in exclusive mode"), std::string::npos) << failure;
     db.Close();
     EXPECT_EQ(qdrtest::CheckTableIntegrity(path, "T").Rows, (std::vector<std::string>{"1|a", "2|b"}));
     db.Open();
