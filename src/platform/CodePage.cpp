@@ -287,17 +287,20 @@ static int AnsiByteFor(char32_t cp) {
 }
 
 std::string Utf8ToCp1252(std::string_view utf8, bool* lossless) {
-    std::string out;
-    out.reserve(utf8.size());
     if (lossless) *lossless = true;
+    // Most texts are ASCII, the same bytes in both encodings: they are
+    // checked while they are copied.
+    std::string out(utf8.size(), '\0');
+    if (CopyIfAscii(out.data(), utf8.data(), utf8.size())) return out;
+    out.clear();
     size_t pos = 0;
     while (pos < utf8.size()) {
-        uint8_t b0 = uint8_t(utf8[pos]);
-        if (b0 < 0x80) {
-            out += char(b0);
-            ++pos;
-            continue;
-        }
+        // ASCII runs between the other characters are copied whole.
+        size_t run = pos;
+        while (run < utf8.size() && uint8_t(utf8[run]) < 0x80) ++run;
+        out.append(utf8.data() + pos, run - pos);
+        pos = run;
+        if (pos == utf8.size()) break;
         char32_t cp = NextCodePoint(utf8, pos);
         int b = AnsiByteFor(cp);
         if (b < 0) {

@@ -382,12 +382,23 @@ int32_t TQdrLocalCursor::Post(bool insert) {
         bool ownCommit = multiUser && !InTransaction() && !deferredCommit_;
         if (ownCommit) keptAllocation.emplace(pm);
         if (multiUser) {
-            snapshot.emplace(pm, session_, table_->TableID(),
-                             keptAllocation ? keptAllocation->Generation() : pm.CacheGeneration());
             // A batch holds the table's write lock from its first post to
             // its end, so the counters it loaded once stay the table's.
             const bool inBatch = deferredCommit_ && !InTransaction();
             if (inBatch && !batchLockHeld_) batchLockHeld_ = LockTable(kLockPost, 1, 0, false);
+            // Under it the batch keeps the allocation lock as a post that
+            // commits keeps it for itself: nobody else commits or allocates
+            // until the batch ends, so the generation read once stays true
+            // and the header and free-space maps are not read again for
+            // every post and page. A batch is bounded, and so is the wait.
+            if (inBatch && batchLockHeld_ && !batchAllocationHeld_) {
+                batchGeneration_ = pm.HoldAllocationLockForPost();
+                batchAllocationHeld_ = true;
+            }
+            const int32_t generation = keptAllocation       ? keptAllocation->Generation()
+                                       : batchAllocationHeld_ ? batchGeneration_
+                                                              : pm.CacheGeneration();
+            snapshot.emplace(pm, session_, table_->TableID(), generation);
             if (ownCommit)
                 table_->ReloadCountersUnlessCurrent(session_, snapshot->Generation());
             else if (!(inBatch && batchCountersCurrent_))
@@ -536,6 +547,11 @@ void TQdrLocalCursor::BeginBatch() {
 void TQdrLocalCursor::EndBatch() {
     deferredCommit_ = false;
     batchCountersCurrent_ = false;
+    // The allocation lock was taken after the table lock; it goes first.
+    if (batchAllocationHeld_) {
+        batchAllocationHeld_ = false;
+        db_.DiskData().PageManager().ReleaseAllocationLockOfPost();
+    }
     if (!batchLockHeld_) return;
     batchLockHeld_ = false;
     UnlockTable(kLockPost);
@@ -548,7 +564,16 @@ void TQdrLocalCursor::CommitBatch() {
     }
     TableGuard guard(*table_);
     // A commit that fails leaves the batch open for RollbackBatch.
-    if (deferredCommit_ && !InTransaction()) db_.DiskData().CommitSession(session_, false);
+    if (deferredCommit_ && !InTransaction()) {
+        // The pages the commit writes are what the file holds, and nobody
+        // else commits before the batch lets go of the allocation lock:
+        // stamped with the batch's snapshot, they serve the next batch
+        // without their versions being read again.
+        std::optional<WriteSnapshot> snapshot;
+        if (batchAllocationHeld_)
+            snapshot.emplace(db_.DiskData().PageManager(), session_, table_->TableID(), batchGeneration_);
+        db_.DiskData().CommitSession(session_, false);
+    }
     EndBatch();
 }
 

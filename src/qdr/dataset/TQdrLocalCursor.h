@@ -123,6 +123,10 @@ private:
     // counters in memory were loaded under it.
     bool batchLockHeld_ = false;
     bool batchCountersCurrent_ = false;
+    // Under its write lock the batch holds the allocation lock too, from
+    // its first post to its end, and the cache generation read then.
+    bool batchAllocationHeld_ = false;
+    int32_t batchGeneration_ = 0;
     void EndBatch();
     std::string errorText_;
     bool storageFailure_ = false;

@@ -314,10 +314,29 @@ void TQdrPageManager::NoteSavepointPage(TSessionEntry& s, TQdrPage* page) {
     TSavepoint& sp = *s.Savepoint;
     int32_t no = page->PageNo();
     if (sp.Changed.count(no) || std::find(sp.Clean.begin(), sp.Clean.end(), no) != sp.Clean.end()) return;
-    if (page->Dirty)
-        sp.Changed.emplace(no, std::vector<uint8_t>(page->Buffer(), page->Buffer() + page->PageSize()));
-    else
+    if (page->Dirty) {
+        std::vector<uint8_t> bytes;
+        if (!spareImages_.empty()) {
+            bytes = std::move(spareImages_.back());
+            spareImages_.pop_back();
+        }
+        bytes.assign(page->Buffer(), page->Buffer() + page->PageSize());
+        sp.Changed.emplace(no, std::move(bytes));
+    } else {
         sp.Clean.push_back(no);
+    }
+}
+
+void TQdrPageManager::DiscardSavepoint(TSessionEntry& s) {
+    if (!s.Savepoint) return;
+    // A change touches a handful of pages; a rare big one (a long BLOB
+    // rewritten) does not leave all its copies behind.
+    constexpr size_t kMaxSpareImages = 64;
+    for (auto& [no, bytes] : s.Savepoint->Changed) {
+        if (spareImages_.size() >= kMaxSpareImages) break;
+        spareImages_.push_back(std::move(bytes));
+    }
+    s.Savepoint.reset();
 }
 
 bool TQdrPageManager::BeginSavepoint(int32_t session) {
@@ -333,7 +352,7 @@ bool TQdrPageManager::BeginSavepoint(int32_t session) {
 
 void TQdrPageManager::EndSavepoint(int32_t session) {
     CriticalSectionGuard guard(lock_);
-    if (TSessionEntry* s = FindSession(session)) s->Savepoint.reset();
+    if (TSessionEntry* s = FindSession(session)) DiscardSavepoint(*s);
 }
 
 void TQdrPageManager::RollbackToSavepoint(int32_t session) {

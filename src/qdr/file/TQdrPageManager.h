@@ -138,6 +138,8 @@ protected:
     // Notes a page's state the first time the session takes it under a
     // savepoint.
     void NoteSavepointPage(TSessionEntry& s, TQdrPage* page);
+    // Ends a savepoint; the byte copies it made are kept for the next one.
+    void DiscardSavepoint(TSessionEntry& s);
 
     uint32_t pageSize_;
     size_t cacheCapacity_;
@@ -147,6 +149,10 @@ protected:
     // not look at every cached page.
     size_t heldPages_ = 0;
     std::vector<std::unique_ptr<TQdrPage>> sparePages_;
+    // Page-sized buffers of ended savepoints: every record change makes a
+    // savepoint and copies a few pages, so the copies reuse these instead
+    // of allocating a page each time.
+    std::vector<std::vector<uint8_t>> spareImages_;
     std::vector<TQdrPage*> committedScratch_;  // the pages one commit wrote
     TCriticalSection lock_;
 };

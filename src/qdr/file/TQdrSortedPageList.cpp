@@ -33,8 +33,12 @@ size_t TQdrSortedPageList::LowerBound(int32_t pageNo) const {
 }
 
 TQdrPage* TQdrSortedPageList::Find(int32_t pageNo) const {
+    TQdrPage*& hint = hints_[size_t(uint32_t(pageNo)) % kHints];
+    if (hint && hint->PageNo() == pageNo) return hint;
     size_t i = LowerBound(pageNo);
-    return i < pageNos_.size() && pageNos_[i] == pageNo ? entries_[i].Page : nullptr;
+    if (i >= pageNos_.size() || pageNos_[i] != pageNo) return nullptr;
+    hint = entries_[i].Page;
+    return hint;
 }
 
 void TQdrSortedPageList::Grow() {
@@ -92,6 +96,8 @@ TQdrPage* TQdrSortedPageList::Remove(int32_t pageNo) {
     size_t i = LowerBound(pageNo);
     if (i >= pageNos_.size() || pageNos_[i] != pageNo) return nullptr;
     TQdrPage* page = entries_[i].Page;
+    TQdrPage*& hint = hints_[size_t(uint32_t(pageNo)) % kHints];
+    if (hint == page) hint = nullptr;
     pageNos_.erase(pageNos_.begin() + std::ptrdiff_t(i));
     entries_.erase(entries_.begin() + std::ptrdiff_t(i));
     Unchain(page);
@@ -127,6 +133,7 @@ void TQdrSortedPageList::Clear() {
         if (e.Page->List == this) e.Page->List = nullptr;
     }
     leastRecent_ = mostRecent_ = nullptr;
+    hints_.fill(nullptr);
     pageNos_.clear();
     entries_.clear();
 }

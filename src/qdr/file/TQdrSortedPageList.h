@@ -4,6 +4,7 @@
 // also chained in the order of their stamps, so the least recently used one
 // is found without looking at every entry (the cache evicts on every read
 // once it is full).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -52,6 +53,12 @@ private:
 
     std::vector<int32_t> pageNos_;
     std::vector<Entry> entries_;
+    // The pages last found, by the low bits of their numbers: a record
+    // posted takes the same few pages again and again (tree roots, the
+    // counters, the page with room). Every page in it is in the list:
+    // Remove and Clear take it out.
+    static constexpr size_t kHints = 64;
+    mutable std::array<TQdrPage*, kHints> hints_{};
     uint64_t useCounter_ = 0;
     TQdrPage* leastRecent_ = nullptr;
     TQdrPage* mostRecent_ = nullptr;
