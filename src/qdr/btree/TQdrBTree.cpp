@@ -34,6 +34,13 @@ TQdrPageHolder TQdrBTree::Fetch(int32_t session, int32_t pageNo) const {
     return h;
 }
 
+TQdrPageHolder TQdrBTree::FetchToRead(int32_t session, int32_t pageNo) const {
+    if (pageNo < 0) throw EQdrException(qdrerr::kIndexInvalidPageFetch);
+    TQdrPageHolder h(pm_.GetPageToRead(session, pageNo, ptTableIndex));
+    TQdrBTreePage(h.Get()).Validate(keys_.KeySize(), keys_.LeafValueSize());
+    return h;
+}
+
 int32_t TQdrBTree::CreateRoot(int32_t session) {
     TQdrPageHolder h(pm_.NewPage(session, ptTableIndex));
     TQdrBTreePage(h.Get()).Init(true, true, true, keys_.KeySize());
@@ -49,7 +56,7 @@ int32_t TQdrBTree::ChildAt(const TQdrBTreePage& p, int i) const {
 // The first leaf entry under pageNo (none when that leaf is empty).
 std::optional<Bytes> TQdrBTree::LowestEntry(int32_t session, int32_t pageNo) const {
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-        TQdrPageHolder h = Fetch(session, pageNo);
+        TQdrPageHolder h = FetchToRead(session, pageNo);
         TQdrBTreePage p(h.Get());
         if (p.EntryCount() == 0) return std::nullopt;
         if (p.IsLeaf()) {
@@ -95,12 +102,18 @@ void TQdrBTree::Descend(int32_t session, const TQdrSearchKey& s, Descent kind, T
     CheckRoot();
     path.Clear();
     int32_t pageNo = root_;
+    // The nodes on the way are only read here: a change that reaches one
+    // (a split) takes it again. The leaf handed out is the page the caller
+    // changes, noted before it does.
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-        TQdrPageHolder h = Fetch(session, pageNo);
+        TQdrPageHolder h = FetchToRead(session, pageNo);
         TQdrBTreePage p(h.Get());
         if (p.IsLeaf()) {
             path.Items.push_back({pageNo, -1, p.EntryCount()});
-            if (leaf) *leaf = std::move(h);
+            if (leaf) {
+                pm_.NoteForChange(session, h.Get());
+                *leaf = std::move(h);
+            }
             return;
         }
         if (p.EntryCount() == 0) throw EQdrException(qdrerr::kIndexPageEmptyDescend);

@@ -106,6 +106,9 @@ public:
 
     // Fetches a tree page of this tree, checked against the key layout.
     TQdrPageHolder Fetch(int32_t session, int32_t pageNo) const;
+    // The same for a page this operation only reads (a descent's nodes):
+    // a savepoint does not copy it.
+    TQdrPageHolder FetchToRead(int32_t session, int32_t pageNo) const;
 
 private:
     enum class Descent { Place, Lowest, Highest };

@@ -164,9 +164,25 @@ TQdrPage* TQdrPageManager::GetPage(int32_t session, int32_t pageNo, bool checkSt
     if (page->UseCount > 0 && page->SessionNo != session)
         throw EQdrException(qdrerr::kPageUsedByOtherSession);
     page->SessionNo = session;
-    if (s.Savepoint) NoteSavepointPage(s, page);
+    if (s.Savepoint && !takingToRead_) NoteSavepointPage(s, page);
     NoteHeld(page);
     return page;
+}
+
+TQdrPage* TQdrPageManager::GetPageToRead(int32_t session, int32_t pageNo, int expectedType) {
+    CriticalSectionGuard guard(lock_);
+    struct Reading {
+        bool& flag;
+        explicit Reading(bool& f) : flag(f) { flag = true; }
+        ~Reading() { flag = false; }
+    } reading(takingToRead_);
+    return GetPage(session, pageNo, true, expectedType);
+}
+
+void TQdrPageManager::NoteForChange(int32_t session, TQdrPage* page) {
+    CriticalSectionGuard guard(lock_);
+    TSessionEntry* s = FindSession(session);
+    if (s && s->Savepoint) NoteSavepointPage(*s, page);
 }
 
 void TQdrPageManager::ReleasePage(TQdrPage* page) {

@@ -55,6 +55,14 @@ public:
     virtual void Commit(int32_t session);
 
     // --- non-virtual operations ------------------------------------------
+    // GetPage for a caller that only reads the page in this operation: the
+    // page is not noted for a savepoint (a page that is changed later in
+    // the operation is taken again for that, or noted with NoteForChange
+    // before the change).
+    TQdrPage* GetPageToRead(int32_t session, int32_t pageNo, int expectedType = kAnyPageType);
+    // Notes a page taken with GetPageToRead for the session's savepoint,
+    // before the caller changes it.
+    void NoteForChange(int32_t session, TQdrPage* page);
     // A new page of that type, dirty, held by the caller.
     TQdrPage* NewPage(int32_t session, int16_t pageType);
     void ReleasePage(TQdrPage* page);
@@ -153,6 +161,8 @@ protected:
     // savepoint and copies a few pages, so the copies reuse these instead
     // of allocating a page each time.
     std::vector<std::vector<uint8_t>> spareImages_;
+    // Set while GetPageToRead takes a page (under the lock).
+    bool takingToRead_ = false;
     std::vector<TQdrPage*> committedScratch_;  // the pages one commit wrote
     TCriticalSection lock_;
 };
