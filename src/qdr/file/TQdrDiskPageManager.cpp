@@ -462,6 +462,21 @@ void TQdrDiskPageManager::WritePage(TQdrPage* page) {
     file_.WriteBuffer(page->Buffer(), PageOffset(page->PageNo()), pageSize_);
 }
 
+void TQdrDiskPageManager::WritePageRun(TQdrPage* const* pages, size_t count) {
+    if (count == 1) {
+        WritePage(pages[0]);
+        return;
+    }
+    CheckOpen(kFileNotOpenedWritePage);
+    runBuffer_.resize(count * pageSize_);
+    for (size_t i = 0; i < count; ++i) {
+        TQdrPage* page = pages[i];
+        page->SetPageVersion(NextPageVersion(page->PageVersion()));
+        std::memcpy(runBuffer_.data() + i * pageSize_, page->Buffer(), pageSize_);
+    }
+    file_.WriteBuffer(runBuffer_.data(), PageOffset(pages[0]->PageNo()), uint32_t(runBuffer_.size()));
+}
+
 void TQdrDiskPageManager::AllocatePageNo(TQdrPage* page) {
     CheckOpen(kFileNotOpenedWritePage);
     int32_t no = freeSpace_->AllocatePage();

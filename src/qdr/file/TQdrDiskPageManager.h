@@ -98,6 +98,8 @@ public:
     void FreePageNo(int32_t pageNo) override;
     void ReadPage(TQdrPage* page) override;
     void WritePage(TQdrPage* page) override;
+    // The run's pages lie back to back in the file: one write.
+    void WritePageRun(TQdrPage* const* pages, size_t count) override;
     void DeletePage(int32_t session, int32_t pageNo) override;
     TQdrPage* GetPage(int32_t session, int32_t pageNo, bool checkStale = true,
                       int expectedType = kAnyPageType) override;
@@ -164,6 +166,7 @@ private:
     TQdrSessionStamps sessionSnapshots_;  // per session: its table snapshot
     int32_t cacheGeneration_ = 0;
     int64_t commitCounterSeen_ = -1;  // -1: not known yet
+    std::vector<uint8_t> runBuffer_;  // a run of pages laid out for one write
 };
 
 }  // namespace traxel

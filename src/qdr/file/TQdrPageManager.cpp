@@ -239,6 +239,10 @@ void TQdrPageManager::DeletePage(int32_t session, int32_t pageNo) {
     if (std::find(deleted.begin(), deleted.end(), pageNo) == deleted.end()) deleted.push_back(pageNo);
 }
 
+void TQdrPageManager::WritePageRun(TQdrPage* const* pages, size_t count) {
+    for (size_t i = 0; i < count; ++i) WritePage(pages[i]);
+}
+
 void TQdrPageManager::Commit(int32_t session) {
     CriticalSectionGuard guard(lock_);
     CommitPages(session);
@@ -280,7 +284,20 @@ void TQdrPageManager::CommitPages(int32_t session) {
         auto& alloc = s->AllocatedPages;
         alloc.erase(std::remove(alloc.begin(), alloc.end(), no), alloc.end());
     }
-    for (size_t i = 0; i < s->DirtyPages.Count(); ++i) WritePage(s->DirtyPages.At(i));
+    // The dirty list is sorted by page number: neighbouring pages (the
+    // pages a batch added at the end of the file, above all) go out in
+    // runs, one write each instead of one per page.
+    constexpr size_t kMaxRun = 64;
+    const size_t dirty = s->DirtyPages.Count();
+    for (size_t i = 0; i < dirty;) {
+        runScratch_.clear();
+        runScratch_.push_back(s->DirtyPages.At(i));
+        for (++i; i < dirty && runScratch_.size() < kMaxRun &&
+                  s->DirtyPages.At(i)->PageNo() == runScratch_.back()->PageNo() + 1;
+             ++i)
+            runScratch_.push_back(s->DirtyPages.At(i));
+        WritePageRun(runScratch_.data(), runScratch_.size());
+    }
     s->AllocatedPages.clear();
     std::vector<TQdrPage*>& written = committedScratch_;
     written.clear();

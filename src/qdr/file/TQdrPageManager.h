@@ -45,6 +45,10 @@ public:
     virtual void FreePageNo(int32_t pageNo) = 0;
     virtual void ReadPage(TQdrPage* page) = 0;
     virtual void WritePage(TQdrPage* page) = 0;
+    // Writes `count` pages whose numbers follow each other without a gap,
+    // in ascending order (a commit's run of neighbouring pages); one by
+    // one unless the storage can do better.
+    virtual void WritePageRun(TQdrPage* const* pages, size_t count);
     // Records the page for deletion at the session's commit.
     virtual void DeletePage(int32_t session, int32_t pageNo);
     // Returns the page held by the caller (release it with ReleasePage).
@@ -164,6 +168,7 @@ protected:
     // Set while GetPageToRead takes a page (under the lock).
     bool takingToRead_ = false;
     std::vector<TQdrPage*> committedScratch_;  // the pages one commit wrote
+    std::vector<TQdrPage*> runScratch_;        // one run of neighbouring pages
     TCriticalSection lock_;
 };
 

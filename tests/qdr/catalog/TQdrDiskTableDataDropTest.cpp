@@ -22,6 +22,7 @@
 #include "qdr/errors/QdrErrors.h"
 #include "qdr/file/QdrLockRetry.h"
 #include "qdr/multiuser/ChildProcess.h"
+#include "qdr/multiuser/CommitPause.h"
 #include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 
@@ -98,13 +99,7 @@ TEST_P(TQdrDiskTableDataDrop, AnotherProcessCannotOpenTheTableUntilTheDropIsComm
         db.OpenDatabase({path_, {}, true, false, false});
         int32_t session = db.ConnectSession();
         if (ch.Receive() != 's') return 2;
-        bool stopped = false;
-        SetCommitHook([&](int32_t) {
-            if (stopped) return;
-            stopped = true;
-            ch.Send('w');
-            if (ch.Receive() != 'g') ::_exit(3);
-        });
+        qdrtest::PauseAtFirstCommit(ch);
         db.AcquireTable("T")->DropTable(session);
         if (c.makeAnew) ::qdrtest::CreateTable(db, {"T", {{"X", "INTEGER"}}, {}});
         SetCommitHook({});
@@ -124,23 +119,13 @@ TEST_P(TQdrDiskTableDataDrop, AnotherProcessCannotOpenTheTableUntilTheDropIsComm
 
     // Inside the drop: the table is still listed on disk, and its lock keeps
     // every open out.
-    EXPECT_TRUE(db.TableExists("T"));
-    {
-        TQdrDiskTableData t(db, "T");
-        EXPECT_EQ(NativeErrorOf([&] { t.OpenTable(session, false); }), qdrerr::kTableLocked.Number);
-        EXPECT_FALSE(t.IsOpen());
-    }
+    qdrtest::ExpectListedButLocked(db, session, "T");
 
     // An open that has read the table list and the definitions and is taking
     // the table lock when the drop ends: the drop finishes (commit, then the
     // lock released) before the lock is tried.
-    bool hookUsed = false, dropFinished = false;
-    SetIoFaultHook([&](IoOp op, const std::string&) {
-        if (op != IoOp::Lock || hookUsed) return;
-        hookUsed = true;
-        dropper.Send('g');
-        dropFinished = dropper.Receive() == 'd';
-    });
+    bool dropFinished = false;
+    qdrtest::FinishChildAtNextLock(dropper, dropFinished);
     {
         TQdrDiskTableData t(db, "T");
         EXPECT_EQ(NativeErrorOf([&] { t.OpenTable(session, false); }), c.waitingOpenError);

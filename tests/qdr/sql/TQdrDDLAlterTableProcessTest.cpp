@@ -19,6 +19,7 @@
 #include "qdr/errors/QdrErrors.h"
 #include "qdr/file/QdrLockRetry.h"
 #include "qdr/multiuser/ChildProcess.h"
+#include "qdr/multiuser/CommitPause.h"
 #include "support/QdrFixtures.h"
 #include "support/TempDir.h"
 
@@ -82,13 +83,7 @@ TEST_F(TQdrDDLAlterTableProcess, NoOtherProcessGetsAtTheTableBetweenCopyAndDrop)
         TQdrDatabase db;
         OpenDatabase(db, path_).Open();
         if (ch.Receive() != 's') return 2;
-        bool stopped = false;
-        SetCommitHook([&](int32_t) {
-            if (stopped) return;
-            stopped = true;
-            ch.Send('w');
-            if (ch.Receive() != 'g') ::_exit(3);
-        });
+        qdrtest::PauseAtFirstCommit(ch);
         RunScript("altertable", "ALTER TABLE T ADD (Ort VARCHAR(20))");
         SetCommitHook({});
         ch.Send('d');
@@ -106,22 +101,12 @@ TEST_F(TQdrDDLAlterTableProcess, NoOtherProcessGetsAtTheTableBetweenCopyAndDrop)
 
     // Inside the statement the old table is still listed, and it is held:
     // nobody can open it to store a record the copy would miss.
-    EXPECT_TRUE(db.TableExists("T"));
-    {
-        TQdrDiskTableData t(db, "T");
-        EXPECT_EQ(NativeErrorOf([&] { t.OpenTable(session, false); }), qdrerr::kTableLocked.Number);
-        EXPECT_FALSE(t.IsOpen());
-    }
+    qdrtest::ExpectListedButLocked(db, session, "T");
 
     // An open that has read the old table's definitions and is taking the
     // table lock when the statement ends opens the new table instead.
-    bool hookUsed = false, alterFinished = false;
-    SetIoFaultHook([&](IoOp op, const std::string&) {
-        if (op != IoOp::Lock || hookUsed) return;
-        hookUsed = true;
-        alterer.Send('g');
-        alterFinished = alterer.Receive() == 'd';
-    });
+    bool alterFinished = false;
+    qdrtest::FinishChildAtNextLock(alterer, alterFinished);
     {
         TQdrDiskTableData t(db, "T");
         EXPECT_EQ(NativeErrorOf([&] { t.OpenTable(session, false); }), 0);
