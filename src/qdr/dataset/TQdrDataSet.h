@@ -52,7 +52,11 @@ public:
     // from BeginBatch on, a post stores its record in the session without
     // committing it; CommitBatch commits them all at once, RollbackBatch
     // discards them. A post that fails inside the batch leaves nothing of
-    // its record and keeps the batch's other records.
+    // its record and keeps the batch's other records. In multi-user mode
+    // the batch holds the table's write lock and the file's allocation
+    // lock from its first post to its end, so other processes cannot
+    // allocate or commit meanwhile: keep batches short (a bounded number
+    // of records) and end them.
     void BeginBatch();
     void CommitBatch();
     void RollbackBatch();
