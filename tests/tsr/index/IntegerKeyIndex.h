@@ -16,8 +16,11 @@
 
 namespace traxel::tsr_index_test {
 
-struct IntegerKeyIndex {
-    explicit IntegerKeyIndex(int level) : Level(level), Fs(Dir.Path()) {
+// The column, key description and comparer of such an index, for tests
+// that keep the index files elsewhere.
+struct IntegerKeyLayout {
+    static constexpr int kKeySize = 9;
+    explicit IntegerKeyLayout(int level) : Level(level) {
         Table.TableLevel = level;
         TColumnDefinition c;
         c.Name = "Nr";
@@ -27,16 +30,11 @@ struct IntegerKeyIndex {
         Table.Columns.push_back(c);
         Table.RecordSize = 5;
         Desc.Parts = {TTsrKeyPart{1, 5, tsrcode::Integer}};
-        Desc.KeySize = 9;
-        Comparer = TTsrKeyComparer(Desc, Table, 9);
-    }
-    std::unique_ptr<TTsrBTree> NewTree() {
-        auto t = std::make_unique<TTsrBTree>(&Fs);
-        t->SetComparer(&Comparer);
-        return t;
+        Desc.KeySize = kKeySize;
+        Comparer = TTsrKeyComparer(Desc, Table, kKeySize);
     }
     static std::vector<uint8_t> Key(int32_t rec, int32_t value) {
-        std::vector<uint8_t> k(9);
+        std::vector<uint8_t> k(kKeySize);
         le::put32(k.data(), uint32_t(rec));
         le::put32(k.data() + 4, uint32_t(value));
         k[8] = 1;
@@ -48,11 +46,22 @@ struct IntegerKeyIndex {
     }
 
     int Level;
-    TempDir Dir;
-    TfsOSFileSystem Fs;
     TTsrTableHeader Table;
     TTsrIndexDescription Desc;
     TTsrKeyComparer Comparer;
+};
+
+// The layout with its own folder and file system, for the B-tree tests.
+struct IntegerKeyIndex : IntegerKeyLayout {
+    explicit IntegerKeyIndex(int level) : IntegerKeyLayout(level), Fs(Dir.Path()) {}
+    std::unique_ptr<TTsrBTree> NewTree() {
+        auto t = std::make_unique<TTsrBTree>(&Fs);
+        t->SetComparer(&Comparer);
+        return t;
+    }
+
+    TempDir Dir;
+    TfsOSFileSystem Fs;
 };
 
 }  // namespace traxel::tsr_index_test

@@ -13,6 +13,7 @@
 #include "support/TsrFixtures.h"
 #include "tsr/fs/TfsOSFileSystem.h"
 #include "tsr/index/TTsrBTree.h"
+#include "tsr/index/IntegerKeyIndex.h"
 #include "tsr/index/TTsrIndexFile.h"
 #include "tsr/index/TTsrKeyComparer.h"
 #include "tsr/index/TsrIndexBuilder.h"
@@ -22,15 +23,8 @@ using namespace traxel;
 namespace {
 
 constexpr int kPageSize = 256;
-constexpr int kKeySize = 9;
-
-std::vector<uint8_t> Key(int32_t rec, int32_t value) {
-    std::vector<uint8_t> k(kKeySize);
-    le::put32(k.data(), uint32_t(rec));
-    le::put32(k.data() + 4, uint32_t(value));
-    k[8] = 1;
-    return k;
-}
+using TreeSetup = tsr_index_test::IntegerKeyLayout;
+constexpr int kKeySize = TreeSetup::kKeySize;
 
 Bytes ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -42,25 +36,6 @@ void WriteAll(const std::string& path, const Bytes& b) {
     out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
-struct TreeSetup {
-    explicit TreeSetup(int level) : Level(level) {
-        Table.TableLevel = level;
-        TColumnDefinition c;
-        c.Name = "Nr";
-        c.TypeCode = tsrcode::Integer;
-        c.SlotSize = 5;
-        c.Flags = tsrflag::NullIndicator | tsrflag::NullAllowed;
-        Table.Columns.push_back(c);
-        Desc.Parts = {TTsrKeyPart{1, 5, tsrcode::Integer}};
-        Desc.KeySize = kKeySize;
-        Comparer = TTsrKeyComparer(Desc, Table, kKeySize);
-    }
-    int Level;
-    TTsrTableHeader Table;
-    TTsrIndexDescription Desc;
-    TTsrKeyComparer Comparer;
-};
-
 // A sound file with several levels and a few free pages.
 Bytes MakeSoundFile(const TreeSetup& s, const std::string& dir) {
     TfsOSFileSystem fs(dir);
@@ -69,8 +44,8 @@ Bytes MakeSoundFile(const TreeSetup& s, const std::string& dir) {
         TTsrBTree tree(&fs);
         tree.SetComparer(&s.Comparer);
         EXPECT_TRUE(tree.Create(dir + "/sound.ind", s.Level, kPageSize, kKeySize));
-        for (int32_t i = 1; i <= 700; ++i) EXPECT_EQ(tree.Insert(Key(i, (i * 37) % 300).data()), 0);
-        for (int32_t i = 1; i <= 700; i += 3) EXPECT_EQ(tree.Delete(Key(i, (i * 37) % 300).data()), 0);
+        for (int32_t i = 1; i <= 700; ++i) EXPECT_EQ(tree.Insert(TreeSetup::Key(i, (i * 37) % 300).data()), 0);
+        for (int32_t i = 1; i <= 700; i += 3) EXPECT_EQ(tree.Delete(TreeSetup::Key(i, (i * 37) % 300).data()), 0);
         EXPECT_EQ(tree.CheckStructure(), "");
         EXPECT_EQ(tree.Flush(), 0);
     }
@@ -154,9 +129,9 @@ void Exercise(const TreeSetup& s, const std::string& dir, const std::string& pat
         for (int i = 0; i < 30; ++i) {
             int32_t rec = int32_t(rng() % 900), v = int32_t(rng() % 300);
             int op = int(rng() % 3);
-            if (op == 0) r = tree.Insert(Key(rec, v).data());
-            if (op == 1) r = tree.Delete(Key(rec, v).data());
-            if (op == 2) r = tree.FindNearest(Key(rec, v).data(), k.data());
+            if (op == 0) r = tree.Insert(TreeSetup::Key(rec, v).data());
+            if (op == 1) r = tree.Delete(TreeSetup::Key(rec, v).data());
+            if (op == 2) r = tree.FindNearest(TreeSetup::Key(rec, v).data(), k.data());
             EXPECT_TRUE(r == 0 || r == 1 || r == 2);
             if (r == 2) {
                 EXPECT_TRUE(tree.Status() == 1 || tree.Status() == 2 || tree.Status() == 171) << tree.Status();
