@@ -42,6 +42,7 @@ TQdrPageHolder TQdrBTree::FetchToRead(int32_t session, int32_t pageNo) const {
 }
 
 int32_t TQdrBTree::CreateRoot(int32_t session) {
+    ForgetReads();
     TQdrPageHolder h(pm_.NewPage(session, ptTableIndex));
     TQdrBTreePage(h.Get()).Init(true, true, true, keys_.KeySize());
     h->MarkDirty();
@@ -88,13 +89,55 @@ int TQdrBTree::ChooseChild(int32_t session, const TQdrBTreePage& p, const TQdrSe
         }
     }
     if (kind != Descent::Place || !keys_.HasDuplicateKeys() || !s.Value) return found;
-    while (found > 0 && keys_.CompareEntry(session, s, EntryAt(p, found, es), nullptr) == 0) {
-        std::optional<Bytes> low = LowestEntry(session, ChildAt(p, found));
-        if (!low) break;
-        if (keys_.CompareEntry(session, s, low->data(), low->data() + keys_.KeySize()) >= 0) break;
-        --found;
+    if (found == 0 || keys_.CompareEntry(session, s, EntryAt(p, found, es), nullptr) != 0) return found;
+    // Separators equal to the key (their stored keys: a truncated prefix
+    // is all they have) only say that their children start with it. The
+    // (key, value) belongs in the last of those children whose lowest
+    // entry it is at or above, or in the child before them. Most often it
+    // is the last one: a new record comes after its equals.
+    if (AtOrAboveLowest(session, s, ChildAt(p, found))) return found;
+    lo = 1;
+    hi = found - 1;
+    int first = found;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        if (keys_.CompareEntry(session, s, EntryAt(p, mid, es), nullptr) == 0) {
+            first = mid;
+            hi = mid - 1;
+        } else {
+            lo = mid + 1;
+        }
     }
-    return found;
+    // The children's lowest entries rise from left to right: the last
+    // child the key is at or above is found by halving, not by stepping.
+    int chosen = first - 1;
+    lo = first;
+    hi = found - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        if (AtOrAboveLowest(session, s, ChildAt(p, mid))) {
+            chosen = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return chosen;
+}
+
+bool TQdrBTree::AtOrAboveLowest(int32_t session, const TQdrSearchKey& s, int32_t childPageNo) const {
+    const int ks = keys_.KeySize();
+    if (const Bytes* known = cache_ ? cache_->FindLowest(session, childPageNo) : nullptr)
+        return keys_.CompareEntry(session, s, known->data(), known->data() + ks) >= 0;
+    std::optional<Bytes> low = LowestEntry(session, childPageNo);
+    // An empty child takes any key.
+    if (!low) return true;
+    if (cache_) cache_->StoreLowest(session, childPageNo, *low);
+    return keys_.CompareEntry(session, s, low->data(), low->data() + ks) >= 0;
+}
+
+void TQdrBTree::ForgetReads() const {
+    if (cache_) cache_->Clear();
 }
 
 void TQdrBTree::Descend(int32_t session, const TQdrSearchKey& s, Descent kind, TQdrKeyPath& path,
@@ -164,6 +207,10 @@ void TQdrBTree::Insert(int32_t session, const TQdrSearchKey& search) {
     TQdrPageHolder leaf;
     Descend(session, search, Descent::Place, path, &leaf);
     const int pos = LeafPosition(session, TQdrBTreePage(leaf.Get()), search, false);
+    // A new first entry of the leaf is the new lowest entry of every
+    // subtree whose leftmost leaf this is; all of them lie on the path.
+    if (pos == 0 && cache_)
+        for (size_t i = 0; i < path.Items.size(); ++i) cache_->ForgetLowest(path.Items[i].PageNo);
     // Entries of ordinary keys are laid out on the stack.
     std::array<uint8_t, kInlineEntrySize> inlineEntry;
     Bytes longEntry;
@@ -289,6 +336,14 @@ void TQdrBTree::SetSibling(int32_t session, int32_t pageNo, bool prev, int32_t v
 // ---- delete ----------------------------------------------------------------
 
 bool TQdrBTree::Delete(int32_t session, const TQdrSearchKey& search) {
+    // Once the entry is gone its record identifier may name other values,
+    // and merges change lowest entries: nothing read before or during the
+    // delete stays, whatever its outcome.
+    ForgetReads();
+    struct ForgetAtEnd {
+        const TQdrBTree& tree;
+        ~ForgetAtEnd() { tree.ForgetReads(); }
+    } forgetAtEnd{*this};
     TQdrKeyPath path;
     Descend(session, search, Descent::Place, path);
     int pos;
@@ -516,6 +571,7 @@ Bytes TQdrBTree::ReadEntry(int32_t session, const TQdrKeyPath& path) const {
 }
 
 void TQdrBTree::WriteValue(int32_t session, const TQdrKeyPath& path, const uint8_t* value) {
+    ForgetReads();
     if (path.IsEmpty()) throw EQdrException(qdrerr::kIndexInvalidPositionInsert);
     TQdrPageHolder h = Fetch(session, path.Leaf().PageNo);
     TQdrBTreePage p(h.Get());
@@ -550,6 +606,7 @@ void TQdrBTree::CollectPages(int32_t session, std::vector<int32_t>& pages) const
 }
 
 void TQdrBTree::Empty(int32_t session) {
+    ForgetReads();
     CheckRoot();
     std::vector<int32_t> pages;
     CollectPages(session, pages);
@@ -560,6 +617,7 @@ void TQdrBTree::Empty(int32_t session) {
 }
 
 void TQdrBTree::Drop(int32_t session) {
+    ForgetReads();
     if (root_ < 0) return;
     std::vector<int32_t> pages;
     CollectPages(session, pages);

@@ -13,6 +13,7 @@
 #include "qdr/errors/EQdrException.h"
 #include "qdr/btree/TQdrBTreeKeyRef.h"
 #include "qdr/btree/TQdrBTreePage.h"
+#include "qdr/btree/TQdrIndexReadCache.h"
 #include "qdr/file/TQdrPageManager.h"
 #include "qdr/errors/QdrErrors.h"
 
@@ -73,7 +74,14 @@ public:
     TQdrBTree(TQdrPageManager& pageManager, const TQdrBTreeKeyRef& keys, int32_t root = kNoPage);
 
     int32_t Root() const { return root_; }
-    void SetRoot(int32_t root) { root_ = root; }
+    void SetRoot(int32_t root) {
+        root_ = root;
+        ForgetReads();
+    }
+    // Where lowest entries read to place duplicate keys are kept (none:
+    // always read). A delete, an emptied or dropped tree, a value
+    // overwritten or a new root empties it.
+    void UseReadCache(TQdrIndexReadCache* cache) { cache_ = cache; }
     TQdrPageManager& PageManager() const { return pm_; }
     const TQdrBTreeKeyRef& Keys() const { return keys_; }
     int LeafEntrySize() const { return keys_.KeySize() + keys_.LeafValueSize(); }
@@ -117,6 +125,10 @@ private:
     int32_t ChildAt(const TQdrBTreePage& p, int i) const;
     int ChooseChild(int32_t session, const TQdrBTreePage& p, const TQdrSearchKey& s, Descent kind) const;
     std::optional<Bytes> LowestEntry(int32_t session, int32_t pageNo) const;
+    // Whether (key, value) s is at or above the lowest entry under the
+    // child; false also when the child is empty.
+    bool AtOrAboveLowest(int32_t session, const TQdrSearchKey& s, int32_t childPageNo) const;
+    void ForgetReads() const;
     // leaf: when given, receives the leaf page still held, so the caller
     // works on it without fetching it again.
     void Descend(int32_t session, const TQdrSearchKey& s, Descent kind, TQdrKeyPath& path,
@@ -144,6 +156,7 @@ private:
     TQdrPageManager& pm_;
     const TQdrBTreeKeyRef& keys_;
     int32_t root_;
+    TQdrIndexReadCache* cache_ = nullptr;
 };
 
 }  // namespace traxel

@@ -28,12 +28,19 @@ TQdrBTreeRecordIndex::TQdrBTreeRecordIndex(TQdrPageManager& pageManager, TQdrInd
       tree_(pageManager, *keys_, definition.RootPage),
       definition_(&definition) {
     keys_->SetRecordReader(std::move(reader));
+    UseReadCache();
 }
 
 TQdrBTreeRecordIndex::TQdrBTreeRecordIndex(TQdrPageManager& pageManager, std::vector<TQdrKeyColumn> columns,
                                            int32_t root, TQdrRecordReader reader)
     : keys_(std::make_unique<TQdrRecordKeyRef>(std::move(columns))), tree_(pageManager, *keys_, root) {
     keys_->SetRecordReader(std::move(reader));
+    UseReadCache();
+}
+
+void TQdrBTreeRecordIndex::UseReadCache() {
+    keys_->UseReadCache(&readCache_);
+    tree_.UseReadCache(&readCache_);
 }
 
 TQdrRecordReader TQdrBTreeRecordIndex::ReaderOf(TQdrDiskRecordManager& records) {

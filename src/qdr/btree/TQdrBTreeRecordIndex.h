@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "qdr/btree/TQdrBTree.h"
+#include "qdr/btree/TQdrIndexReadCache.h"
 #include "qdr/btree/TQdrRecordKeyRef.h"
 
 namespace traxel {
@@ -28,6 +29,8 @@ public:
     int32_t Root() const { return tree_.Root(); }
     TQdrBTree& Tree() { return tree_; }
     const TQdrRecordKeyRef& KeyRef() const { return *keys_; }
+    // Off unless the table turns it on for a run of one session's inserts.
+    TQdrIndexReadCache& ReadCache() { return readCache_; }
 
     // A new empty root leaf; with records given, every record's key is
     // inserted in natural order.
@@ -52,9 +55,11 @@ public:
 
 private:
     void SyncDefinition();
+    void UseReadCache();
 
     std::unique_ptr<TQdrRecordKeyRef> keys_;
     TQdrBTree tree_;
+    TQdrIndexReadCache readCache_;
     TQdrIndexDef* definition_ = nullptr;
 };
 

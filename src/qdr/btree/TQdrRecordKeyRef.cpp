@@ -143,11 +143,15 @@ int TQdrRecordKeyRef::CompareKeys(const uint8_t* a, const uint8_t* b, bool full,
     return 0;
 }
 
-Bytes TQdrRecordKeyRef::FullKeyOfRecord(int32_t session, const uint8_t* recordID) const {
+const Bytes& TQdrRecordKeyRef::FullKeyOfRecord(int32_t session, const uint8_t* recordID, Bytes& scratch) const {
+    const TQdrRecordID id = GetRecordID(recordID);
+    if (cache_)
+        if (const Bytes* cached = cache_->FindFullKey(session, id)) return *cached;
     Bytes image;
-    if (!reader_ || !reader_(session, GetRecordID(recordID), image))
-        throw EQdrException(qdrerr::kIndexRecordMissing);
-    return BuildKey(image.data(), true);
+    if (!reader_ || !reader_(session, id, image)) throw EQdrException(qdrerr::kIndexRecordMissing);
+    scratch = BuildKey(image.data(), true);
+    if (cache_) cache_->StoreFullKey(session, id, scratch);
+    return scratch;
 }
 
 int TQdrRecordKeyRef::CompareEntry(int32_t session, const TQdrSearchKey& search, const uint8_t* entryKey,
@@ -159,9 +163,13 @@ int TQdrRecordKeyRef::CompareEntry(int32_t session, const TQdrSearchKey& search,
     // Equal prefixes of truncated columns: the full values decide. The
     // entry of the searched record itself needs no reading.
     if (truncatedEqual && !sameRecord && (search.FullKey || search.Value)) {
-        Bytes searchFull = search.FullKey ? Bytes() : FullKeyOfRecord(session, search.Value);
-        Bytes full = FullKeyOfRecord(session, entryValue);
-        c = CompareKeys(search.FullKey ? search.FullKey : searchFull.data(), full.data(), true, nullptr);
+        // A copy of the searched record's key: reading the entry's may empty
+        // the cache it came from.
+        Bytes searchCopy, entryScratch;
+        if (!search.FullKey) searchCopy = FullKeyOfRecord(session, search.Value, searchCopy);
+        const uint8_t* searchFull = search.FullKey ? search.FullKey : searchCopy.data();
+        const Bytes& full = FullKeyOfRecord(session, entryValue, entryScratch);
+        c = CompareKeys(searchFull, full.data(), true, nullptr);
         if (c) return c;
     }
     if (!search.Value) return 0;

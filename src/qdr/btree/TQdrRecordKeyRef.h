@@ -12,6 +12,7 @@
 #include "qdr/schema/TQdrFieldDef.h"
 #include "qdr/schema/TQdrIndexDef.h"
 #include "qdr/btree/TQdrBTreeKeyRef.h"
+#include "qdr/btree/TQdrIndexReadCache.h"
 #include "qdr/records/QdrRecordImage.h"
 
 namespace traxel {
@@ -53,6 +54,8 @@ public:
     int CompareKeys(const uint8_t* a, const uint8_t* b, bool full, bool* truncatedEqual) const;
 
     void SetRecordReader(TQdrRecordReader reader) { reader_ = std::move(reader); }
+    // Where full keys read for comparisons are kept (none: always read).
+    void UseReadCache(TQdrIndexReadCache* cache) { cache_ = cache; }
 
 private:
     struct Part {
@@ -63,12 +66,14 @@ private:
         int FullOffset;   // in the full key
     };
     static int CompareValues(const Part& part, const uint8_t* a, const uint8_t* b, int valueBytes);
-    Bytes FullKeyOfRecord(int32_t session, const uint8_t* recordID) const;
+    // The record's full key: from the cache, or read into `scratch`.
+    const Bytes& FullKeyOfRecord(int32_t session, const uint8_t* recordID, Bytes& scratch) const;
 
     std::vector<Part> parts_;
     int keySize_ = 0;
     int fullKeySize_ = 0;
     TQdrRecordReader reader_;
+    TQdrIndexReadCache* cache_ = nullptr;
 };
 
 }  // namespace traxel

@@ -98,6 +98,7 @@ TQdrDiskTableData::TRecordChange::~TRecordChange() {
     }
     std::copy(savedImage_.begin(), savedImage_.end(), image_);
     table_.RestoreCounters(counters_);
+    table_.ClearFullKeys();
     if (table_.blobs_) table_.blobs_->KeepHandlesOfFailedWrite();
 }
 
@@ -119,6 +120,20 @@ TQdrDiskTableData::~TQdrDiskTableData() {
         } catch (...) {
         }
     }
+}
+
+void TQdrDiskTableData::KeepFullKeysFor(int32_t session) {
+    CriticalSectionGuard guard(lock_);
+    for (auto& index : recordIndexes_) index->ReadCache().Enable(session);
+}
+
+void TQdrDiskTableData::ForgetFullKeys() {
+    CriticalSectionGuard guard(lock_);
+    for (auto& index : recordIndexes_) index->ReadCache().Disable();
+}
+
+void TQdrDiskTableData::ClearFullKeys() {
+    for (auto& index : recordIndexes_) index->ReadCache().Clear();
 }
 
 int32_t TQdrDiskTableData::RecordPageIndexRoot() const { return records_ ? records_->PageIndex().Root() : -1; }
@@ -525,6 +540,7 @@ bool TQdrDiskTableData::UpdateRecord(int32_t session, uint8_t* memoryImage, cons
                                      const TQdrRecordID& id) {
     db_.CheckWritable();
     CriticalSectionGuard guard(lock_);
+    ClearFullKeys();
     TRecordChange change(*this, session, memoryImage);
     if (blobs_) blobs_->WriteRecordBlobs(session, memoryImage);
     AfterStep(TQdrStoreStep::ssBlobs);
@@ -543,6 +559,7 @@ bool TQdrDiskTableData::UpdateRecord(int32_t session, uint8_t* memoryImage, cons
 bool TQdrDiskTableData::DeleteRecord(int32_t session, uint8_t* memoryImage, const TQdrRecordID& id) {
     db_.CheckWritable();
     CriticalSectionGuard guard(lock_);
+    ClearFullKeys();
     TRecordChange change(*this, session, memoryImage);
     if (!records_->DeleteRecord(session, id)) return false;
     AfterStep(TQdrStoreStep::ssRecord);
@@ -632,6 +649,7 @@ void TQdrDiskTableData::EmptyTable(int32_t session) {
     CriticalSectionGuard guard(lock_);
     bool wasLoaded = loaded_;
     if (!wasLoaded) Load(session, false);
+    ClearFullKeys();
     try {
         ResetAutoincCounters();
         DeleteDataPages(session, true);

@@ -102,6 +102,15 @@ public:
                             const TQdrRecordID* editing);
     // The table's persistent indexes, in definition order.
     std::vector<std::unique_ptr<TQdrBTreeRecordIndex>>& RecordIndexes() { return recordIndexes_; }
+    // The full keys the indexes read to compare equal truncated prefixes
+    // are kept for the session from KeepFullKeysFor until ForgetFullKeys.
+    // The caller makes sure that meanwhile only that session inserts into
+    // the table (a batch under the table's write lock, or a process alone
+    // with the file); an update, a delete, an emptied table or a change
+    // that is undone empties them, since a record identifier may then name
+    // other values.
+    void KeepFullKeysFor(int32_t session);
+    void ForgetFullKeys();
 
     void SaveDefinitions(int32_t session);
     void LoadDefinitions(int32_t session);
@@ -165,6 +174,8 @@ public:
     };
 
 private:
+    void ClearFullKeys();
+
     struct TCursorLock {
         int32_t Session;
         bool Exclusive;

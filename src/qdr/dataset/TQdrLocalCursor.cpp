@@ -395,6 +395,12 @@ int32_t TQdrLocalCursor::Post(bool insert) {
                 batchGeneration_ = pm.HoldAllocationLockForPost();
                 batchAllocationHeld_ = true;
             }
+            // Nobody else changes the table until the batch ends: the full
+            // keys its index inserts read stay true meanwhile.
+            if (inBatch && batchLockHeld_ && !batchKeysKept_) {
+                table_->KeepFullKeysFor(session_);
+                batchKeysKept_ = true;
+            }
             const int32_t generation = keptAllocation       ? keptAllocation->Generation()
                                        : batchAllocationHeld_ ? batchGeneration_
                                                               : pm.CacheGeneration();
@@ -547,6 +553,10 @@ void TQdrLocalCursor::BeginBatch() {
 void TQdrLocalCursor::EndBatch() {
     deferredCommit_ = false;
     batchCountersCurrent_ = false;
+    if (batchKeysKept_) {
+        batchKeysKept_ = false;
+        if (table_) table_->ForgetFullKeys();
+    }
     // The allocation lock was taken after the table lock; it goes first.
     if (batchAllocationHeld_) {
         batchAllocationHeld_ = false;

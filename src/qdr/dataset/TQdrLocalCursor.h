@@ -127,6 +127,8 @@ private:
     // its first post to its end, and the cache generation read then.
     bool batchAllocationHeld_ = false;
     int32_t batchGeneration_ = 0;
+    // The table keeps its indexes' full keys for the batch's session.
+    bool batchKeysKept_ = false;
     void EndBatch();
     std::string errorText_;
     bool storageFailure_ = false;

@@ -174,11 +174,17 @@ TEST(TQdrBTreeRecordIndex, SearchModes) {
 // Records with names sharing long prefixes under a 4-byte truncated,
 // case-insensitive column and a descending number: inserts and deletes at
 // random, and the index must list exactly the live records in model order.
-TEST(TQdrBTreeRecordIndex, RandomOperationsMatchASortedModel) {
+// With the read cache on, deleted records' slots are reused for other
+// names, so a full key or lowest entry kept past a delete would misplace
+// keys.
+class TQdrBTreeRecordIndexRandom : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TQdrBTreeRecordIndexRandom, RandomOperationsMatchASortedModel) {
     Table t(512);  // small pages: deep trees, many splits and merges
     TQdrIndexDef def = t.Index(true, true, 4);
     TQdrBTreeRecordIndex ix(t.pm, def, t.defs, TQdrBTreeRecordIndex::ReaderOf(t.rm));
     ix.Create(kSession);
+    if (GetParam()) ix.ReadCache().Enable(kSession);
     struct Row {
         std::string name;
         int32_t nr;
@@ -230,6 +236,58 @@ TEST(TQdrBTreeRecordIndex, RandomOperationsMatchASortedModel) {
     ix.Drop(kSession);
     built.Drop(kSession);
     EXPECT_EQ(def.RootPage, -1);
+    t.pm.Commit(kSession);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadCache, TQdrBTreeRecordIndexRandom, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "On" : "Off"; });
+
+// A run of inserts of many equal truncated prefixes, in random record
+// order (new keys land left of their equals, at the first entry of leaves,
+// between equal separators): the index built with the read cache is the
+// same page for page as the one built without, and reads far fewer
+// records. A cache for another session is not used.
+TEST(TQdrBTreeRecordIndex, ReadCacheGivesTheSameTreeWithFewerReads) {
+    Table t(512);
+    std::mt19937 rng(77);
+    const char* stems[] = {"Schluesseldienst", "Schluesselmacher", "Schlosserei", "Ab"};
+    std::vector<std::pair<Bytes, TQdrRecordID>> records;
+    for (int i = 0; i < 1500; ++i) {
+        std::string name = std::string(stems[rng() % 4]).substr(0, 11) + char('a' + rng() % 2);
+        Bytes mem = t.Image(name.c_str(), int32_t(rng() % 3));
+        TQdrRecordID id;
+        ASSERT_TRUE(t.rm.InsertRecord(kSession, mem.data(), id));
+        records.emplace_back(std::move(mem), id);
+    }
+    std::shuffle(records.begin(), records.end(), rng);
+    auto build = [&](int32_t cacheSession, int& reads) {
+        auto def = std::make_unique<TQdrIndexDef>(t.Index(true, false, 4));
+        TQdrRecordReader read = TQdrBTreeRecordIndex::ReaderOf(t.rm);
+        auto ix = std::make_unique<TQdrBTreeRecordIndex>(
+            t.pm, *def, t.defs, [&reads, read](int32_t s, const TQdrRecordID& id, Bytes& img) {
+                ++reads;
+                return read(s, id, img);
+            });
+        ix->Create(kSession);
+        ix->ReadCache().Enable(cacheSession);
+        for (const auto& [mem, id] : records) ix->InsertKey(kSession, mem.data(), id);
+        return std::make_pair(std::move(def), std::move(ix));
+    };
+    int readsOn = 0, readsOther = 0;
+    auto on = build(kSession, readsOn);
+    auto other = build(kSession + 1, readsOther);
+    EXPECT_EQ(Walk(*on.second), Walk(*other.second));
+    EXPECT_EQ(CheckBTree(kSession, on.second->Tree()).LeafEntries, 1500);
+    // Page for page: the same entries in the same places.
+    TQdrKeyPath a, b;
+    bool okA = on.second->First(kSession, a), okB = other.second->First(kSession, b);
+    for (; okA && okB; okA = on.second->Next(kSession, a), okB = other.second->Next(kSession, b)) {
+        ASSERT_EQ(a.Items.size(), b.Items.size());
+        ASSERT_EQ(a.Leaf().Position, b.Leaf().Position);
+        ASSERT_EQ(a.Leaf().Count, b.Leaf().Count);
+    }
+    EXPECT_EQ(okA, okB);
+    EXPECT_LT(readsOn * 4, readsOther) << readsOn << " against " << readsOther;
     t.pm.Commit(kSession);
 }
 
