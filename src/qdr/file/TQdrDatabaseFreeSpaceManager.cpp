@@ -112,15 +112,21 @@ private:
 
 // Runs around each operation on the maps. Copies stay valid after the
 // operation as long as the allocation lock is held (the page manager drops
-// them when its hold ends); an operation that fails drops them at once,
-// because a copy may then differ from what the file holds.
+// them when its hold ends); an operation that fails drops the written ones
+// at once, because a copy may then differ from what the file holds. Staged
+// copies stay: they are what the maps say until they are written.
 class TQdrDatabaseFreeSpaceManager::TOperationScope {
 public:
     explicit TOperationScope(TQdrDatabaseFreeSpaceManager& m) : m_(m), exceptions_(std::uncaught_exceptions()) {
-        if (m_.mapCopies_.size() > kMaxMapCopies) m_.mapCopies_.clear();
+        if (m_.mapCopies_.size() > kMaxMapCopies) {
+            if (m_.HasStagedMaps())
+                m_.ForgetWrittenCopies();
+            else
+                m_.mapCopies_.clear();
+        }
     }
     ~TOperationScope() {
-        if (std::uncaught_exceptions() > exceptions_) m_.ForgetMapCopies();
+        if (std::uncaught_exceptions() > exceptions_) m_.ForgetWrittenCopies();
     }
     TOperationScope(const TOperationScope&) = delete;
     TOperationScope& operator=(const TOperationScope&) = delete;
@@ -131,7 +137,33 @@ private:
 };
 
 void TQdrDatabaseFreeSpaceManager::ForgetMapCopies() {
-    for (TMapCopy& c : mapCopies_) c.Valid = false;
+    for (TMapCopy& c : mapCopies_) {
+        c.Staged = false;
+        c.Valid = false;
+    }
+}
+
+void TQdrDatabaseFreeSpaceManager::ForgetWrittenCopies() {
+    for (TMapCopy& c : mapCopies_)
+        if (!c.Staged) c.Valid = false;
+}
+
+bool TQdrDatabaseFreeSpaceManager::HasStagedMaps() const {
+    for (const TMapCopy& c : mapCopies_)
+        if (c.Staged) return true;
+    return false;
+}
+
+void TQdrDatabaseFreeSpaceManager::WriteStagedMaps() {
+    std::vector<TMapCopy*> staged;
+    for (TMapCopy& c : mapCopies_)
+        if (c.Staged) staged.push_back(&c);
+    std::sort(staged.begin(), staged.end(),
+              [](const TMapCopy* a, const TMapCopy* b) { return a->Page->PageNo() < b->Page->PageNo(); });
+    for (TMapCopy* c : staged) {
+        pages_.WritePage(c->Page.get());
+        c->Staged = false;
+    }
 }
 
 void TQdrDatabaseFreeSpaceManager::ReloadCounters() {
@@ -147,7 +179,7 @@ void TQdrDatabaseFreeSpaceManager::StoreCounters(int32_t oldLast, int32_t oldTot
     TQdrMainHeader& h = pages_.MutableMainHeader();
     h.LastUsedPageNo = lastUsedPageNo_;
     h.TotalPageCount = totalPageCount_;
-    pages_.WriteMainHeader();
+    pages_.StoreMainHeader();
 }
 
 TQdrDatabaseFreeSpaceManager::TMapCopy* TQdrDatabaseFreeSpaceManager::FindMapCopy(int64_t pageNo) {
@@ -188,7 +220,10 @@ TQdrPage& TQdrDatabaseFreeSpaceManager::LoadMapPage(int64_t pageNo, int16_t type
 TQdrPage& TQdrDatabaseFreeSpaceManager::FreshMapPage(int64_t pageNo) {
     // A copy of an earlier page of that number (the file shrank and grows
     // again) is out of date.
-    if (TMapCopy* old = FindMapCopy(pageNo)) old->Valid = false;
+    if (TMapCopy* old = FindMapCopy(pageNo)) {
+        old->Valid = false;
+        old->Staged = false;
+    }
     TQdrPage& page = *SpareMapCopy().Page;
     page.SetPageNo(int32_t(pageNo));
     page.InitHeader();
@@ -201,10 +236,18 @@ void TQdrDatabaseFreeSpaceManager::StoreMapPage(TQdrPage& page) {
     TMapCopy* copy = nullptr;
     for (TMapCopy& c : mapCopies_)
         if (c.Page.get() == &page) copy = &c;
+    if (copy && pages_.DefersAllocationWrites()) {
+        copy->Valid = true;
+        copy->Staged = true;
+        return;
+    }
     // A failed write leaves the disk unknown: no copy survives it.
     if (copy) copy->Valid = false;
     pages_.WritePage(&page);
-    if (copy) copy->Valid = true;
+    if (copy) {
+        copy->Valid = true;
+        copy->Staged = false;
+    }
 }
 
 int32_t TQdrDatabaseFreeSpaceManager::AllocatePage() {

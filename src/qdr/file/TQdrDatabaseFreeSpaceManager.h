@@ -5,7 +5,10 @@
 //  - EAM pages: two bits per extent of E pages (low bit: some page in use,
 //    high bit: extent full); EAM page k is page k x X x E, X = PageDataSize
 //    x 4, or the page after it when that number is a PFS page.
-// Free-space pages are written through at once, not through a session.
+// Free-space pages are written outside the sessions: at once, or, while a
+// post or batch holds the allocation lock (the page manager defers), kept
+// in memory and written before the commit writes its pages and when the
+// hold ends (WriteStagedMaps).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -51,11 +54,16 @@ public:
     // Shrinks the file so that it ends right after `LastUsedPageNo`.
     void TruncateFreeTail();
 
-    // Drops the copies of map pages read or written under the allocation
-    // lock; the page manager calls it whenever its outermost hold of the
-    // lock begins or ends, because another process may change the maps
-    // while this one does not hold it.
+    // Drops the copies of map pages read, written or staged under the
+    // allocation lock; the page manager calls it whenever its outermost
+    // hold of the lock begins or ends, because another process may change
+    // the maps while this one does not hold it. Staged changes are lost.
     void ForgetMapCopies();
+    // Writes the map pages changed in memory while writes were deferred,
+    // in page order. A page whose write fails stays staged: the copy in
+    // memory is what the maps must say.
+    void WriteStagedMaps();
+    bool HasStagedMaps() const;
 
     const TQdrFreeSpaceGeometry& Geometry() const { return geometry_; }
     int32_t LastUsedPageNo() const { return lastUsedPageNo_; }
@@ -78,17 +86,21 @@ private:
     struct TMapCopy {
         std::unique_ptr<TQdrPage> Page;
         bool Valid = false;
+        // Changed in memory, not yet written (only while writes are
+        // deferred); such a copy is never dropped while the hold lasts.
+        bool Staged = false;
     };
     // A map page checked for its type: read from disk the first time under
     // the current hold of the allocation lock, then the copy read or written
     // since (one allocation looks at the same PFS page up to three times, a
     // post that allocates several pages at the same maps again). Callers
-    // change the copy in place and store it at once with StoreMapPage.
+    // change the copy in place and store it with StoreMapPage.
     TQdrPage& LoadMapPage(int64_t pageNo, int16_t type, const qdrerr::TQdrError& wrongType);
     // A copy for a map page that is being created (not read).
     TQdrPage& FreshMapPage(int64_t pageNo);
     void StoreMapPage(TQdrPage& page);
     TMapCopy* FindMapCopy(int64_t pageNo);
+    void ForgetWrittenCopies();
     TMapCopy& SpareMapCopy();
 
     class TOperationScope;

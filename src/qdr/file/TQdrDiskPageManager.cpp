@@ -133,12 +133,12 @@ void TQdrDiskPageManager::OpenDatabaseFile(const std::string& fileName, const TQ
         password_ = password;
         exclusive_ = exclusive && !readOnly;
         MultiUser = multiUser;
-        allocationLockCount_ = 0;
+        ResetAllocationState();
         headerCurrent_ = false;
         ReadFixedHeaders(password, needsRepair);
     } catch (...) {
         freeSpace_.reset();
-        allocationLockCount_ = 0;
+        ResetAllocationState();
         file_.CloseFile();
         throw;
     }
@@ -223,7 +223,7 @@ void TQdrDiskPageManager::CloseDatabaseFile() {
     freeSpace_.reset();
     sessionSnapshots_.Clear();
     commitCounterSeen_ = -1;
-    allocationLockCount_ = 0;
+    ResetAllocationState();
     headerCurrent_ = false;
     if (file_.IsOpen()) file_.CloseFile();
     try {
@@ -233,13 +233,21 @@ void TQdrDiskPageManager::CloseDatabaseFile() {
     }
 }
 
+void TQdrDiskPageManager::ResetAllocationState() {
+    allocationLockCount_ = 0;
+    postHolds_ = 0;
+    headerStaged_ = false;
+    allocationWriteFailure_ = nullptr;
+}
+
 // --- headers ------------------------------------------------------------------
 
 void TQdrDiskPageManager::ReadMainHeader() {
     CheckOpen(kFileNotOpenedHeader);
     // Under an unbroken hold of the allocation lock nobody else writes the
-    // header, so the copy read or written during the hold is still current.
-    if (allocationLockCount_ > 0 && headerCurrent_) return;
+    // header, so the copy read, written or staged during the hold is still
+    // current.
+    if (allocationLockCount_ > 0 && (headerCurrent_ || headerStaged_)) return;
     uint8_t buf[kMainHeaderSize] = {};
     file_.ReadBuffer(buf, base_, kMainHeaderSize);
     mainHeader_.Read(buf);
@@ -250,10 +258,29 @@ void TQdrDiskPageManager::WriteMainHeader() {
     CheckOpen(kFileNotOpenedHeader);
     uint8_t buf[kMainHeaderSize];
     mainHeader_.Write(buf);
-    // A failed write leaves the file's header unknown.
+    // A failed write leaves the file's header unknown (a staged header is
+    // still what it must say).
     headerCurrent_ = false;
     file_.WriteBuffer(buf, base_, kMainHeaderSize);
     headerCurrent_ = allocationLockCount_ > 0;
+    headerStaged_ = false;
+}
+
+void TQdrDiskPageManager::StoreMainHeader() {
+    if (DefersAllocationWrites()) {
+        headerStaged_ = true;
+        return;
+    }
+    WriteMainHeader();
+}
+
+void TQdrDiskPageManager::WriteStagedAllocation() {
+    if (freeSpace_) freeSpace_->WriteStagedMaps();
+    if (headerStaged_) WriteMainHeader();
+}
+
+void TQdrDiskPageManager::CheckAllocationsWritten() const {
+    if (allocationWriteFailure_) std::rethrow_exception(allocationWriteFailure_);
 }
 
 int32_t TQdrDiskPageManager::GetTotalPageCount() {
@@ -330,6 +357,7 @@ void TQdrDiskPageManager::LockAllocation(const qdrerr::TQdrError& locked) {
     // Whatever the maps held before this hold, another process may have
     // changed since.
     if (freeSpace_) freeSpace_->ForgetMapCopies();
+    headerStaged_ = false;
 }
 
 void TQdrDiskPageManager::UnlockAllocation() {
@@ -337,6 +365,8 @@ void TQdrDiskPageManager::UnlockAllocation() {
     if (allocationLockCount_ <= 0) return;
     if (--allocationLockCount_ > 0) return;
     headerCurrent_ = false;
+    // Nothing is staged here unless a hold failed to write it.
+    headerStaged_ = false;
     if (freeSpace_) freeSpace_->ForgetMapCopies();
     if (file_.IsOpen()) file_.UnlockByte(1, lockHeaderPos_ + kOffLockAllocation);
 }
@@ -344,6 +374,7 @@ void TQdrDiskPageManager::UnlockAllocation() {
 int32_t TQdrDiskPageManager::HoldAllocationLockForPost() {
     CriticalSectionGuard guard(lock_);
     CheckOpen(kFileNotOpenedHeader);
+    CheckAllocationsWritten();
     // Nested like every other take of the lock: posts of several sessions
     // of the process may overlap, and each gives back only its own hold.
     LockAllocation(kDatabaseLockedCommit);
@@ -359,10 +390,26 @@ int32_t TQdrDiskPageManager::HoldAllocationLockForPost() {
         ++cacheGeneration_;
         commitCounterSeen_ = mainHeader_.CommitCounter;
     }
+    ++postHolds_;
     return cacheGeneration_;
 }
 
-void TQdrDiskPageManager::ReleaseAllocationLockOfPost() { UnlockAllocation(); }
+void TQdrDiskPageManager::ReleaseAllocationLockOfPost() {
+    CriticalSectionGuard guard(lock_);
+    if (postHolds_ > 0 && --postHolds_ == 0 && file_.IsOpen()) {
+        try {
+            WriteStagedAllocation();
+        } catch (...) {
+            // What is still staged was never committed (every commit writes
+            // it first): it goes with the lock, and nothing more is
+            // committed through this open of the file.
+            allocationWriteFailure_ = std::current_exception();
+            UnlockAllocation();
+            throw;
+        }
+    }
+    UnlockAllocation();
+}
 
 bool TQdrDiskPageManager::LockPageByte(int32_t pageNo, uint32_t offset) {
     CheckOpen(kFileNotOpenedLock);
@@ -402,19 +449,22 @@ bool TQdrDiskPageManager::UnlockPageRegion(int32_t pageNo, uint32_t offset, uint
 
 // --- file size ------------------------------------------------------------------
 
+// The count in memory changes only once the file has its new size: a
+// failed resize leaves the copy (which may be staged) as it was.
 void TQdrDiskPageManager::ExtendFile(int32_t pageCount) {
     CheckOpen(kFileNotOpenedHeader);
-    // The copy in memory runs ahead of the file until the header is written.
-    headerCurrent_ = false;
+    file_.SetSize(page0Pos_ + uint64_t(mainHeader_.TotalPageCount + pageCount) * pageSize_);
+    // The copy in memory runs ahead of the file until the header is
+    // written; while the header is staged it is the one that counts.
+    if (!headerStaged_) headerCurrent_ = false;
     mainHeader_.TotalPageCount += pageCount;
-    file_.SetSize(page0Pos_ + uint64_t(mainHeader_.TotalPageCount) * pageSize_);
 }
 
 void TQdrDiskPageManager::ShrinkFile(int32_t pageCount) {
     CheckOpen(kFileNotOpenedHeader);
-    headerCurrent_ = false;
+    file_.SetSize(page0Pos_ + uint64_t(mainHeader_.TotalPageCount - pageCount) * pageSize_);
+    if (!headerStaged_) headerCurrent_ = false;
     mainHeader_.TotalPageCount -= pageCount;
-    file_.SetSize(page0Pos_ + uint64_t(mainHeader_.TotalPageCount) * pageSize_);
 }
 
 void TQdrDiskPageManager::FlushFileBuffers() {
@@ -520,6 +570,7 @@ void TQdrDiskPageManager::Commit(int32_t session) {
     CheckSession(session);
     if (!HasPendingChanges(session)) return;
     CheckOpen(kFileNotOpenedWritePage);
+    CheckAllocationsWritten();
     // A commit that would be refused must not leave FileState 1 behind.
     CheckCommitable(session);
     LockAllocation(kDatabaseLockedCommit);
@@ -531,9 +582,14 @@ void TQdrDiskPageManager::Commit(int32_t session) {
         // Another process committed since this one last looked: pages of
         // the cache's generation may be stale.
         if (mainHeader_.CommitCounter != commitCounterSeen_) ++cacheGeneration_;
+        // The maps mark the session's new pages used before any of them is
+        // written; the header written next carries the staged counters.
+        if (freeSpace_) freeSpace_->WriteStagedMaps();
         mainHeader_.FileState = kFileStateCommitting;
         WriteMainHeader();
         CommitPages(session);
+        // The pages the commit freed, before the file says it is whole.
+        if (freeSpace_) freeSpace_->WriteStagedMaps();
         // No second read: under the allocation lock nobody else writes the
         // header, and whatever freeing pages changed in it (last used page,
         // page count) went through the copy in memory.

@@ -4,6 +4,7 @@
 // rest), the free-space maps and the byte-range locks through which several
 // processes share the file.
 #include <climits>
+#include <exception>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -85,6 +86,18 @@ public:
     // can change it meanwhile).
     int32_t HoldAllocationLockForPost();
     void ReleaseAllocationLockOfPost();
+    // While such holds last, nobody else reads the free-space maps or the
+    // page counters of the header, so changes to them are kept in memory
+    // (staged) instead of being written for every page allocated or
+    // freed. They are written before a commit writes its pages (so no
+    // committed page is ever marked free on disk), before the commit's
+    // last header write (the pages it freed), and when the last hold ends.
+    // A hold that cannot write them at its end gives them up together with
+    // the lock: whatever they held belonged to work that was not committed.
+    // From then on this open of the file commits nothing more (the failed
+    // write is raised again), since a transaction of another session of
+    // the process may have been given one of those pages.
+    bool DefersAllocationWrites() const { return postHolds_ > 0; }
 
     void ExtendFile(int32_t pageCount);
     void ShrinkFile(int32_t pageCount);
@@ -130,6 +143,9 @@ public:
     // commit, under the allocation lock).
     void ReadMainHeader();
     void WriteMainHeader();
+    // The page counters of the header changed: written at once, or staged
+    // while writes are deferred.
+    void StoreMainHeader();
     TQdrMainHeader& MutableMainHeader() { return mainHeader_; }
     uint64_t Base() const { return base_; }
     uint64_t PageOffset(int32_t pageNo) const;
@@ -146,6 +162,10 @@ private:
     void ReadFixedHeaders(const TQdrPasswordRecord& password, bool& needsRepair);
     void RefuseSystemPage(int32_t pageNo) const;
     void RefreshIfStale(TQdrPage* page) override;
+    // Writes the staged map pages, then the header when it is staged.
+    void WriteStagedAllocation();
+    void ResetAllocationState();
+    void CheckAllocationsWritten() const;
 
     TQdrDatabaseFile file_;
     std::string fileName_;
@@ -159,6 +179,11 @@ private:
     uint64_t counterPos_ = 0;
     uint64_t page0Pos_ = 0;
     int allocationLockCount_ = 0;
+    int postHolds_ = 0;
+    // The header in memory holds page counters not yet written.
+    bool headerStaged_ = false;
+    // Staged allocations were given up after a failed write.
+    std::exception_ptr allocationWriteFailure_;
     // The header in memory is what the file holds: it was read or written
     // while the allocation lock has been held without a break.
     bool headerCurrent_ = false;
