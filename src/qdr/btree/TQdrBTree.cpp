@@ -170,7 +170,7 @@ void TQdrBTree::Descend(int32_t session, const TQdrSearchKey& s, Descent kind, T
 bool TQdrBTree::DescendEdge(int32_t session, int32_t pageNo, bool last, TQdrKeyPath& path) const {
     while (true) {
         if (path.Items.size() >= size_t(kMaxDepth)) throw EQdrException(qdrerr::kIndexInvalidPageEdge);
-        TQdrPageHolder h = Fetch(session, pageNo);
+        TQdrPageHolder h = FetchToRead(session, pageNo);
         TQdrBTreePage p(h.Get());
         int n = p.EntryCount();
         if (p.IsLeaf()) {
@@ -348,7 +348,7 @@ bool TQdrBTree::Delete(int32_t session, const TQdrSearchKey& search) {
     Descend(session, search, Descent::Place, path);
     int pos;
     {
-        TQdrPageHolder h = Fetch(session, path.Leaf().PageNo);
+        TQdrPageHolder h = FetchToRead(session, path.Leaf().PageNo);
         TQdrBTreePage p(h.Get());
         pos = LeafPosition(session, p, search, true);
         if (pos >= p.EntryCount()) return false;
@@ -499,7 +499,7 @@ bool TQdrBTree::Step(int32_t session, TQdrKeyPath& path, bool backward) const {
     while (true) {
         {
             TQdrKeyPathItem& leaf = p.Items.back();
-            TQdrPageHolder h = Fetch(session, leaf.PageNo);
+            TQdrPageHolder h = FetchToRead(session, leaf.PageNo);
             TQdrBTreePage page(h.Get());
             if (!page.IsLeaf())
                 throw EQdrException(backward ? qdrerr::kIndexInvalidPositionPrior : qdrerr::kIndexInvalidPositionNext);
@@ -516,7 +516,7 @@ bool TQdrBTree::Step(int32_t session, TQdrKeyPath& path, bool backward) const {
         int32_t child = kNoPage;
         while (!p.IsEmpty()) {
             TQdrKeyPathItem& item = p.Items.back();
-            TQdrPageHolder h = Fetch(session, item.PageNo);
+            TQdrPageHolder h = FetchToRead(session, item.PageNo);
             TQdrBTreePage page(h.Get());
             item.Count = page.EntryCount();
             if (!page.IsLeaf() && stepWithin(item)) {
@@ -543,7 +543,7 @@ bool TQdrBTree::Find(int32_t session, const TQdrSearchKey& s, TQdrSearchMode mod
     TQdrKeyPath p;
     Descend(session, s, lowerSide ? Descent::Lowest : Descent::Highest, p);
     {
-        TQdrPageHolder h = Fetch(session, p.Leaf().PageNo);
+        TQdrPageHolder h = FetchToRead(session, p.Leaf().PageNo);
         int pos = LeafPosition(session, TQdrBTreePage(h.Get()), s, lowerSide);
         p.Items.back().Position = upward ? pos - 1 : pos;
     }
@@ -562,7 +562,7 @@ bool TQdrBTree::Find(int32_t session, const TQdrSearchKey& s, TQdrSearchMode mod
 
 Bytes TQdrBTree::ReadEntry(int32_t session, const TQdrKeyPath& path) const {
     if (path.IsEmpty()) throw EQdrException(qdrerr::kIndexInvalidPositionRead);
-    TQdrPageHolder h = Fetch(session, path.Leaf().PageNo);
+    TQdrPageHolder h = FetchToRead(session, path.Leaf().PageNo);
     TQdrBTreePage p(h.Get());
     int pos = path.Leaf().Position;
     if (!p.IsLeaf() || pos < 0 || pos >= p.EntryCount()) throw EQdrException(qdrerr::kIndexInvalidPositionRead);
@@ -592,7 +592,7 @@ void TQdrBTree::CollectPages(int32_t session, std::vector<int32_t>& pages) const
         auto [pageNo, depth] = stack.back();
         stack.pop_back();
         if (depth >= kMaxDepth) throw EQdrException(qdrerr::kIndexInvalidPageCollect);
-        TQdrPageHolder h = Fetch(session, pageNo);
+        TQdrPageHolder h = FetchToRead(session, pageNo);
         TQdrBTreePage p(h.Get());
         if (p.IsLeaf()) continue;
         for (int i = 0; i < p.EntryCount(); ++i) {

@@ -114,8 +114,9 @@ public:
 
     // Fetches a tree page of this tree, checked against the key layout.
     TQdrPageHolder Fetch(int32_t session, int32_t pageNo) const;
-    // The same for a page this operation only reads (a descent's nodes):
-    // a savepoint does not copy it.
+    // The same for a page this operation only reads (a descent's nodes, a
+    // walk, a search, a scan): a savepoint does not copy it. Every change
+    // takes its page with Fetch (or notes it) before it changes it.
     TQdrPageHolder FetchToRead(int32_t session, int32_t pageNo) const;
 
 private:

@@ -76,7 +76,7 @@ int32_t TQdrBTreePageIndex::ScanForRoom(int32_t session, TQdrKeyPath& path, bool
     ended = false;
     for (int budget = path.Leaf().Count; budget > 0;) {
         {
-            TQdrPageHolder h = tree_.Fetch(session, path.Leaf().PageNo);
+            TQdrPageHolder h = tree_.FetchToRead(session, path.Leaf().PageNo);
             TQdrBTreePage page(h.Get());
             const int n = page.EntryCount();
             int pos = path.Leaf().Position;
