@@ -78,7 +78,9 @@ int16_t TQdrSmallBlobPage::AddEntry(TQdrBlobDescriptor descriptor, const uint8_t
     descriptor.Write(at);
     if (descriptor.StoredSize) std::memcpy(at + TQdrBlobDescriptor::kSize, stored, size_t(descriptor.StoredSize));
     le::put16(d_, uint16_t(Count() + 1));
-    Scan();
+    // The new entry follows the others: what a scan would find.
+    entries_.push_back({descriptor, kCountSize + used_});
+    used_ += TQdrBlobDescriptor::kSize + int(descriptor.StoredSize);
     return descriptor.BlobNo;
 }
 

@@ -359,6 +359,19 @@ bool TQdrBTree::Delete(int32_t session, const TQdrSearchKey& search) {
     return true;
 }
 
+bool TQdrBTree::FindForChange(int32_t session, const TQdrSearchKey& search, TQdrPageHolder& leaf, int& position) {
+    TQdrKeyPath path;
+    Descend(session, search, Descent::Place, path, &leaf);
+    TQdrBTreePage p(leaf.Get());
+    position = LeafPosition(session, p, search, true);
+    if (position < p.EntryCount()) {
+        const uint8_t* e = EntryAt(p, position, LeafEntrySize());
+        if (keys_.CompareEntry(session, search, e, e + keys_.KeySize()) == 0) return true;
+    }
+    leaf.Reset();
+    return false;
+}
+
 void TQdrBTree::RemoveFromPage(int32_t session, const TQdrKeyPath& path, size_t level, int pos) {
     TQdrPageHolder h = Fetch(session, path.Items[level].PageNo);
     TQdrBTreePage p(h.Get());

@@ -94,6 +94,11 @@ public:
     void Insert(int32_t session, const TQdrSearchKey& search);
     // Removes the entry equal to search (key and value); false if absent.
     bool Delete(int32_t session, const TQdrSearchKey& search);
+    // The leaf entry equal to search (key, and value for duplicate keys),
+    // in its leaf held for a change (noted for the session's savepoint):
+    // one descent, where Find, ReadEntry and WriteValue take the leaf
+    // again each. False when there is none (leaf then released).
+    bool FindForChange(int32_t session, const TQdrSearchKey& search, TQdrPageHolder& leaf, int& position);
 
     bool Find(int32_t session, const TQdrSearchKey& search, TQdrSearchMode mode, TQdrKeyPath& path) const;
     bool First(int32_t session, TQdrKeyPath& path) const;

@@ -41,11 +41,18 @@ void TQdrBTreePageIndex::SetValue(int32_t session, const TQdrKeyPath& path, uint
 }
 
 void TQdrBTreePageIndex::AddOrIncrease(int32_t session, int32_t pageNo, int amount) {
-    TQdrKeyPath path;
-    if (Find(session, pageNo, path)) {
-        int value = GetValue(session, path);
-        if (!HasRoom(value, amount) || value + amount > 0xFFFF) throw EQdrException(qdrerr::kPageIndexPageFull);
-        SetValue(session, path, uint16_t(value + amount));
+    // Every record and every small BLOB stored comes here: the value is
+    // changed in place in the leaf the one descent reached.
+    PageEntry found(pageNo);
+    TQdrPageHolder leaf;
+    int pos = 0;
+    if (tree_.FindForChange(session, found.Search(), leaf, pos)) {
+        TQdrBTreePage page(leaf.Get());
+        uint8_t* value = page.Entries() + size_t(pos) * size_t(tree_.LeafEntrySize()) + TQdrPageKeyRef::kKeySize;
+        const int current = le::get16(value);
+        if (!HasRoom(current, amount) || current + amount > 0xFFFF) throw EQdrException(qdrerr::kPageIndexPageFull);
+        le::put16(value, uint16_t(current + amount));
+        leaf->MarkDirty();
         return;
     }
     if (amount <= 0 || !HasRoom(0, amount) || amount > 0xFFFF) throw EQdrException(qdrerr::kPageIndexPageFull);
