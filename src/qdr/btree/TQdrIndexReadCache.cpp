@@ -20,10 +20,11 @@ void StoreIn(Map& map, const Key& key, const Bytes& value) {
 }
 }  // namespace
 
-void TQdrIndexReadCache::Enable(int32_t session) {
-    Clear();
+void TQdrIndexReadCache::Enable(int32_t session, int64_t generation) {
+    if (session != session_ || generation != generation_) Clear();
     enabled_ = true;
     session_ = session;
+    generation_ = generation;
 }
 
 void TQdrIndexReadCache::Disable() {

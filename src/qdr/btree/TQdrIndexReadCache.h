@@ -26,8 +26,15 @@ namespace traxel {
 
 class TQdrIndexReadCache {
 public:
-    // Starts an empty cache for the session's reads.
-    void Enable(int32_t session);
+    // Turns the cache on for the session's reads. `generation` names the
+    // state of the file it is filled in (the page cache's generation, which
+    // another process's commit changes): a cache put aside with Suspend in
+    // the same generation, for the same session, goes on with what it
+    // holds; any other starts empty.
+    void Enable(int32_t session, int64_t generation);
+    // Turns the cache off but keeps what it holds for the next Enable (the
+    // session committed what it read, and nobody else changed the table).
+    void Suspend() { enabled_ = false; }
     // Empties the cache and turns it off.
     void Disable();
     void Clear();
@@ -46,7 +53,9 @@ private:
     static uint64_t Slot(const TQdrRecordID& id) { return (uint64_t(uint32_t(id.PageNo)) << 16) | id.SlotNo; }
 
     bool enabled_ = false;
+    // What the entries were read for (while there are any).
     int32_t session_ = 0;
+    int64_t generation_ = 0;
     std::unordered_map<uint64_t, Bytes> fullKeys_;
     std::unordered_map<int32_t, Bytes> lowest_;
 };

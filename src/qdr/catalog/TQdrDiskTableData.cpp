@@ -98,7 +98,7 @@ TQdrDiskTableData::TRecordChange::~TRecordChange() {
     }
     std::copy(savedImage_.begin(), savedImage_.end(), image_);
     table_.RestoreCounters(counters_);
-    table_.ClearFullKeys();
+    table_.ClearIndexReads();
     if (table_.blobs_) table_.blobs_->KeepHandlesOfFailedWrite();
 }
 
@@ -122,17 +122,22 @@ TQdrDiskTableData::~TQdrDiskTableData() {
     }
 }
 
-void TQdrDiskTableData::KeepFullKeysFor(int32_t session) {
+void TQdrDiskTableData::KeepIndexReadsFor(int32_t session, int64_t generation) {
     CriticalSectionGuard guard(lock_);
-    for (auto& index : recordIndexes_) index->ReadCache().Enable(session);
+    for (auto& index : recordIndexes_) index->ReadCache().Enable(session, generation);
 }
 
-void TQdrDiskTableData::ForgetFullKeys() {
+void TQdrDiskTableData::SuspendIndexReads() {
+    CriticalSectionGuard guard(lock_);
+    for (auto& index : recordIndexes_) index->ReadCache().Suspend();
+}
+
+void TQdrDiskTableData::ForgetIndexReads() {
     CriticalSectionGuard guard(lock_);
     for (auto& index : recordIndexes_) index->ReadCache().Disable();
 }
 
-void TQdrDiskTableData::ClearFullKeys() {
+void TQdrDiskTableData::ClearIndexReads() {
     for (auto& index : recordIndexes_) index->ReadCache().Clear();
 }
 
@@ -540,7 +545,7 @@ bool TQdrDiskTableData::UpdateRecord(int32_t session, uint8_t* memoryImage, cons
                                      const TQdrRecordID& id) {
     db_.CheckWritable();
     CriticalSectionGuard guard(lock_);
-    ClearFullKeys();
+    ClearIndexReads();
     TRecordChange change(*this, session, memoryImage);
     if (blobs_) blobs_->WriteRecordBlobs(session, memoryImage);
     AfterStep(TQdrStoreStep::ssBlobs);
@@ -559,7 +564,7 @@ bool TQdrDiskTableData::UpdateRecord(int32_t session, uint8_t* memoryImage, cons
 bool TQdrDiskTableData::DeleteRecord(int32_t session, uint8_t* memoryImage, const TQdrRecordID& id) {
     db_.CheckWritable();
     CriticalSectionGuard guard(lock_);
-    ClearFullKeys();
+    ClearIndexReads();
     TRecordChange change(*this, session, memoryImage);
     if (!records_->DeleteRecord(session, id)) return false;
     AfterStep(TQdrStoreStep::ssRecord);
@@ -649,7 +654,7 @@ void TQdrDiskTableData::EmptyTable(int32_t session) {
     CriticalSectionGuard guard(lock_);
     bool wasLoaded = loaded_;
     if (!wasLoaded) Load(session, false);
-    ClearFullKeys();
+    ClearIndexReads();
     try {
         ResetAutoincCounters();
         DeleteDataPages(session, true);

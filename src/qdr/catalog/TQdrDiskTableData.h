@@ -102,15 +102,18 @@ public:
                             const TQdrRecordID* editing);
     // The table's persistent indexes, in definition order.
     std::vector<std::unique_ptr<TQdrBTreeRecordIndex>>& RecordIndexes() { return recordIndexes_; }
-    // The full keys the indexes read to compare equal truncated prefixes
-    // are kept for the session from KeepFullKeysFor until ForgetFullKeys.
-    // The caller makes sure that meanwhile only that session inserts into
-    // the table (a batch under the table's write lock, or a process alone
-    // with the file); an update, a delete, an emptied table or a change
-    // that is undone empties them, since a record identifier may then name
-    // other values.
-    void KeepFullKeysFor(int32_t session);
-    void ForgetFullKeys();
+    // What the indexes read to place keys (full keys of records, lowest
+    // entries of subtrees) is kept for the session from KeepIndexReadsFor
+    // until SuspendIndexReads or ForgetIndexReads. The caller makes sure
+    // that meanwhile only that session inserts into the table (a batch
+    // under the table's write lock); an update, a delete, an emptied table
+    // or a change that is undone empties it, since a record identifier may
+    // then name other values. Suspended after a commit, it goes on at the
+    // next KeepIndexReadsFor of the session in the same generation of the
+    // page cache (no other process has committed since).
+    void KeepIndexReadsFor(int32_t session, int64_t generation);
+    void SuspendIndexReads();
+    void ForgetIndexReads();
 
     void SaveDefinitions(int32_t session);
     void LoadDefinitions(int32_t session);
@@ -174,7 +177,7 @@ public:
     };
 
 private:
-    void ClearFullKeys();
+    void ClearIndexReads();
 
     struct TCursorLock {
         int32_t Session;

@@ -395,10 +395,11 @@ int32_t TQdrLocalCursor::Post(bool insert) {
                 batchGeneration_ = pm.HoldAllocationLockForPost();
                 batchAllocationHeld_ = true;
             }
-            // Nobody else changes the table until the batch ends: the full
-            // keys its index inserts read stay true meanwhile.
-            if (inBatch && batchLockHeld_ && !batchKeysKept_) {
-                table_->KeepFullKeysFor(session_);
+            // Nobody else changes the table until the batch ends: what its
+            // index inserts read stays true meanwhile, and after its commit
+            // for as long as no other process commits.
+            if (inBatch && batchLockHeld_ && !batchKeysKept_ && batchAllocationHeld_) {
+                table_->KeepIndexReadsFor(session_, batchGeneration_);
                 batchKeysKept_ = true;
             }
             const int32_t generation = keptAllocation       ? keptAllocation->Generation()
@@ -550,12 +551,17 @@ void TQdrLocalCursor::BeginBatch() {
     if (!InTransaction()) deferredCommit_ = true;
 }
 
-void TQdrLocalCursor::EndBatch() {
+void TQdrLocalCursor::EndBatch(bool committed) {
     deferredCommit_ = false;
     batchCountersCurrent_ = false;
     if (batchKeysKept_) {
         batchKeysKept_ = false;
-        if (table_) table_->ForgetFullKeys();
+        if (table_) {
+            if (committed)
+                table_->SuspendIndexReads();
+            else
+                table_->ForgetIndexReads();
+        }
     }
     // The allocation lock was taken after the table lock; it goes first.
     if (batchAllocationHeld_) {
@@ -584,7 +590,7 @@ void TQdrLocalCursor::CommitBatch() {
             snapshot.emplace(db_.DiskData().PageManager(), session_, table_->TableID(), batchGeneration_);
         db_.DiskData().CommitSession(session_, false);
     }
-    EndBatch();
+    EndBatch(true);
 }
 
 void TQdrLocalCursor::RollbackBatch() {
@@ -604,7 +610,7 @@ void TQdrLocalCursor::RollbackBatch() {
     } catch (...) {
         failure = std::current_exception();
     }
-    EndBatch();
+    EndBatch(false);
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -127,9 +127,11 @@ private:
     // its first post to its end, and the cache generation read then.
     bool batchAllocationHeld_ = false;
     int32_t batchGeneration_ = 0;
-    // The table keeps its indexes' full keys for the batch's session.
+    // The table keeps what its indexes read for the batch's session.
     bool batchKeysKept_ = false;
-    void EndBatch();
+    // committed: the batch's records are in the file (what the indexes
+    // read is kept aside for the next batch), else they were discarded.
+    void EndBatch(bool committed);
     std::string errorText_;
     bool storageFailure_ = false;
     // Keeps the text and the kind of an error a cursor operation turns

@@ -184,7 +184,7 @@ TEST_P(TQdrBTreeRecordIndexRandom, RandomOperationsMatchASortedModel) {
     TQdrIndexDef def = t.Index(true, true, 4);
     TQdrBTreeRecordIndex ix(t.pm, def, t.defs, TQdrBTreeRecordIndex::ReaderOf(t.rm));
     ix.Create(kSession);
-    if (GetParam()) ix.ReadCache().Enable(kSession);
+    if (GetParam()) ix.ReadCache().Enable(kSession, 0);
     struct Row {
         std::string name;
         int32_t nr;
@@ -269,7 +269,7 @@ TEST(TQdrBTreeRecordIndex, ReadCacheGivesTheSameTreeWithFewerReads) {
                 return read(s, id, img);
             });
         ix->Create(kSession);
-        ix->ReadCache().Enable(cacheSession);
+        ix->ReadCache().Enable(cacheSession, 0);
         for (const auto& [mem, id] : records) ix->InsertKey(kSession, mem.data(), id);
         return std::make_pair(std::move(def), std::move(ix));
     };
