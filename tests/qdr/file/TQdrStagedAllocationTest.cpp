@@ -43,6 +43,18 @@ struct TQdrStagedAllocation : ::testing::Test {
         });
     }
 
+    // A manager holding the allocation lock for a post, kPages new pages
+    // staged, its writes watched from the hold's start.
+    std::unique_ptr<TQdrDiskPageManager> HoldWithNewPages(int& writes, const bool& failing) {
+        auto pm = OpenDatabase(path);
+        pm->HoldAllocationLockForPost();
+        WatchWrites(writes, failing);
+        NewMarkedPages(*pm, kPages);
+        return pm;
+    }
+
+    int32_t LastUsedPageNo() { return OpenDatabase(path)->MainHeader().LastUsedPageNo; }
+
     static std::vector<int32_t> NewMarkedPages(TQdrDiskPageManager& pm, int count, int32_t session = 0) {
         std::vector<int32_t> numbers;
         for (int i = 0; i < count; ++i) {
@@ -103,9 +115,7 @@ TEST_F(TQdrStagedAllocation, NothingIsWrittenUntilTheCommitAndAllOfItWithTheComm
 }
 
 TEST_F(TQdrStagedAllocation, AProcessThatDiesBeforeItsCommitLeavesTheMapsAsTheyWere) {
-    auto before = OpenDatabase(path);
-    const int32_t lastUsed = before->MainHeader().LastUsedPageNo;
-    before.reset();
+    const int32_t lastUsed = LastUsedPageNo();
     const pid_t child = testproc::Spawn([&] {
         auto pm = OpenDatabase(path);
         pm->HoldAllocationLockForPost();
@@ -124,13 +134,11 @@ TEST_F(TQdrStagedAllocation, AProcessThatDiesBeforeItsCommitLeavesTheMapsAsTheyW
 }
 
 TEST_F(TQdrStagedAllocation, AFailedMapWriteStopsTheCommitBeforeAnyPage) {
+    const int32_t lastUsed = LastUsedPageNo();
     int writes = 0;
     bool failing = false;
     {
-        auto pm = OpenDatabase(path);
-        pm->HoldAllocationLockForPost();
-        WatchWrites(writes, failing);
-        NewMarkedPages(*pm, kPages);
+        auto pm = HoldWithNewPages(writes, failing);
         failing = true;
         EXPECT_EQ(NativeErrorOf([&] { pm->Commit(0); }), qdrerr::kFileIoWrite.Number);
         EXPECT_EQ(writes, 1);
@@ -142,21 +150,14 @@ TEST_F(TQdrStagedAllocation, AFailedMapWriteStopsTheCommitBeforeAnyPage) {
     EXPECT_FALSE(seen.needsRepair);
     EXPECT_TRUE(seen.marked.empty());
     // Rolled back: every page the hold allocated is free again.
-    auto pm = OpenDatabase(path);
-    std::vector<int32_t> pages = NewMarkedPages(*pm, 1);
-    pm->Commit(0);
-    auto first = OpenDatabase(path);
-    EXPECT_TRUE(first->FreeSpaceManager()->IsPageUsed(pages[0]));
+    EXPECT_EQ(LastUsedPageNo(), lastUsed);
 }
 
 TEST_F(TQdrStagedAllocation, AHoldThatCannotWriteAtItsEndCommitsNothingMore) {
     int writes = 0;
     bool failing = false;
     {
-        auto pm = OpenDatabase(path);
-        pm->HoldAllocationLockForPost();
-        WatchWrites(writes, failing);
-        NewMarkedPages(*pm, kPages);
+        auto pm = HoldWithNewPages(writes, failing);
         pm->Rollback(0);
         failing = true;
         EXPECT_EQ(NativeErrorOf([&] { pm->ReleaseAllocationLockOfPost(); }), qdrerr::kFileIoWrite.Number);
