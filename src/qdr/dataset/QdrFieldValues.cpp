@@ -77,6 +77,14 @@ void StoreFieldValue(const TQdrFieldDef& f, int index, const Variant& value, uin
         StoreText(f, index, value.StringRef(), image);
         return;
     }
+    // Numbers, logical values and dates of the column's own kind go
+    // straight into the slot, as texts do.
+    uint8_t bytes[8];
+    size_t size = 0;
+    if (TQdrVariant::EncodeSameKind(value, f.StorageType, bytes, size)) {
+        FillSlot(f, index, bytes, size, 0, image);
+        return;
+    }
     StoreEngineValue(f, index, TQdrVariant::FromVariant(value), image);
 }
 

@@ -429,4 +429,44 @@ TQdrVariant TQdrVariant::FromVariant(const Variant& v) {
     return q;
 }
 
+bool TQdrVariant::EncodeSameKind(const Variant& v, TQdrStorageType type, uint8_t* out, size_t& size) {
+    switch (v.Type()) {
+        case VarType::Integer: {
+            int64_t lo, hi;
+            const int64_t value = v.AsInt64();
+            if (!IntegerRange(type, lo, hi) || value < lo || value > hi) return false;
+            size = size_t(MemorySlotSizeOf(type, 0));
+            for (size_t i = 0; i < size; ++i) out[i] = uint8_t(uint64_t(value) >> (8 * i));
+            return true;
+        }
+        case VarType::Float:
+        case VarType::Currency:
+            if (type != ST::stDouble && type != ST::stCurrency) return false;
+            le::putDouble(out, v.AsFloat());
+            size = 8;
+            return true;
+        case VarType::Boolean:
+            if (type != ST::stLogical) return false;
+            le::put16(out, v.AsBoolean() ? 1 : 0);
+            size = 2;
+            return true;
+        case VarType::DateTime: {
+            if (type != ST::stDateTime && type != ST::stDate) return false;
+            // The road stores a date-and-time first and takes a date from
+            // it read back: the same day number, since the time of day
+            // stays below one day and the day itself is a whole number.
+            const TDateTime value = v.AsDateTime();
+            le::put32(out, uint32_t(DateTimeToDayNumber(value)));
+            size = 4;
+            if (type == ST::stDateTime) {
+                le::put32(out + 4, uint32_t(DateTimeToMSecs(value)));
+                size = 8;
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 }  // namespace traxel

@@ -70,6 +70,14 @@ public:
     // Bridges to the dataset framework's variant.
     Variant ToVariant() const;
     static TQdrVariant FromVariant(const Variant& v);
+    // The bytes FromVariant(v) converted to `type` holds, written into
+    // `out` (room for 8 bytes) without the two heap copies of that road,
+    // for a value of the column's own kind: an integer into an integer
+    // type it fits, a number into a double or currency, a logical value,
+    // a date-and-time into a date or date-and-time. False (nothing
+    // written) for anything else, which takes the road (and meets its
+    // errors there).
+    static bool EncodeSameKind(const Variant& v, TQdrStorageType type, uint8_t* out, size_t& size);
 
     bool operator==(const TQdrVariant& o) const {
         return type_ == o.type_ && null_ == o.null_ && data_ == o.data_;

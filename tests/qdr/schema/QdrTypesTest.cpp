@@ -1,6 +1,12 @@
 // Type catalogue and typed values of the engine.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/DateTime.h"
+#include "platform/Variant.h"
 #include "qdr/errors/EQdrException.h"
 #include "qdr/schema/QdrTypes.h"
 #include "qdr/schema/TQdrVariant.h"
@@ -188,4 +194,48 @@ TEST(QdrTypesVariant, DamagedStreamFormsRaise) {
         TQdrVariant v;
         EXPECT_THROW(v.LoadFromStream(r), EQdrException);
     }
+}
+
+// The short road of a record entry's numbers, logical values and dates must
+// leave exactly the bytes of the general one (FromVariant, then ConvertTo),
+// and must leave to it every value it would refuse: each value against
+// each type, including integers at and past each type's range, dates
+// before 1899-12-30, a time a hair before midnight and a date millions of
+// years ahead.
+TEST(QdrTypesVariant, SameKindEncodingGivesTheConversionsBytes) {
+    const TDateTime lateEvening = EncodeDate(2026, 12, 17) + (86400000.0 - 0.3) / 86400000.0;
+    const std::vector<Variant> values = {
+        Variant(int64_t(0)), Variant(int64_t(-1)), Variant(int64_t(127)), Variant(int64_t(128)),
+        Variant(int64_t(-129)), Variant(int64_t(255)), Variant(int64_t(256)), Variant(int64_t(32767)),
+        Variant(int64_t(-32769)), Variant(int64_t(65535)), Variant(int64_t(65536)),
+        Variant(int64_t(2147483647)), Variant(int64_t(2147483648LL)), Variant(int64_t(4294967295LL)),
+        Variant(int64_t(4294967296LL)), Variant(std::numeric_limits<int64_t>::min()), Variant(0.0), Variant(-1.5),
+        Variant(1.0 / 3), Variant(1e300), Variant::FromCurrencyScaled(123456789), Variant(true), Variant(false),
+        Variant::FromDateTime(EncodeDate(2026, 12, 17) + 0.75), Variant::FromDateTime(lateEvening),
+        Variant::FromDateTime(EncodeDate(1800, 1, 1) + 0.5), Variant::FromDateTime(-0.25),
+        Variant::FromDateTime(0.0), Variant::FromDateTime(2.0e9 + 0.9999995), Variant(std::string("42"))};
+    const ST types[] = {ST::stShortInt, ST::stSmallInt, ST::stInteger, ST::stLargeInt, ST::stByte,
+                        ST::stWord,     ST::stCardinal, ST::stDouble,  ST::stCurrency, ST::stSingle,
+                        ST::stLogical,  ST::stDate,     ST::stTime,    ST::stDateTime, ST::stString};
+    int shortcuts = 0;
+    for (const Variant& v : values) {
+        for (ST type : types) {
+            uint8_t bytes[8] = {};
+            size_t size = 0;
+            const bool shortcut = TQdrVariant::EncodeSameKind(v, type, bytes, size);
+            TQdrVariant road = TQdrVariant::FromVariant(v);
+            bool converts = true;
+            try {
+                road.ConvertTo(type);
+            } catch (const EQdrException&) {
+                converts = false;
+            }
+            const std::string what = v.AsString() + " as " + StorageTypeName(type);
+            if (!shortcut) continue;
+            ++shortcuts;
+            ASSERT_TRUE(converts) << what << ": the short road took a value the conversion refuses";
+            EXPECT_EQ(Bytes(bytes, bytes + size), road.Data()) << what;
+        }
+    }
+    EXPECT_GT(shortcuts, 30);
 }
