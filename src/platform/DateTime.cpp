@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 #include "platform/Exception.h"
@@ -106,7 +107,13 @@ int DayOfWeek(TDateTime dt) {
     return int(r) + 1;
 }
 
-int32_t DateTimeToDayNumber(TDateTime dt) { return int32_t(std::trunc(dt)) + kDateDelta; }
+bool HasDayNumber(TDateTime dt) {
+    if (!std::isfinite(dt)) return false;
+    const double day = std::trunc(dt) + kDateDelta;
+    return day >= double(std::numeric_limits<int32_t>::min()) && day <= double(std::numeric_limits<int32_t>::max());
+}
+
+int32_t DateTimeToDayNumber(TDateTime dt) { return int32_t(std::trunc(dt) + kDateDelta); }
 
 // In double arithmetic: a day number read from a damaged file may be any
 // 32-bit value, and the difference must not overflow.

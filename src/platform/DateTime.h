@@ -26,6 +26,9 @@ int DayOfWeek(TDateTime dt);  // 1 = Sunday .. 7 = Saturday
 
 // Day number counted from 0001-01-01 = 1 (2000-01-01 = 730120), and the time
 // of day in milliseconds, as stored by engines that keep dates and times apart.
+// Whether the moment has a day number at all (finite, and its day inside
+// the 32-bit range); DateTimeToDayNumber is only for such moments.
+bool HasDayNumber(TDateTime dt);
 int32_t DateTimeToDayNumber(TDateTime dt);
 TDateTime DayNumberToDateTime(int32_t dayNumber);
 int32_t DateTimeToMSecs(TDateTime dt);

@@ -211,6 +211,8 @@ void TQdrVariant::SetAsBoolean(bool value) {
 }
 
 void TQdrVariant::SetAsDateTime(TDateTime value, TQdrStorageType type) {
+    // A number far beyond any calendar has no day number to store.
+    if (!HasDayNumber(value)) throw EQdrException(qdrerr::kValueConversion, {FloatToStr(value), StorageTypeName(type)});
     Bytes b(size_t(FixedValueSize(type)));
     switch (type) {
         case ST::stDate: le::put32(b.data(), uint32_t(DateTimeToDayNumber(value))); break;
@@ -451,7 +453,7 @@ bool TQdrVariant::EncodeSameKind(const Variant& v, TQdrStorageType type, uint8_t
             size = 2;
             return true;
         case VarType::DateTime: {
-            if (type != ST::stDateTime && type != ST::stDate) return false;
+            if ((type != ST::stDateTime && type != ST::stDate) || !HasDayNumber(v.AsDateTime())) return false;
             // The road stores a date-and-time first and takes a date from
             // it read back: the same day number, since the time of day
             // stays below one day and the day itself is a whole number.

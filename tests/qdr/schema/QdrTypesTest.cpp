@@ -8,6 +8,7 @@
 #include "platform/DateTime.h"
 #include "platform/Variant.h"
 #include "qdr/errors/EQdrException.h"
+#include "qdr/errors/QdrErrors.h"
 #include "qdr/schema/QdrTypes.h"
 #include "qdr/schema/TQdrVariant.h"
 #include "support/QdrFixtures.h"
@@ -213,7 +214,8 @@ TEST(QdrTypesVariant, SameKindEncodingGivesTheConversionsBytes) {
         Variant(1.0 / 3), Variant(1e300), Variant::FromCurrencyScaled(123456789), Variant(true), Variant(false),
         Variant::FromDateTime(EncodeDate(2026, 12, 17) + 0.75), Variant::FromDateTime(lateEvening),
         Variant::FromDateTime(EncodeDate(1800, 1, 1) + 0.5), Variant::FromDateTime(-0.25),
-        Variant::FromDateTime(0.0), Variant::FromDateTime(2.0e9 + 0.9999995), Variant(std::string("42"))};
+        Variant::FromDateTime(0.0), Variant::FromDateTime(2.0e9 + 0.9999995), Variant::FromDateTime(1e300),
+        Variant(std::string("42"))};
     const ST types[] = {ST::stShortInt, ST::stSmallInt, ST::stInteger, ST::stLargeInt, ST::stByte,
                         ST::stWord,     ST::stCardinal, ST::stDouble,  ST::stCurrency, ST::stSingle,
                         ST::stLogical,  ST::stDate,     ST::stTime,    ST::stDateTime, ST::stString};
@@ -223,9 +225,10 @@ TEST(QdrTypesVariant, SameKindEncodingGivesTheConversionsBytes) {
             uint8_t bytes[8] = {};
             size_t size = 0;
             const bool shortcut = TQdrVariant::EncodeSameKind(v, type, bytes, size);
-            TQdrVariant road = TQdrVariant::FromVariant(v);
+            TQdrVariant road;
             bool converts = true;
             try {
+                road = TQdrVariant::FromVariant(v);
                 road.ConvertTo(type);
             } catch (const EQdrException&) {
                 converts = false;
@@ -238,4 +241,17 @@ TEST(QdrTypesVariant, SameKindEncodingGivesTheConversionsBytes) {
         }
     }
     EXPECT_GT(shortcuts, 30);
+}
+
+// A number or moment far beyond any calendar has no day number: converting
+// it to a date is refused like any impossible conversion.
+TEST(QdrTypesVariant, MomentsWithoutADayNumberAreRefused) {
+    for (ST type : {ST::stDate, ST::stDateTime}) {
+        TQdrVariant number;
+        number.SetAsDouble(1e300);
+        EXPECT_EQ(NativeErrorOf([&] { number.ConvertTo(type); }), qdrerr::kValueConversion.Number);
+        EXPECT_EQ(number.DataType(), ST::stDouble);
+        EXPECT_EQ(NativeErrorOf([&] { TQdrVariant::FromVariant(Variant::FromDateTime(-1e20)).ConvertTo(type); }),
+                  qdrerr::kValueConversion.Number);
+    }
 }
