@@ -1,5 +1,6 @@
 #include "platform/DateTime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -77,7 +78,12 @@ TDateTime EncodeDate(int y, int m, int d) {
 }
 
 void DecodeDate(TDateTime dt, int& y, int& m, int& d) {
-    CivilFromDays(int64_t(std::trunc(dt)) + kEpochShift, y, m, d);
+    // A damaged value can hold any double: days beyond +-2^31 (some six
+    // million years) decode as that bound, so the year still fits an int,
+    // and a value that is no number as 1899-12-30.
+    constexpr double kMaxDays = 2147483648.0;
+    const double days = std::isfinite(dt) ? std::clamp(std::trunc(dt), -kMaxDays, kMaxDays) : 0.0;
+    CivilFromDays(int64_t(days) + kEpochShift, y, m, d);
 }
 
 bool TryEncodeTime(int h, int n, int s, int ms, TDateTime& out) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <tuple>
 
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
@@ -28,6 +30,28 @@ TEST(DateVariantDateTime, ExtremeDayNumbersDoNotOverflow) {
     EXPECT_DOUBLE_EQ(DayNumberToDateTime(INT32_MIN), double(INT32_MIN) - kDateDelta);
     EXPECT_DOUBLE_EQ(DayNumberToDateTime(INT32_MAX), double(INT32_MAX) - kDateDelta);
     EXPECT_DOUBLE_EQ(DayNumberToDateTime(kDateDelta), 0.0);
+}
+
+// A date field of a damaged file can hold any double: such a moment has
+// no day number, and it still formats (as the calendar's far bound, or
+// 1899-12-30 for a value that is no number) instead of overflowing.
+TEST(DateVariantDateTime, MomentsBeyondTheCalendar) {
+    EXPECT_TRUE(HasDayNumber(EncodeDate(9999, 12, 31)));
+    EXPECT_TRUE(HasDayNumber(double(INT32_MAX) - kDateDelta));
+    EXPECT_FALSE(HasDayNumber(double(INT32_MAX) - kDateDelta + 1));
+    EXPECT_FALSE(HasDayNumber(double(INT32_MIN) - kDateDelta - 1));
+    EXPECT_FALSE(HasDayNumber(1e300));
+    EXPECT_FALSE(HasDayNumber(std::numeric_limits<double>::quiet_NaN()));
+    int y, m, d, y2, m2, d2;
+    DecodeDate(1e300, y, m, d);
+    DecodeDate(2147483648.0, y2, m2, d2);
+    EXPECT_EQ(std::make_tuple(y, m, d), std::make_tuple(y2, m2, d2));
+    EXPECT_GT(y, 5000000);
+    DecodeDate(-1e300, y, m, d);
+    EXPECT_LT(y, -5000000);
+    DecodeDate(std::numeric_limits<double>::quiet_NaN(), y, m, d);
+    EXPECT_EQ(y * 10000 + m * 100 + d, 18991230);
+    EXPECT_FALSE(DateTimeToStr(1e300).empty());
 }
 
 TEST(DateVariantDateTime, TextFormsOfThePlatform) {
