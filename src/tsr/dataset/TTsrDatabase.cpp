@@ -12,6 +12,7 @@
 #include "tsr/fs/TfsCompoundFileIntf.h"
 #include "tsr/fs/TfsOSFileSystem.h"
 #include "tsr/fs/TsrCompoundLayout.h"
+#include "tsr/pages/TTsrPageManager.h"
 
 namespace traxel {
 
@@ -145,6 +146,10 @@ void TTsrDatabase::Open() {
         fileSystem_.reset();
         RaiseEngineError(lastError_, "Opening database \"" + Location + "\"", r);
     }
+    // Without a share the cache limit stays 0: every tile load would drop
+    // all others and no read could run ahead.
+    TTsrPageManager::Instance().AddCacheSize(kSessionCacheKB);
+    cacheAnnounced_ = true;
     Fire(AfterConnect);
 }
 
@@ -158,6 +163,8 @@ void TTsrDatabase::Close() {
     if (unlockThread_) unlockThread_->Stop();
     unlockThread_.reset();
     languageDrivers_.reset();
+    if (cacheAnnounced_) TTsrPageManager::Instance().RemoveCacheSize(kSessionCacheKB);
+    cacheAnnounced_ = false;
     fileSystem_->Close();
     fileSystem_.reset();
     Fire(AfterDisconnect);

@@ -73,6 +73,11 @@ public:
     const TTsrConnection& Connection() const { return connection_; }
     // Rounds of 5 ms that a table waits for a lock another connection holds.
     int TableLockWaitRounds = 4000;
+    // The session's share of the process-wide page cache, announced while
+    // connected. Tables are read in long runs: 4 MB holds a read-ahead run
+    // many times over and the index pages of a keyed search, and keeps the
+    // converter's peak memory small whatever the size of the source.
+    static constexpr int64_t kSessionCacheKB = 4096;
     // The session's unlock thread, started by the first table that shares
     // its table with other connections; stopped when the database closes.
     TTsrUnlockThread& UnlockThread();
@@ -97,6 +102,7 @@ private:
     }
 
     std::unique_ptr<TfsFileSystem> fileSystem_;
+    bool cacheAnnounced_ = false;
     std::string folder_;
     TTsrLastError lastError_;
     std::vector<TTsrTable*> tables_;

@@ -14,6 +14,7 @@
 #include "tsr/errors/TsrErrors.h"
 #include "tsr/index/TsrIndexBuilder.h"
 #include "tsr/index/TsrIndexNames.h"
+#include "tsr/pages/TTsrPageManager.h"
 #include "tsr/restructure/TsrRestructureTable.h"
 
 #include <fstream>
@@ -146,6 +147,48 @@ TEST_P(TTsrTableTest, TextsRefilledRecordAfterRecordKeepNoTailOfTheTextBefore) {
     }
     EXPECT_EQ(n, 0u);
     t.Close();
+}
+
+// A connection announces its share of the process-wide page cache while it
+// is connected. Without it the limit is 0 and every tile load drops all the
+// others: a table read twice would come from the disk twice, and no read
+// could run ahead.
+TEST_P(TTsrTableTest, ConnectionKeepsWhatItReadInItsShareOfThePageCache) {
+    TTsrTableSpec spec = tsrfix::AllTypesSpec(Level());
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 0; i < 3000; ++i) rows.push_back(tsrfix::AllTypesRow(spec, i % 20));
+    BuildTable(Db.Fs(), spec, rows);
+
+    TTsrPageManager& pm = TTsrPageManager::Instance();
+    const int64_t before = pm.CacheLimit();
+    const int64_t share = TTsrDatabase::kSessionCacheKB * 1024;
+    {
+        TTsrDatabase db;
+        Connect(db);
+        EXPECT_EQ(pm.CacheLimit(), before + share);
+        TTsrDatabase other;
+        other.DatabaseName = "Other";
+        other.Location = Location();
+        other.Open();
+        EXPECT_EQ(pm.CacheLimit(), before + 2 * share);
+        other.Close();
+        EXPECT_EQ(pm.CacheLimit(), before + share);
+
+        TTsrTable t;
+        t.Database = &db;
+        t.TableName = "Alltypes";
+        t.Open();
+        int64_t read = 0;
+        for (t.First(); !t.Eof(); t.Next()) ++read;
+        EXPECT_EQ(read, 3000);
+        // The whole table stays cached, far more than the one or two tiles
+        // a site pins (the table is well below the share).
+        const int64_t tableBytes = 3000 * int64_t(t.Files()->Data().RecordSize());
+        ASSERT_LT(tableBytes, share);
+        EXPECT_GE(pm.CacheUsed(), tableBytes);
+        t.Close();
+    }
+    EXPECT_EQ(pm.CacheLimit(), before);
 }
 
 TEST_P(TTsrTableTest, TableNamesAndExists) {
