@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,10 @@ struct Sample {
     int64_t Records = 0;
 };
 
-// Written once per size and kept for the other runs of this process.
+// Written once per size and kept for the other runs of this process. The
+// writing happens in a child of its own: a fork shares the parent's
+// resident pages with every later run, whose peak would otherwise count
+// the memory the writer left behind.
 const Sample& SampleOf(int records) {
     static std::map<int, Sample> samples;
     auto it = samples.find(records);
@@ -60,11 +64,32 @@ const Sample& SampleOf(int records) {
     Sample s;
     s.Pristine = kRoot / ("sample-" + std::to_string(records));
     fs::remove_all(s.Pristine);
-    SampleOptions opt;
-    opt.Product = "ven";
-    opt.Folder = s.Pristine.string();
-    opt.Records = records;
-    s.Records = WriteSample(opt).Records;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) throw std::runtime_error("no pipe for the sample writer");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        int64_t written = -1;
+        try {
+            SampleOptions opt;
+            opt.Product = "ven";
+            opt.Folder = s.Pristine.string();
+            opt.Records = records;
+            written = WriteSample(opt).Records;
+        } catch (...) {
+        }
+        const bool sent = ::write(pipeFds[1], &written, sizeof written) == ssize_t(sizeof written);
+        ::_exit(sent && written >= 0 ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    int64_t written = -1;
+    const bool got = ::read(pipeFds[0], &written, sizeof written) == ssize_t(sizeof written);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!got || written < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the sample set of " + std::to_string(records) + " records could not be written");
+    s.Records = written;
     return samples.emplace(records, s).first->second;
 }
 
