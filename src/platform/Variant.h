@@ -61,6 +61,18 @@ public:
         type_ = VarType::String;
     }
 
+    // Makes this a string holding the text of `text`, and leaves in `text`
+    // the storage this Variant's string had (empty when it held none): a
+    // value decoded into a scratch string moves into place without a copy,
+    // and the two buffers take turns record after record.
+    void SwapString(std::string& text) {
+        if (type_ != VarType::String) {
+            v_ = std::string();
+            type_ = VarType::String;
+        }
+        std::get<std::string>(v_).swap(text);
+    }
+
     // The same for numbers, truth values and date-times: the value is
     // written into place when the Variant already holds one of its kind.
     void AssignInteger(int64_t x) { AssignScalar(VarType::Integer, x); }

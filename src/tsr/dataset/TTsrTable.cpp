@@ -349,7 +349,7 @@ bool TTsrTable::GetFieldDataInPlace(int index, Variant& value) {
     if (cursor_ < 1 || loaded_ != cursor_) return false;
     if (!plainColumn_.at(size_t(index))) return TTsrDataSet::GetFieldDataInPlace(index, value);
     files_->Data().DecodeValueInto(index, record_.data(), value_);
-    value_.StoreInto(value);
+    value_.MoveInto(value);
     return !value.IsClear();
 }
 
@@ -364,7 +364,7 @@ void TTsrTable::LoadRecordValues(Variant* values, uint8_t* loaded, int count) {
     for (int i = 0; i < columns; ++i) {
         if (loaded[i] || !plainColumn_[size_t(i)]) continue;
         data.DecodeValueInto(i, record, value_);
-        value_.StoreInto(values[i]);
+        value_.MoveInto(values[i]);
         loaded[i] = 1;
     }
 }

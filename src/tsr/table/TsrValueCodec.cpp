@@ -38,13 +38,13 @@ Variant TTsrValue::ToVariant() const {
     }
 }
 
-void TTsrValue::StoreInto(Variant& v) const {
+void TTsrValue::MoveInto(Variant& v) {
     switch (Type) {
         case Kind::Integer: return v.AssignInteger(Int);
         case Kind::Float: return v.AssignFloat(Float);
         case Kind::Boolean: return v.AssignBoolean(Int != 0);
         case Kind::DateTime: return v.AssignDateTime(Float);
-        case Kind::Text: return v.AssignString(Text);
+        case Kind::Text: return v.SwapString(Text);
         default: v = Variant::Null();
     }
 }

@@ -42,9 +42,13 @@ Variant Decode(const TColumnDefinition& c, const Bytes& rec, int level = 3) {
     TTsrValue whole;
     decoder.DecodeRecord(rec.data(), &whole);
     EXPECT_TRUE(whole.ToVariant().SameAs(v)) << "code " << int(c.TypeCode);
+    // Moved into a dataset value that holds an older text: a text trades
+    // places with it, anything else replaces it.
     Variant stored("an older text");
-    typed.StoreInto(stored);
+    const bool text = typed.Type == TTsrValue::Kind::Text;
+    typed.MoveInto(stored);
     EXPECT_TRUE(stored.SameAs(v)) << "code " << int(c.TypeCode);
+    if (text) EXPECT_EQ(typed.Text, "an older text") << "code " << int(c.TypeCode);
     return v;
 }
 
