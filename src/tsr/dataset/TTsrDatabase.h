@@ -74,10 +74,11 @@ public:
     // Rounds of 5 ms that a table waits for a lock another connection holds.
     int TableLockWaitRounds = 4000;
     // The session's share of the process-wide page cache, announced while
-    // connected. Tables are read in long runs: 4 MB holds a read-ahead run
-    // many times over and the index pages of a keyed search, and keeps the
-    // converter's peak memory small whatever the size of the source.
-    static constexpr int64_t kSessionCacheKB = 4096;
+    // connected. Tables are read in long runs: 1 MB lets a read run ahead
+    // by the full 16 tiles (a run may take an eighth of the limit) and
+    // holds the index pages of a keyed search; more only raised the
+    // converter's peak memory without making it faster.
+    static constexpr int64_t kSessionCacheKB = 1024;
     // The session's unlock thread, started by the first table that shares
     // its table with other connections; stopped when the database closes.
     TTsrUnlockThread& UnlockThread();

@@ -156,7 +156,7 @@ TEST_P(TTsrTableTest, TextsRefilledRecordAfterRecordKeepNoTailOfTheTextBefore) {
 TEST_P(TTsrTableTest, ConnectionKeepsWhatItReadInItsShareOfThePageCache) {
     TTsrTableSpec spec = tsrfix::AllTypesSpec(Level());
     std::vector<std::vector<Variant>> rows;
-    for (int i = 0; i < 3000; ++i) rows.push_back(tsrfix::AllTypesRow(spec, i % 20));
+    for (int i = 0; i < 1500; ++i) rows.push_back(tsrfix::AllTypesRow(spec, i % 20));
     BuildTable(Db.Fs(), spec, rows);
 
     TTsrPageManager& pm = TTsrPageManager::Instance();
@@ -180,10 +180,10 @@ TEST_P(TTsrTableTest, ConnectionKeepsWhatItReadInItsShareOfThePageCache) {
         t.Open();
         int64_t read = 0;
         for (t.First(); !t.Eof(); t.Next()) ++read;
-        EXPECT_EQ(read, 3000);
+        EXPECT_EQ(read, 1500);
         // The whole table stays cached, far more than the one or two tiles
         // a site pins (the table is well below the share).
-        const int64_t tableBytes = 3000 * int64_t(t.Files()->Data().RecordSize());
+        const int64_t tableBytes = 1500 * int64_t(t.Files()->Data().RecordSize());
         ASSERT_LT(tableBytes, share);
         EXPECT_GE(pm.CacheUsed(), tableBytes);
         t.Close();
