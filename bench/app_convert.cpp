@@ -46,62 +46,6 @@ namespace {
 // One folder per process, so two runs never remove each other's files.
 const fs::path kRoot = fs::temp_directory_path() / ("traxel-bench-convert-" + std::to_string(::getpid()));
 
-// --- sample sets -----------------------------------------------------------
-
-struct Sample {
-    fs::path Pristine;
-    int64_t Records = 0;
-};
-
-// Written once per size and kept for the other runs of this process. The
-// writing happens in a child of its own: a fork shares the parent's
-// resident pages with every later run, whose peak would otherwise count
-// the memory the writer left behind.
-const Sample& SampleOf(int records) {
-    static std::map<int, Sample> samples;
-    auto it = samples.find(records);
-    if (it != samples.end()) return it->second;
-    Sample s;
-    s.Pristine = kRoot / ("sample-" + std::to_string(records));
-    fs::remove_all(s.Pristine);
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) throw std::runtime_error("no pipe for the sample writer");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        int64_t written = -1;
-        try {
-            SampleOptions opt;
-            opt.Product = "ven";
-            opt.Folder = s.Pristine.string();
-            opt.Records = records;
-            written = WriteSample(opt).Records;
-        } catch (...) {
-        }
-        const bool sent = ::write(pipeFds[1], &written, sizeof written) == ssize_t(sizeof written);
-        ::_exit(sent && written >= 0 ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    int64_t written = -1;
-    const bool got = ::read(pipeFds[0], &written, sizeof written) == ssize_t(sizeof written);
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!got || written < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("the sample set of " + std::to_string(records) + " records could not be written");
-    s.Records = written;
-    return samples.emplace(records, s).first->second;
-}
-
-// A fresh copy of the sample to convert (a conversion renames its source).
-fs::path FreshCopy(const Sample& s) {
-    const fs::path work = kRoot / "work";
-    fs::remove_all(work);
-    fs::create_directories(work);
-    for (const auto& e : fs::directory_iterator(s.Pristine)) fs::copy_file(e.path(), work / e.path().filename());
-    return work;
-}
-
 // --- a run in a child process ------------------------------------------------
 
 struct ChildRun {
@@ -132,6 +76,54 @@ ChildRun RunInChild(const std::function<int()>& body) {
     r.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// --- sample sets -----------------------------------------------------------
+
+struct Sample {
+    fs::path Pristine;
+    int64_t Records = 0;
+};
+
+// Written once per size and kept for the other runs of this process. The
+// writing happens in a child of its own: a fork shares the parent's
+// resident pages with every later run, whose peak would otherwise count
+// the memory the writer left behind.
+const Sample& SampleOf(int records) {
+    static std::map<int, Sample> samples;
+    auto it = samples.find(records);
+    if (it != samples.end()) return it->second;
+    Sample s;
+    s.Pristine = kRoot / ("sample-" + std::to_string(records));
+    fs::remove_all(s.Pristine);
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) throw std::runtime_error("no pipe for the sample writer");
+    const ChildRun run = RunInChild([&] {
+        ::close(pipeFds[0]);
+        SampleOptions opt;
+        opt.Product = "ven";
+        opt.Folder = s.Pristine.string();
+        opt.Records = records;
+        const int64_t count = WriteSample(opt).Records;
+        return ::write(pipeFds[1], &count, sizeof count) == ssize_t(sizeof count) ? 0 : 1;
+    });
+    ::close(pipeFds[1]);
+    int64_t written = -1;
+    const bool got = ::read(pipeFds[0], &written, sizeof written) == ssize_t(sizeof written);
+    ::close(pipeFds[0]);
+    if (run.Status != 0 || !got || written < 0)
+        throw std::runtime_error("the sample set of " + std::to_string(records) + " records could not be written");
+    s.Records = written;
+    return samples.emplace(records, s).first->second;
+}
+
+// A fresh copy of the sample to convert (a conversion renames its source).
+fs::path FreshCopy(const Sample& s) {
+    const fs::path work = kRoot / "work";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    for (const auto& e : fs::directory_iterator(s.Pristine)) fs::copy_file(e.path(), work / e.path().filename());
+    return work;
 }
 
 // --- the two targets -----------------------------------------------------------

@@ -163,6 +163,7 @@ void TTsrDatabase::Close() {
     if (unlockThread_) unlockThread_->Stop();
     unlockThread_.reset();
     languageDrivers_.reset();
+    // Once only: a Close that fails further on runs again from the start.
     if (cacheAnnounced_) TTsrPageManager::Instance().RemoveCacheSize(kSessionCacheKB);
     cacheAnnounced_ = false;
     fileSystem_->Close();
