@@ -203,14 +203,6 @@ int TQdrBTree::LeafPosition(int32_t session, const TQdrBTreePage& p, const TQdrS
 // ---- insert ----------------------------------------------------------------
 
 void TQdrBTree::Insert(int32_t session, const TQdrSearchKey& search) {
-    TQdrKeyPath path;
-    TQdrPageHolder leaf;
-    Descend(session, search, Descent::Place, path, &leaf);
-    const int pos = LeafPosition(session, TQdrBTreePage(leaf.Get()), search, false);
-    // A new first entry of the leaf is the new lowest entry of every
-    // subtree whose leftmost leaf this is; all of them lie on the path.
-    if (pos == 0 && cache_)
-        for (size_t i = 0; i < path.Items.size(); ++i) cache_->ForgetLowest(path.Items[i].PageNo);
     // Entries of ordinary keys are laid out on the stack.
     std::array<uint8_t, kInlineEntrySize> inlineEntry;
     Bytes longEntry;
@@ -221,7 +213,53 @@ void TQdrBTree::Insert(int32_t session, const TQdrSearchKey& search) {
     }
     std::memcpy(entry, search.Key, size_t(keys_.KeySize()));
     std::memcpy(entry + keys_.KeySize(), search.Value, size_t(keys_.LeafValueSize()));
+    if (AppendToLastLeaf(session, search, entry)) return;
+
+    TQdrKeyPath path;
+    TQdrPageHolder leaf;
+    Descend(session, search, Descent::Place, path, &leaf);
+    TQdrBTreePage p(leaf.Get());
+    const int pos = LeafPosition(session, p, search, false);
+    // A new first entry of the leaf is the new lowest entry of every
+    // subtree whose leftmost leaf this is; all of them lie on the path.
+    if (pos == 0 && cache_)
+        for (size_t i = 0; i < path.Items.size(); ++i) cache_->ForgetLowest(path.Items[i].PageNo);
+    // Only a key that went to the end of the last leaf makes the next key
+    // try that leaf first: keys in no order do not pay for the try.
+    if (cache_)
+        cache_->NoteLastLeaf(session,
+                             p.NextPageNo() == kNoPage && pos == p.EntryCount() ? path.Leaf().PageNo : kNoPage);
     InsertIntoPage(session, path, path.Items.size() - 1, pos, entry, LeafEntrySize(), std::move(leaf));
+}
+
+// Keys that come in ascending order (a counter, records copied in key
+// order) all land at the end of the last leaf. A key at or above that
+// leaf's last entry is at or above every separator on the way down as well
+// (each is the lowest key of a subtree the leaf closes), so a descent would
+// end at the same place: the entry goes there directly while the leaf has
+// room. A full leaf takes the descent, whose path the split needs.
+bool TQdrBTree::AppendToLastLeaf(int32_t session, const TQdrSearchKey& search, const uint8_t* entry) {
+    const int32_t pageNo = cache_ ? cache_->LastLeaf(session) : kNoPage;
+    if (pageNo == kNoPage) return false;
+    TQdrPageHolder h = FetchToRead(session, pageNo);
+    TQdrBTreePage p(h.Get());
+    const int es = LeafEntrySize();
+    const int n = p.EntryCount();
+    // A split or a new root since the leaf was noted shows here: the page
+    // has a right neighbour or is no longer a leaf.
+    if (!p.IsLeaf() || p.NextPageNo() != kNoPage || n == 0 ||
+        n >= TQdrBTreePage::Capacity(p.DataSize(), es, p.ExtraHeaderSize()))
+        return false;
+    const uint8_t* last = EntryAt(p, n - 1, es);
+    if (keys_.CompareEntry(session, search, last, last + keys_.KeySize()) < 0) {
+        cache_->NoteLastLeaf(session, kNoPage);
+        return false;
+    }
+    pm_.NoteForChange(session, h.Get());
+    std::memcpy(p.Entries() + size_t(n) * es, entry, size_t(es));
+    p.SetEntryCount(n + 1);
+    h->MarkDirty();
+    return true;
 }
 
 // Inserts the entry at pos; a page without room for it is split, the new

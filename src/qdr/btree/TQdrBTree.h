@@ -78,9 +78,10 @@ public:
         root_ = root;
         ForgetReads();
     }
-    // Where lowest entries read to place duplicate keys are kept (none:
-    // always read). A delete, an emptied or dropped tree, a value
-    // overwritten or a new root empties it.
+    // Where lowest entries read to place duplicate keys, and the last leaf
+    // that ascending keys go to, are kept (none: always read). A delete,
+    // an emptied or dropped tree, a value overwritten or a new root
+    // empties it.
     void UseReadCache(TQdrIndexReadCache* cache) { cache_ = cache; }
     TQdrPageManager& PageManager() const { return pm_; }
     const TQdrBTreeKeyRef& Keys() const { return keys_; }
@@ -147,6 +148,10 @@ private:
     // Position of the first leaf entry that is above (or, lower: at or above) s.
     int LeafPosition(int32_t session, const TQdrBTreePage& p, const TQdrSearchKey& s, bool lower) const;
 
+    // Puts the leaf entry of search at the end of the tree's last leaf when
+    // the read cache knows that leaf and the key belongs there; false when
+    // the caller must descend.
+    bool AppendToLastLeaf(int32_t session, const TQdrSearchKey& search, const uint8_t* entry);
     // page: the page of that level when the caller already holds it.
     void InsertIntoPage(int32_t session, const TQdrKeyPath& path, size_t level, int pos, const uint8_t* entry,
                         int entrySize, TQdrPageHolder page = TQdrPageHolder());

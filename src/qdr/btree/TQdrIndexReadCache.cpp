@@ -35,6 +35,7 @@ void TQdrIndexReadCache::Disable() {
 void TQdrIndexReadCache::Clear() {
     fullKeys_.clear();
     lowest_.clear();
+    lastLeaf_ = kNoPage;
 }
 
 const Bytes* TQdrIndexReadCache::FindFullKey(int32_t session, const TQdrRecordID& id) const {

@@ -5,9 +5,10 @@
 //    shared by many records, is compared with the same separators and the
 //    same recent entries insert after insert, each time reading a record);
 //  - the lowest entry under a node's child, by the child's page number,
-//    read to place a duplicate key next to an equal separator.
+//    read to place a duplicate key next to an equal separator;
+//  - the tree's last leaf, where keys in ascending order go.
 //
-// Both are only right while nobody else changes the table, so the cache is
+// All are only right while nobody else changes the table, so the cache is
 // off unless its owner turns it on for one session (the one whose view of
 // the pages it was filled in) for a stretch in which only that session
 // inserts; every delete, update, emptied tree or undone change empties it.
@@ -20,6 +21,7 @@
 #include <unordered_map>
 
 #include "platform/ByteIO.h"
+#include "qdr/file/QdrPageFormat.h"
 #include "qdr/records/QdrRecordImage.h"
 
 namespace traxel {
@@ -46,6 +48,15 @@ public:
     const Bytes* FindLowest(int32_t session, int32_t childPageNo) const;
     void StoreLowest(int32_t session, int32_t childPageNo, const Bytes& entry);
     void ForgetLowest(int32_t pageNo) { lowest_.erase(pageNo); }
+    // The tree's last leaf (no right neighbour) when the last insert put its
+    // key at that leaf's end; kNoPage when unknown or when keys come in no
+    // order. Inserts alone change it only by splitting
+    // it, which the leaf itself shows (it gains a right neighbour, or the
+    // root leaf becomes a node).
+    int32_t LastLeaf(int32_t session) const { return EnabledFor(session) ? lastLeaf_ : kNoPage; }
+    void NoteLastLeaf(int32_t session, int32_t pageNo) {
+        if (EnabledFor(session)) lastLeaf_ = pageNo;
+    }
 
     size_t Count() const { return fullKeys_.size() + lowest_.size(); }
 
@@ -58,6 +69,7 @@ private:
     int64_t generation_ = 0;
     std::unordered_map<uint64_t, Bytes> fullKeys_;
     std::unordered_map<int32_t, Bytes> lowest_;
+    int32_t lastLeaf_ = kNoPage;
 };
 
 }  // namespace traxel

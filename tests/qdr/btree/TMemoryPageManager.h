@@ -45,6 +45,13 @@ public:
         disk_[page->PageNo()] = Bytes(page->Buffer(), page->Buffer() + page->PageSize());
     }
     int32_t GetTotalPageCount() override { return next_; }
+    // Every page taken, cached or not: what a tree operation touches.
+    TQdrPage* GetPage(int32_t session, int32_t pageNo, bool checkStale = true,
+                      int expectedType = kAnyPageType) override {
+        ++pagesTaken_;
+        return TQdrPageManager::GetPage(session, pageNo, checkStale, expectedType);
+    }
+    size_t PagesTaken() const { return pagesTaken_; }
 
     size_t UsedPageCount() const { return used_.size(); }
     const std::set<int32_t>& UsedPages() const { return used_; }
@@ -55,6 +62,7 @@ private:
     std::map<int32_t, Bytes> disk_;
     std::set<int32_t> used_, free_;
     int32_t next_ = 0;
+    size_t pagesTaken_ = 0;
 };
 
 }  // namespace traxel::testing

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -288,6 +289,78 @@ TEST(TQdrBTreeRecordIndex, ReadCacheGivesTheSameTreeWithFewerReads) {
     }
     EXPECT_EQ(okA, okB);
     EXPECT_LT(readsOn * 4, readsOther) << readsOn << " against " << readsOther;
+    t.pm.Commit(kSession);
+}
+
+// Keys mostly in ascending order (a counter, a table copied in key order),
+// with equal keys, keys that fall back among the earlier ones, and deletes
+// at the end that merge the last leaves: with the read cache a key at or
+// above the last leaf's last entry goes there without a descent, and the
+// tree is the same page for page as the one built by descents alone.
+TEST(TQdrBTreeRecordIndex, AscendingKeysGoToTheLastLeafWithoutADescent) {
+    Table t(1024);  // three levels
+    struct Op {
+        Bytes Mem;
+        TQdrRecordID Id;
+        bool Delete;
+    };
+    std::vector<Op> ops;
+    std::vector<size_t> inserted;
+    char name[16];
+    for (int i = 0; i < 2400; ++i) {
+        // Every 40th key falls back among the earlier ones; every 7th
+        // repeats the key before it (ordered by record identifier).
+        const bool again = i % 7 == 6;
+        const int k = again ? (i - 1) * 2 : i % 40 == 39 ? i * 2 - 61 : i * 2;
+        std::snprintf(name, sizeof name, "K%07d", k);
+        Op op{t.Image(name, (again ? i - 1 : i) % 3), {}, false};
+        ASSERT_TRUE(t.rm.InsertRecord(kSession, op.Mem.data(), op.Id));
+        inserted.push_back(ops.size());
+        ops.push_back(std::move(op));
+        // Now and then the last keys go again (their leaves merge), and
+        // the appends that follow find another last leaf.
+        if (i % 500 == 499)
+            for (int d = 0; d < 60; ++d) {
+                const Op& gone = ops[inserted[inserted.size() - 1 - size_t(d) * 2]];
+                ops.push_back({gone.Mem, gone.Id, true});
+            }
+    }
+    auto build = [&](int32_t cacheSession, size_t& pagesTaken) {
+        auto def = std::make_unique<TQdrIndexDef>(t.Index(false, false, 12));
+        auto ix = std::make_unique<TQdrBTreeRecordIndex>(t.pm, *def, t.defs, TQdrBTreeRecordIndex::ReaderOf(t.rm));
+        ix->Create(kSession);
+        ix->ReadCache().Enable(cacheSession, 0);
+        const size_t before = t.pm.PagesTaken();
+        for (const Op& op : ops) {
+            if (op.Delete)
+                EXPECT_TRUE(ix->DeleteKey(kSession, op.Mem.data(), op.Id));
+            else
+                ix->InsertKey(kSession, op.Mem.data(), op.Id);
+        }
+        pagesTaken = t.pm.PagesTaken() - before;
+        return std::make_pair(std::move(def), std::move(ix));
+    };
+    size_t takenOn = 0, takenOff = 0;
+    auto on = build(kSession, takenOn);
+    auto off = build(kSession + 1, takenOff);
+    const int64_t live = int64_t(2400 - 4 * 60);
+    EXPECT_EQ(CheckBTree(kSession, on.second->Tree()).LeafEntries, live);
+    EXPECT_EQ(CheckBTree(kSession, off.second->Tree()).LeafEntries, live);
+    EXPECT_EQ(Walk(*on.second), Walk(*off.second));
+    TQdrKeyPath a, b;
+    bool okA = on.second->First(kSession, a), okB = off.second->First(kSession, b);
+    for (; okA && okB; okA = on.second->Next(kSession, a), okB = off.second->Next(kSession, b)) {
+        ASSERT_EQ(a.Items.size(), b.Items.size());
+        for (size_t level = 0; level < a.Items.size(); ++level) {
+            ASSERT_EQ(a.Items[level].Position, b.Items[level].Position);
+            ASSERT_EQ(a.Items[level].Count, b.Items[level].Count);
+        }
+    }
+    EXPECT_EQ(okA, okB);
+    // The descents left are those of the keys out of order, the deletes and
+    // the splits: an append takes one page instead of three.
+    EXPECT_GE(a.Items.size(), 3u) << "too shallow a tree to show the descents saved";
+    EXPECT_LT(takenOn * 3, takenOff * 2) << takenOn << " against " << takenOff;
     t.pm.Commit(kSession);
 }
 
