@@ -283,8 +283,8 @@ void TQdrDiskTableData::SaveCounters(int32_t session) {
     // What is committed is unknown until the session's commit succeeds.
     committedCounters_.reset();
     SyncCountersFromRecords();
-    Bytes content = counters_.Encode();
-    countersFile_->WriteFile(session, content.data(), 0, 0, int32_t(content.size()));
+    counters_.EncodeInto(countersImage_);
+    countersFile_->WriteFile(session, countersImage_.data(), 0, 0, int32_t(countersImage_.size()));
     if (session >= 0) db_.MarkTableChanged(session, entry_.LocksPage);
 }
 

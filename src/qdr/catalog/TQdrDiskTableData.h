@@ -228,6 +228,8 @@ private:
     std::vector<std::unique_ptr<TQdrBTreeRecordIndex>> recordIndexes_;
     int32_t blobIndexRoot_ = -1;
     TQdrTableCounters counters_;
+    // The counters file's content as last written, its storage kept.
+    Bytes countersImage_;
     // The counters as this process last committed them, and the page
     // cache's generation then; empty when not known.
     std::optional<TQdrTableCounters> committedCounters_;

@@ -11,12 +11,22 @@ size_t EncodedSize(size_t fields) { return 4 + 8 * fields + 4 + 4; }
 }  // namespace
 
 Bytes TQdrTableCounters::Encode() const {
-    ByteWriter w(EncodedSize(AutoincValues.size()));
-    w.I32(int32_t(AutoincValues.size()));
-    for (int64_t v : AutoincValues) w.I64(v);
-    w.I32(ChangeCounter);
-    w.I32(int32_t(uint32_t(RecordCount)));
-    return w.Take();
+    Bytes out;
+    EncodeInto(out);
+    return out;
+}
+
+void TQdrTableCounters::EncodeInto(Bytes& out) const {
+    out.resize(EncodedSize(AutoincValues.size()));
+    uint8_t* p = out.data();
+    le::put32(p, uint32_t(AutoincValues.size()));
+    p += 4;
+    for (int64_t v : AutoincValues) {
+        le::put64(p, uint64_t(v));
+        p += 8;
+    }
+    le::put32(p, uint32_t(ChangeCounter));
+    le::put32(p + 4, uint32_t(RecordCount));
 }
 
 void TQdrTableCounters::Decode(const Bytes& content, int fieldCount) {

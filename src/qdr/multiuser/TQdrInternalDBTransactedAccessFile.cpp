@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <algorithm>
 #include <set>
 
 #include "qdr/errors/EQdrException.h"
@@ -75,10 +76,17 @@ std::vector<int32_t> TQdrInternalDBTransactedAccessFile::ChainPages(int32_t sess
     int64_t limit = -1;
     std::vector<int32_t> chain;
     std::set<int32_t> seen;
+    // A short chain is searched for the page itself; a longer one keeps a
+    // set of what it met.
+    auto metBefore = [&](int32_t no) {
+        if (chain.size() < kChainLengthWithoutLimit) return std::find(chain.begin(), chain.end(), no) != chain.end();
+        if (seen.empty()) seen.insert(chain.begin(), chain.end());
+        return !seen.insert(no).second;
+    };
     int32_t no = startPageNo_;
     while (no != kNoPage) {
         if (chain.size() >= kChainLengthWithoutLimit && limit < 0) limit = pages_.PageCountLimit();
-        if (no < 0 || !seen.insert(no).second || (limit >= 0 && int64_t(chain.size()) >= limit)) {
+        if (no < 0 || metBefore(no) || (limit >= 0 && int64_t(chain.size()) >= limit)) {
             int32_t from = chain.empty() ? startPageNo_ : chain.back();
             throw EQdrException(qdrerr::kBrokenPageChain, {from, no});
         }

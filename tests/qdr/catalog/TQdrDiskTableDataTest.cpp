@@ -236,6 +236,8 @@ TEST_F(TQdrDiskTableDataTest, CountersFollowInsertsAndSurviveReopening) {
     EXPECT_EQ(t.RecordManager().RecordCount, 3);
     EXPECT_EQ(t.RecordManager().ChangeCounter, 3);
     Bytes counters = ReadInternalFile(ptTableMostUpdated, t.CatalogueEntry().CountersPage);
+    ASSERT_EQ(counters.size(), size_t(4 + 4 * 8 + 4 + 4));
+    EXPECT_EQ(le::getI32(counters.data()), 4);  // one value per field
     EXPECT_EQ(le::getI64(counters.data() + 4), 3);
     EXPECT_EQ(le::getI32(counters.data() + 4 + 4 * 8), 3);      // ChangeCounter
     EXPECT_EQ(le::getI32(counters.data() + 4 + 4 * 8 + 4), 3);  // RecordCount
