@@ -346,7 +346,9 @@ void TQdrPageManager::Rollback(int32_t session) {
 void TQdrPageManager::NoteSavepointPage(TSessionEntry& s, TQdrPage* page) {
     TSavepoint& sp = *s.Savepoint;
     int32_t no = page->PageNo();
-    if (sp.Changed.count(no) || std::find(sp.Clean.begin(), sp.Clean.end(), no) != sp.Clean.end()) return;
+    const bool changedBefore =
+        std::any_of(sp.Changed.begin(), sp.Changed.end(), [no](const auto& entry) { return entry.first == no; });
+    if (changedBefore || std::find(sp.Clean.begin(), sp.Clean.end(), no) != sp.Clean.end()) return;
     if (page->Dirty) {
         std::vector<uint8_t> bytes;
         if (!spareImages_.empty()) {
@@ -354,7 +356,7 @@ void TQdrPageManager::NoteSavepointPage(TSessionEntry& s, TQdrPage* page) {
             spareImages_.pop_back();
         }
         bytes.assign(page->Buffer(), page->Buffer() + page->PageSize());
-        sp.Changed.emplace(no, std::move(bytes));
+        sp.Changed.emplace_back(no, std::move(bytes));
     } else {
         sp.Clean.push_back(no);
     }
@@ -410,7 +412,7 @@ void TQdrPageManager::RollbackToSavepoint(int32_t session) {
         s->AllocatedPages.resize(sp->AllocatedCount);
     }
     for (int32_t no : allocated) {
-        sp->Changed.erase(no);
+        std::erase_if(sp->Changed, [no](const auto& entry) { return entry.first == no; });
         removeUnheld(s->DirtyPages, no);
         ForgetPage(no);
     }

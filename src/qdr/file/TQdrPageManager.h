@@ -107,7 +107,9 @@ protected:
         size_t AllocatedCount = 0;
         size_t DeletedCount = 0;
         // Pages the session had changed before the savepoint: their bytes.
-        std::map<int32_t, std::vector<uint8_t>> Changed;
+        // A change touches a handful of pages, so a list searched from end
+        // to end does better than a tree with a node per page.
+        std::vector<std::pair<int32_t, std::vector<uint8_t>>> Changed;
         // Pages that were clean when the session first took them.
         std::vector<int32_t> Clean;
     };
