@@ -1,5 +1,7 @@
 #include "qdr/btree/TQdrBTreePageIndex.h"
 
+#include <algorithm>
+
 #include "qdr/errors/EQdrException.h"
 
 namespace traxel {
@@ -80,6 +82,8 @@ int TQdrBTreePageIndex::DecreaseOrSet(int32_t session, int32_t pageNo, int amoun
 int32_t TQdrBTreePageIndex::ScanForRoom(int32_t session, TQdrKeyPath& path, bool backwards, int needed,
                                         bool& ended) const {
     const int entrySize = tree_.LeafEntrySize();
+    const int mostUsed = MostUsedWithRoom(needed);
+    const int step = backwards ? -1 : 1;
     ended = false;
     for (int budget = path.Leaf().Count; budget > 0;) {
         {
@@ -88,15 +92,16 @@ int32_t TQdrBTreePageIndex::ScanForRoom(int32_t session, TQdrKeyPath& path, bool
             const int n = page.EntryCount();
             int pos = path.Leaf().Position;
             if (pos < 0 || pos >= n) throw EQdrException(qdrerr::kIndexInvalidPositionRead);
-            while (true) {
-                const uint8_t* e = page.Entries() + size_t(pos) * size_t(entrySize);
-                if (HasRoom(le::get16(e + TQdrPageKeyRef::kKeySize), needed)) return le::getI32(e);
-                --budget;
-                int next = backwards ? pos - 1 : pos + 1;
-                if (budget <= 0 || next < 0 || next >= n) break;
-                pos = next;
+            // The entries this leaf gives the scan: up to its edge, within
+            // the budget; the last one looked at is where the path stays.
+            const int reach = std::min(budget, backwards ? pos + 1 : n - pos);
+            const uint8_t* entries = page.Entries();
+            for (int i = 0; i < reach; ++i) {
+                const uint8_t* e = entries + size_t(pos + step * i) * size_t(entrySize);
+                if (le::get16(e + TQdrPageKeyRef::kKeySize) <= mostUsed) return le::getI32(e);
             }
-            path.Items.back().Position = pos;
+            budget -= reach;
+            path.Items.back().Position = pos + step * (reach - 1);
         }
         if (!(backwards ? Prior(session, path) : Next(session, path))) {
             ended = true;
@@ -117,8 +122,9 @@ int32_t TQdrBTreePageIndex::FindPageWithRoom(int32_t session, int needed) const 
     return ScanForRoom(session, path, false, needed, ended);
 }
 
-bool TQdrBTreeBlobPageIndex::HasRoom(int value, int needed) const {
-    return value + needed < int(Tree().PageManager().PageDataSize()) - 2;
+// used + needed < data size - 2.
+int TQdrBTreeBlobPageIndex::MostUsedWithRoom(int needed) const {
+    return int(Tree().PageManager().PageDataSize()) - 3 - needed;
 }
 
 }  // namespace traxel

@@ -51,7 +51,11 @@ public:
     void Empty(int32_t session) { tree_.Empty(session); }
     void Delete(int32_t session) { tree_.Drop(session); }
 
-    virtual bool HasRoom(int value, int needed) const = 0;
+    // The room test: a page whose value is at most MostUsedWithRoom(needed)
+    // takes needed more. Asked once per scan, so the scan compares each
+    // entry with one number.
+    virtual int MostUsedWithRoom(int needed) const = 0;
+    bool HasRoom(int value, int needed) const { return value <= MostUsedWithRoom(needed); }
 
 private:
     // Looks at up to as many entries as the starting leaf holds, moving
@@ -70,7 +74,7 @@ public:
         : TQdrBTreePageIndex(pageManager, root), recordsPerPage_(recordsPerPage) {}
     void SetRecordsPerPage(int r) { recordsPerPage_ = r; }
     int RecordsPerPage() const { return recordsPerPage_; }
-    bool HasRoom(int value, int needed) const override { return value + needed <= recordsPerPage_; }
+    int MostUsedWithRoom(int needed) const override { return recordsPerPage_ - needed; }
 
 private:
     int recordsPerPage_;
@@ -82,7 +86,7 @@ class TQdrBTreeBlobPageIndex : public TQdrBTreePageIndex {
 public:
     TQdrBTreeBlobPageIndex(TQdrPageManager& pageManager, int32_t root = kNoPage)
         : TQdrBTreePageIndex(pageManager, root) {}
-    bool HasRoom(int value, int needed) const override;
+    int MostUsedWithRoom(int needed) const override;
 };
 
 }  // namespace traxel

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <random>
+#include <vector>
 
 #include "qdr/btree/TMemoryPageManager.h"
 #include "qdr/btree/QdrBTreeCheck.h"
@@ -104,6 +105,50 @@ TEST(TQdrBTreePageIndex, BlobRoomTestUsesDataSizeLessTwo) {
     index.AddOrIncrease(kSession, 5, 244);
     EXPECT_EQ(index.FindPageWithRoom(kSession, 4056 - 2 - 244 - 1), 5);
     EXPECT_EQ(index.FindPageWithRoom(kSession, 4056 - 2 - 244), kNoPage);
+    pm.Commit(kSession);
+}
+
+// The room search over several leaves: backwards from the last entry for
+// as many entries as the last leaf holds, then forwards from the first for
+// as many as the first leaf holds; a page with room outside both stretches
+// is not found. Checked against that rule applied to the plain list of
+// entries, with the page with room placed at the edges of the stretches.
+TEST(TQdrBTreePageIndex, RoomSearchLooksAtTheLastAndTheFirstLeafsWorthOfEntries) {
+    TMemoryPageManager pm;
+    TQdrBTreeRecordPageIndex index(pm, 3);
+    index.CreateRoot(kSession);
+    constexpr int kPages = 1500;  // three or more leaves
+    for (int i = 0; i < kPages; ++i) index.AddOrIncrease(kSession, 10 + i, 3);
+    TQdrKeyPath path;
+    ASSERT_TRUE(index.Last(kSession, path));
+    const int lastLeaf = path.Leaf().Count;
+    ASSERT_TRUE(index.First(kSession, path));
+    const int firstLeaf = path.Leaf().Count;
+    ASSERT_LT(lastLeaf + firstLeaf, kPages) << "the entries between the two stretches are needed";
+    auto expected = [&](const std::map<int32_t, int>& entries) {
+        std::vector<std::pair<int32_t, int>> list(entries.begin(), entries.end());
+        for (int k = 0; k < lastLeaf && k < int(list.size()); ++k)
+            if (list[list.size() - 1 - size_t(k)].second < 3) return list[list.size() - 1 - size_t(k)].first;
+        for (int k = 0; k < firstLeaf && k < int(list.size()); ++k)
+            if (list[size_t(k)].second < 3) return list[size_t(k)].first;
+        return kNoPage;
+    };
+    // Positions (from the first entry) that get room, one at a time.
+    const int positions[] = {kPages - 1, kPages - lastLeaf, kPages - lastLeaf - 1, 0, firstLeaf - 1, firstLeaf,
+                             kPages / 2};
+    EXPECT_EQ(index.FindPageWithRoom(kSession, 1), kNoPage);
+    for (int at : positions) {
+        const int32_t page = 10 + at;
+        index.DecreaseOrSet(kSession, page, 2, true);
+        const int32_t want = expected(Entries(index));
+        EXPECT_EQ(index.FindPageWithRoom(kSession, 1), want) << "room at position " << at;
+        EXPECT_EQ(index.FindPageWithRoom(kSession, 2), kNoPage) << "room at position " << at;
+        index.DecreaseOrSet(kSession, page, 3, true);
+    }
+    // Two pages with room: the one the backward stretch meets first wins.
+    index.DecreaseOrSet(kSession, 10 + kPages - 2, 1, true);
+    index.DecreaseOrSet(kSession, 10 + kPages - 5, 1, true);
+    EXPECT_EQ(index.FindPageWithRoom(kSession, 2), 10 + kPages - 2);
     pm.Commit(kSession);
 }
 
