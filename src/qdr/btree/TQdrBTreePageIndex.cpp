@@ -90,7 +90,7 @@ int32_t TQdrBTreePageIndex::ScanForRoom(int32_t session, TQdrKeyPath& path, bool
             TQdrPageHolder h = tree_.FetchToRead(session, path.Leaf().PageNo);
             TQdrBTreePage page(h.Get());
             const int n = page.EntryCount();
-            int pos = path.Leaf().Position;
+            const int pos = path.Leaf().Position;
             if (pos < 0 || pos >= n) throw EQdrException(qdrerr::kIndexInvalidPositionRead);
             // The entries this leaf gives the scan: up to its edge, within
             // the budget; the last one looked at is where the path stays.

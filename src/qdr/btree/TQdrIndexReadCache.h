@@ -50,9 +50,9 @@ public:
     void ForgetLowest(int32_t pageNo) { lowest_.erase(pageNo); }
     // The tree's last leaf (no right neighbour) when the last insert put its
     // key at that leaf's end; kNoPage when unknown or when keys come in no
-    // order. Inserts alone change it only by splitting
-    // it, which the leaf itself shows (it gains a right neighbour, or the
-    // root leaf becomes a node).
+    // order. Inserts alone change it only by splitting it, which the leaf
+    // itself shows (it gains a right neighbour, or the root leaf becomes a
+    // node).
     int32_t LastLeaf(int32_t session) const { return EnabledFor(session) ? lastLeaf_ : kNoPage; }
     void NoteLastLeaf(int32_t session, int32_t pageNo) {
         if (EnabledFor(session)) lastLeaf_ = pageNo;

@@ -10,12 +10,6 @@ size_t EncodedSize(size_t fields) { return 4 + 8 * fields + 4 + 4; }
 
 }  // namespace
 
-Bytes TQdrTableCounters::Encode() const {
-    Bytes out;
-    EncodeInto(out);
-    return out;
-}
-
 void TQdrTableCounters::EncodeInto(Bytes& out) const {
     out.resize(EncodedSize(AutoincValues.size()));
     uint8_t* p = out.data();

@@ -15,9 +15,8 @@ struct TQdrTableCounters {
     int32_t ChangeCounter = 0;
     int64_t RecordCount = 0;
 
-    Bytes Encode() const;
-    // The same into a buffer the caller keeps (the counters are written
-    // after every record a table stores).
+    // Into a buffer the caller keeps: the counters are written after every
+    // record a table stores.
     void EncodeInto(Bytes& out) const;
     // Raises "Invalid table header data" (20164) when the content does not
     // have the size its field count implies or does not match the table.

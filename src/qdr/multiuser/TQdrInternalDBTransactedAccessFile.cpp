@@ -2,8 +2,8 @@
 
 #include <zlib.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "qdr/errors/EQdrException.h"
