@@ -71,31 +71,57 @@ UCollator* OpenCollator(const std::string& locale, bool caseInsensitive) {
     return c;
 }
 
-// The primary rank of an ASCII digit or letter in the German order
-// (digits first, letters without regard to case); -1 for anything else.
-int AsciiAlnumRank(uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'z') return 10 + (c - 'a');
-    if (c >= 'A' && c <= 'Z') return 10 + (c - 'A');
-    return -1;
+// The primary rank of a digit or letter in the root order (the one German
+// and English use unchanged): digits first, then letters without regard to
+// case or accent, so that an accented letter ranks with its base letter
+// ("\xE4" with "a") and the sharp s, which sorts as "ss", with "s". -1 for
+// anything else, and for letters that sort as letters of their own (the
+// slashed o, the thorn).
+constexpr std::array<int8_t, 256> MakePrimaryRanks() {
+    std::array<int8_t, 256> r{};
+    for (auto& v : r) v = -1;
+    for (int c = '0'; c <= '9'; ++c) r[c] = int8_t(c - '0');
+    for (int c = 0; c < 26; ++c) r['a' + c] = r['A' + c] = int8_t(10 + c);
+    auto base = [&](const char* accented, char letter) {
+        for (const char* p = accented; *p; ++p) r[uint8_t(*p)] = r[uint8_t(letter)];
+    };
+    base("\xE0\xE1\xE2\xE3\xE4\xE5\xC0\xC1\xC2\xC3\xC4\xC5", 'a');
+    base("\xE7\xC7", 'c');
+    base("\xE8\xE9\xEA\xEB\xC8\xC9\xCA\xCB", 'e');
+    base("\xEC\xED\xEE\xEF\xCC\xCD\xCE\xCF", 'i');
+    base("\xF1\xD1", 'n');
+    base("\xF2\xF3\xF4\xF5\xF6\xD2\xD3\xD4\xD5\xD6", 'o');
+    base("\x8A\x9A", 's');  // s with caron
+    base("\xDF", 's');
+    base("\xF9\xFA\xFB\xFC\xD9\xDA\xDB\xDC", 'u');
+    base("\xFD\xFF\xDD\x9F", 'y');
+    base("\x8E\x9E", 'z');  // z with caron
+    return r;
 }
+constexpr std::array<int8_t, 256> kPrimaryRank = MakePrimaryRanks();
 
-// Index keys are mostly plain ASCII texts that share a prefix and then
-// differ in a letter or a digit ("Name1204" against "Name3310"). Behind an
-// identical prefix of printable ASCII characters (no contractions among
-// them in this order, none ignorable), the first differing pair of
-// characters decides at the first strength when both are digits or letters
-// of different rank, whatever follows and whatever the strength asked for.
-// Answers false when the shortcut does not apply.
-bool AsciiShortcut(const uint8_t* a, size_t aLen, const uint8_t* b, size_t bLen, int& result) {
+// Index keys are mostly texts that share a prefix and then differ in a
+// letter or a digit ("Name1204" against "Name3310", "M\xFCller" against
+// "M\xFCnch"), and a conversion mostly compares equal keys (duplicates of a
+// name). Equal texts are equal in every order. Behind an identical prefix,
+// the first differing pair of characters decides at the first strength when
+// both have a rank above and the ranks differ, whatever follows and whatever
+// the strength asked for: the prefix gives both texts the same collation
+// elements, no character of the code page starts or ends a contraction with
+// a ranked one in the root order, and the first element of a ranked
+// character carries the rank's weight. Answers false when neither applies.
+bool DecidedWithoutCollator(const uint8_t* a, size_t aLen, const uint8_t* b, size_t bLen, bool rootOrder,
+                            int& result) {
     const size_t n = std::min(aLen, bLen);
     size_t i = 0;
-    while (i < n && a[i] == b[i]) {
-        if (a[i] < 0x20 || a[i] > 0x7E) return false;
-        ++i;
+    while (i < n && a[i] == b[i]) ++i;
+    if (i == n) {
+        if (aLen != bLen) return false;
+        result = 0;
+        return true;
     }
-    if (i == n) return false;
-    const int ra = AsciiAlnumRank(a[i]), rb = AsciiAlnumRank(b[i]);
+    if (!rootOrder) return false;
+    const int ra = kPrimaryRank[a[i]], rb = kPrimaryRank[b[i]];
     if (ra < 0 || rb < 0 || ra == rb) return false;
     result = ra < rb ? -1 : 1;
     return true;
@@ -121,9 +147,14 @@ const TQdrCollation& TQdrCollation::Default() {
     return instance;
 }
 
-TQdrCollation::TQdrCollation(const std::string& locale) : locale_(locale), asciiShortcut_(locale == "de") {
+TQdrCollation::TQdrCollation(const std::string& locale) : locale_(locale) {
     caseSensitive_ = OpenCollator(locale, false);
     caseInsensitive_ = OpenCollator(locale, true);
+    // A locale that tailors the order (Swedish, Danish, a phone-book order)
+    // reports itself; one that keeps the root order reports "root".
+    UErrorCode status = U_ZERO_ERROR;
+    const char* actual = ucol_getLocaleByType(AsCollator(caseSensitive_), ULOC_ACTUAL_LOCALE, &status);
+    rootOrder_ = U_SUCCESS(status) && actual && std::strcmp(actual, "root") == 0;
 }
 
 TQdrCollation::~TQdrCollation() {
@@ -144,7 +175,7 @@ int TQdrCollation::CompareAnsi(const uint8_t* a, size_t aLen, const uint8_t* b, 
     aLen = LengthUpToZero(a, aLen);
     bLen = LengthUpToZero(b, bLen);
     int quick = 0;
-    if (asciiShortcut_ && AsciiShortcut(a, aLen, b, bLen, quick)) return quick;
+    if (DecidedWithoutCollator(a, aLen, b, bLen, rootOrder_, quick)) return quick;
     return CompareAnsiByCollator(a, aLen, b, bLen, caseInsensitive);
 }
 
@@ -165,6 +196,7 @@ int TQdrCollation::CompareWide(const uint8_t* a, size_t aLen, const uint8_t* b, 
                                bool caseInsensitive) const {
     size_t au = WideLengthUpToZero(a, aLen);
     size_t bu = WideLengthUpToZero(b, bLen);
+    if (au == bu && std::memcmp(a, b, 2 * au) == 0) return 0;  // equal in every order
     UnitBuffer ua, ub;
     char16_t* pa = ua.Get(au);
     char16_t* pb = ub.Get(bu);

@@ -23,8 +23,8 @@ public:
     // at its first zero byte or at its length, whichever comes first.
     int CompareAnsi(const uint8_t* a, size_t aLen, const uint8_t* b, size_t bLen, bool caseInsensitive) const;
     // The same order, always asking the collator (CompareAnsi first tries a
-    // shortcut for texts that differ first at an ASCII letter or digit);
-    // for checks of the shortcut.
+    // shortcut for equal texts and for texts that differ first at a letter or
+    // digit); for checks of the shortcut.
     int CompareAnsiByCollator(const uint8_t* a, size_t aLen, const uint8_t* b, size_t bLen,
                               bool caseInsensitive) const;
     // Same for UTF-16 little-endian texts given as byte buffers (len in bytes).
@@ -43,9 +43,9 @@ private:
     int CompareUnits(const char16_t* a, size_t aLen, const char16_t* b, size_t bLen, bool caseInsensitive) const;
 
     std::string locale_;
-    // The shortcut of CompareAnsi holds for the German order, the one used
-    // on machines without a language setting.
-    bool asciiShortcut_ = false;
+    // The letter shortcut of CompareAnsi holds for the root order, the one
+    // of German (used on machines without a language setting) and English.
+    bool rootOrder_ = false;
     void* caseSensitive_ = nullptr;    // UCollator*
     void* caseInsensitive_ = nullptr;  // UCollator*
 };

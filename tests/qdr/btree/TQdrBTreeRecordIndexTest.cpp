@@ -391,3 +391,42 @@ TEST(TQdrBTreeRecordIndexCollation, AgreesWithTheCollatorEverywhere) {
         }
     }
 }
+
+// The shortcut's claims, character by character against the collator: for
+// every pair of characters it ranks differently (digits, letters, accented
+// letters), behind every character of the code page or none, and followed by
+// every character or none, the order is the one of the ranks. A character
+// that forms a contraction with a ranked neighbour, or a wrong rank in the
+// table, shows up here as a difference.
+TEST(TQdrBTreeRecordIndexCollation, AgreesWithTheCollatorForEveryNeighbourOfADifferingLetter) {
+    const TQdrCollation& coll = TQdrCollation::Default();
+    auto sign = [](int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); };
+    std::vector<std::string> contexts{""};
+    for (int c = 1; c < 256; ++c) contexts.emplace_back(1, char(c));
+    std::string letters = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (const char* p = "\xE0\xE4\xC4\xE7\xE9\xC8\xEE\xF1\xF3\xF6\xD6\xDF\xFC\xDC\xFD\xFF\x8A\x9A\x8E\x9E\x9F\xE6\xF8\xDE";
+         *p; ++p)
+        letters += *p;
+    int differences = 0;
+    auto check = [&](const std::string& a, const std::string& b) {
+        auto pa = reinterpret_cast<const uint8_t*>(a.data());
+        auto pb = reinterpret_cast<const uint8_t*>(b.data());
+        for (bool nocase : {true, false}) {
+            int quick = sign(coll.CompareAnsi(pa, a.size(), pb, b.size(), nocase));
+            int full = sign(coll.CompareAnsiByCollator(pa, a.size(), pb, b.size(), nocase));
+            if (quick != full && ++differences <= 10)
+                ADD_FAILURE() << "'" << a << "' against '" << b << "', nocase " << nocase << ": " << quick
+                              << " instead of " << full;
+        }
+    };
+    for (char x : letters)
+        for (char y : letters) {
+            if (x == y) continue;
+            for (const std::string& around : contexts) {
+                check(around + x, around + y);
+                check(std::string(1, x) + around, std::string(1, y));
+                check(std::string(1, x) + around, std::string(1, y) + around);
+            }
+        }
+    EXPECT_EQ(differences, 0);
+}
