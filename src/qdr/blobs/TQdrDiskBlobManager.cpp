@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "qdr/errors/EQdrException.h"
@@ -80,17 +81,22 @@ TQdrBlobRef TQdrDiskBlobManager::WriteSmall(int32_t session, TQdrBlobDescriptor 
     const int dataSize = int(pm_.PageDataSize());
     int32_t pageNo = pageIndex_.FindPageWithRoom(session, need);
     TQdrPageHolder h;
+    std::optional<TQdrSmallBlobPage> page;
     if (pageNo != kNoPage) {
         h = TQdrPageHolder(pm_.GetPage(session, pageNo, true, ptTableBlob));
-        if (!TQdrSmallBlobPage(h->Data(), dataSize, pageNo).HasRoom(d.StoredSize)) h.Reset();
+        page.emplace(h->Data(), dataSize, pageNo);
+        if (!page->HasRoom(d.StoredSize)) {
+            page.reset();
+            h.Reset();
+        }
     }
     if (!h) {
         h = NewBlobPage(session, kNoPage);
         pageNo = h->PageNo();
+        page.emplace(h->Data(), dataSize, pageNo);
     }
-    TQdrSmallBlobPage page(h->Data(), dataSize, pageNo);
     pageIndex_.AddOrIncrease(session, pageNo, need);
-    int16_t no = page.AddEntry(d, stored.data());
+    int16_t no = page->AddEntry(d, stored.data());
     h->MarkDirty();
     return {pageNo, no};
 }

@@ -1,5 +1,6 @@
 #include "qdr/blobs/TQdrSmallBlobPage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "qdr/errors/EQdrException.h"
@@ -33,6 +34,9 @@ TQdrSmallBlobPage::TQdrSmallBlobPage(uint8_t* data, int dataSize, int32_t pageNo
 void TQdrSmallBlobPage::Scan() {
     entries_.clear();
     int n = le::get16(d_);
+    // Room for every entry the page can hold and one more, for an entry
+    // added next; a damaged count asks for no more than that.
+    entries_.reserve(size_t(std::min(n, dataSize_ / TQdrBlobDescriptor::kSize)) + 1);
     int64_t off = kCountSize;
     for (int i = 0; i < n; ++i) {
         if (off + TQdrBlobDescriptor::kSize > dataSize_) throw EQdrException(qdrerr::kInvalidBlobFieldSize);

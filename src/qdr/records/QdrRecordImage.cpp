@@ -65,9 +65,13 @@ void NormaliseStringSlot(uint8_t* slot, int32_t size, bool wide, bool isNull) {
         std::memset(slot, 0, size_t(size));
         return;
     }
-    int32_t unit = wide ? 2 : 1;
     int32_t i = 0;
-    while (i + unit <= size && !(slot[i] == 0 && (!wide || slot[i + 1] == 0))) i += unit;
+    if (!wide) {
+        const void* end = std::memchr(slot, 0, size_t(size));
+        i = end ? int32_t(static_cast<const uint8_t*>(end) - slot) : size;
+    } else {
+        while (i + 2 <= size && !(slot[i] == 0 && slot[i + 1] == 0)) i += 2;
+    }
     if (i < size) std::memset(slot + i, 0, size_t(size - i));
 }
 
