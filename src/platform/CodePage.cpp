@@ -1,5 +1,6 @@
 #include "platform/CodePage.h"
 
+#include <array>
 #include <cstring>
 
 namespace traxel {
@@ -199,21 +200,33 @@ size_t FirstNonAscii(std::string_view ansi) {
     return i;
 }
 
-// UTF-8 bytes of a character of the Basic Multilingual Plane, which every
-// Windows-1252 character is.
-size_t Utf8LengthBmp(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3; }
+// The UTF-8 bytes of the Windows-1252 characters from 0x80 up (two or
+// three each: all lie in the Basic Multilingual Plane), four bytes wide so
+// that one copy of four places a character.
+struct TUtf8Of {
+    char Bytes[3];
+    uint8_t Length;
+};
+static_assert(sizeof(TUtf8Of) == 4);
 
-char* PutUtf8Bmp(char* d, char32_t cp) {
-    if (cp < 0x800) {
-        d[0] = char(0xC0 | (cp >> 6));
-        d[1] = char(0x80 | (cp & 0x3F));
-        return d + 2;
+const std::array<TUtf8Of, 128> kUtf8OfHigh = [] {
+    std::array<TUtf8Of, 128> t{};
+    for (int i = 0; i < 128; ++i) {
+        const char32_t cp = kCp1252High[i];
+        TUtf8Of& e = t[size_t(i)];
+        if (cp < 0x800) {
+            e.Bytes[0] = char(0xC0 | (cp >> 6));
+            e.Bytes[1] = char(0x80 | (cp & 0x3F));
+            e.Length = 2;
+        } else {
+            e.Bytes[0] = char(0xE0 | (cp >> 12));
+            e.Bytes[1] = char(0x80 | ((cp >> 6) & 0x3F));
+            e.Bytes[2] = char(0x80 | (cp & 0x3F));
+            e.Length = 3;
+        }
     }
-    d[0] = char(0xE0 | (cp >> 12));
-    d[1] = char(0x80 | ((cp >> 6) & 0x3F));
-    d[2] = char(0x80 | (cp & 0x3F));
-    return d + 3;
-}
+    return t;
+}();
 
 // Copies n bytes from p to d, eight (or four) at a time with the last word
 // overlapping the one before, and tells whether they were all ASCII; d then
@@ -254,21 +267,24 @@ void AssignCp1252ToUtf8(std::string& out, std::string_view ansi) {
     // while they are copied.
     out.resize(ansi.size());
     if (CopyIfAscii(out.data(), ansi.data(), ansi.size())) return;
+    // The bytes before the first other one are in place. From there on a
+    // byte takes at most three: the string is sized for that, plus one as
+    // every character is placed four bytes wide, and cut to what was written.
     const size_t first = FirstNonAscii(ansi);
-    size_t length = first;
+    out.resize(first + 3 * (ansi.size() - first) + 1);
+    char* const start = out.data();
+    char* d = start + first;
     for (size_t i = first; i < ansi.size(); ++i) {
         const uint8_t b = uint8_t(ansi[i]);
-        length += b < 0x80 ? 1 : Utf8LengthBmp(kCp1252High[b - 128]);
+        if (b < 0x80) {
+            *d++ = char(b);
+            continue;
+        }
+        const TUtf8Of& e = kUtf8OfHigh[b - 128];
+        std::memcpy(d, &e, sizeof e);
+        d += e.Length;
     }
-    out.resize(length);
-    char* d = out.data();
-    std::memcpy(d, ansi.data(), first);
-    d += first;
-    for (size_t i = first; i < ansi.size(); ++i) {
-        const uint8_t b = uint8_t(ansi[i]);
-        if (b < 0x80) *d++ = char(b);
-        else d = PutUtf8Bmp(d, kCp1252High[b - 128]);
-    }
+    out.resize(size_t(d - start));
 }
 
 std::string Cp1252ToUtf8(std::string_view ansi) {

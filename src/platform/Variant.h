@@ -61,16 +61,15 @@ public:
         type_ = VarType::String;
     }
 
-    // Makes this a string holding the text of `text`, and leaves in `text`
-    // the storage this Variant's string had (empty when it held none): a
-    // value decoded into a scratch string moves into place without a copy,
-    // and the two buffers take turns record after record.
-    void SwapString(std::string& text) {
+    // Makes this a string and hands out its storage to be written in place:
+    // the storage of the former text when this held one, so a decoder that
+    // refills the value record after record does not allocate each time.
+    std::string& StringStorage() {
         if (type_ != VarType::String) {
             v_ = std::string();
             type_ = VarType::String;
         }
-        std::get<std::string>(v_).swap(text);
+        return *std::get_if<std::string>(&v_);
     }
 
     // The same for numbers, truth values and date-times: the value is

@@ -245,7 +245,8 @@ void TTsrTable::InternalOpen() {
     FillDefinitions();
     plainColumn_.clear();
     for (const TColumnDefinition& c : files_->Header().Columns)
-        plainColumn_.push_back(!IsMemoOrBlob(c.TypeCode) && c.TypeCode != tsrcode::Enum && c.TypeCode != tsrcode::Link);
+        plainColumn_.push_back(
+            uint8_t(!IsMemoOrBlob(c.TypeCode) && c.TypeCode != tsrcode::Enum && c.TypeCode != tsrcode::Link));
     OpenLinkTargets(db);
     db.AttachTable(this);
     cursor_ = 0;
@@ -348,23 +349,21 @@ bool TTsrTable::GetFieldData(int index, Variant& value) {
 bool TTsrTable::GetFieldDataInPlace(int index, Variant& value) {
     if (cursor_ < 1 || loaded_ != cursor_) return false;
     if (!plainColumn_.at(size_t(index))) return TTsrDataSet::GetFieldDataInPlace(index, value);
-    files_->Data().DecodeValueInto(index, record_.data(), value_);
-    value_.MoveInto(value);
+    files_->Data().DecodeValueInto(index, record_.data(), value);
     return !value.IsClear();
 }
 
 void TTsrTable::LoadRecordValues(Variant* values, uint8_t* loaded, int count) {
     if (cursor_ < 1 || loaded_ != cursor_) return;
-    // Every plain column of the record in one pass, decoded into the value
-    // the dataset keeps (a text into the storage of the text before it),
-    // instead of one engine call per value asked for.
+    // Every plain column of the record in one pass, decoded in place into
+    // the value the dataset keeps (a text into the storage of the text
+    // before it), instead of one engine call per value asked for.
     const TTsrDataFile1& data = files_->Data();
     const uint8_t* record = record_.data();
     const int columns = std::min(count, int(plainColumn_.size()));
     for (int i = 0; i < columns; ++i) {
         if (loaded[i] || !plainColumn_[size_t(i)]) continue;
-        data.DecodeValueInto(i, record, value_);
-        value_.MoveInto(values[i]);
+        data.DecodeValueInto(i, record, values[i]);
         loaded[i] = 1;
     }
 }

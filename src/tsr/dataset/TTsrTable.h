@@ -107,10 +107,10 @@ private:
     int32_t cursor_ = 0;  // 1-based record number; 0 before the first, count + 1 after the last
     int32_t loaded_ = 0;  // record number whose bytes record_ holds
     std::vector<uint8_t> record_;
-    TTsrValue value_;  // a plain column's value on its way into the dataset's buffer
-    // Per column: its value is the decoded slot itself (not a memo, BLOB,
-    // enumeration or link, which GetFieldData resolves).
-    std::vector<bool> plainColumn_;
+    // Per column, 1 when its value is the decoded slot itself (not a memo,
+    // BLOB, enumeration or link, which GetFieldData resolves); bytes rather
+    // than bits, as they are read for every column of every record.
+    std::vector<uint8_t> plainColumn_;
 };
 
 }  // namespace traxel

@@ -110,6 +110,7 @@ public:
     void DecodeValueInto(int index, const uint8_t* record, TTsrValue& out) const {
         decoder_.Decode(index, record, out);
     }
+    void DecodeValueInto(int index, const uint8_t* record, Variant& out) const { decoder_.Decode(index, record, out); }
     const TTsrRecordDecoder& Decoder() const { return decoder_; }
     void EncodeValue(int index, const Variant& value, uint8_t* record) const;
 

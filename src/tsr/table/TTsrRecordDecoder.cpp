@@ -20,17 +20,39 @@ constexpr double kMinutesPerDay = 1440.0;
 constexpr int kLastOemLevel = 2;
 constexpr size_t kOemChunk = 256;
 
-void SetNull(TTsrValue& out) { out.Type = Kind::Null; }
+// ---- the two targets of a routine ---------------------------------------
+// Every routine writes either the engine's own value or, for the dataset
+// layer, the dataset's value in place: a number goes into the Variant as it
+// stands, a text into the storage of the Variant's former text.
 
+void SetNull(TTsrValue& out) { out.Type = Kind::Null; }
 void SetInt(TTsrValue& out, int64_t v) {
     out.Type = Kind::Integer;
     out.Int = v;
 }
-
+void SetBoolean(TTsrValue& out, bool v) {
+    out.Type = Kind::Boolean;
+    out.Int = v;
+}
+void SetFloat(TTsrValue& out, double v) {
+    out.Type = Kind::Float;
+    out.Float = v;
+}
 void SetDateTime(TTsrValue& out, TDateTime v) {
     out.Type = Kind::DateTime;
     out.Float = v;
 }
+std::string& TextOf(TTsrValue& out) {
+    out.Type = Kind::Text;
+    return out.Text;
+}
+
+void SetNull(Variant& out) { out = Variant::Null(); }
+void SetInt(Variant& out, int64_t v) { out.AssignInteger(v); }
+void SetBoolean(Variant& out, bool v) { out.AssignBoolean(v); }
+void SetFloat(Variant& out, double v) { out.AssignFloat(v); }
+void SetDateTime(Variant& out, TDateTime v) { out.AssignDateTime(v); }
+std::string& TextOf(Variant& out) { return out.StringStorage(); }
 
 // The value bytes of the step's slot, or nullptr when its indicator byte
 // says NULL (0; any other byte means a value is present).
@@ -51,18 +73,18 @@ bool IsPrintableAscii(const uint8_t* p, size_t len) {
     return true;
 }
 
-// Stored 8-bit text into out.Text, reusing its storage. Windows-1252
-// (levels 3 and up) converts straight into the string; the DOS code page
-// goes through the engine's table to Windows-1252 first.
-template <bool Oem>
-void SetStoredText(TTsrValue& out, const uint8_t* p, size_t len) {
-    out.Type = Kind::Text;
+// Stored 8-bit text into the target's text, reusing its storage.
+// Windows-1252 (levels 3 and up) converts straight into the string; the DOS
+// code page goes through the engine's table to Windows-1252 first.
+template <bool Oem, class Out>
+void SetStoredText(Out& target, const uint8_t* p, size_t len) {
+    std::string& text = TextOf(target);
     const char* chars = reinterpret_cast<const char*>(p);
     if constexpr (!Oem) {
-        AssignCp1252ToUtf8(out.Text, std::string_view(chars, len));
+        AssignCp1252ToUtf8(text, std::string_view(chars, len));
     } else {
         if (IsPrintableAscii(p, len)) {
-            out.Text.assign(chars, len);
+            text.assign(chars, len);
             return;
         }
         // Through the table in chunks, each converted on into the string.
@@ -72,8 +94,8 @@ void SetStoredText(TTsrValue& out, const uint8_t* p, size_t len) {
             const size_t chunk = std::min(len - at, kOemChunk);
             for (size_t i = 0; i < chunk; ++i) ansi[i] = char(OemToAnsiByte(p[at + i]));
             const std::string_view part(ansi, chunk);
-            if (at == 0) AssignCp1252ToUtf8(out.Text, part);
-            else AppendCp1252ToUtf8(out.Text, part);
+            if (at == 0) AssignCp1252ToUtf8(text, part);
+            else AppendCp1252ToUtf8(text, part);
             at += chunk;
         } while (at < len);
     }
@@ -81,19 +103,21 @@ void SetStoredText(TTsrValue& out, const uint8_t* p, size_t len) {
 
 // ---- the routines, one per kind of value -------------------------------
 
-void DecodeAbsent(const Step&, const uint8_t*, TTsrValue& out) { SetNull(out); }
+template <class Out>
+void DecodeAbsent(const Step&, const uint8_t*, Out& out) {
+    SetNull(out);
+}
 
 // A string slot: Header 0 is a one-byte slot holding one character (0 =
 // empty), 1 a length byte, 2 a length word; a length beyond the slot is
 // limited to the slot.
-template <bool Indicator, bool Oem, int Header>
-void DecodeString(const Step& s, const uint8_t* record, TTsrValue& out) {
+template <bool Indicator, bool Oem, int Header, class Out>
+void DecodeString(const Step& s, const uint8_t* record, Out& out) {
     const uint8_t* v = PresentValue<Indicator>(s, record);
     if (!v) return SetNull(out);
     if constexpr (Header == 0) {
         if (v[0] == 0) {
-            out.Type = Kind::Text;
-            out.Text.clear();
+            TextOf(out).clear();
             return;
         }
         return SetStoredText<Oem>(out, v, 1);
@@ -104,26 +128,25 @@ void DecodeString(const Step& s, const uint8_t* record, TTsrValue& out) {
     }
 }
 
-template <bool Indicator, bool Oem>
-void DecodeChar(const Step& s, const uint8_t* record, TTsrValue& out) {
+template <bool Indicator, bool Oem, class Out>
+void DecodeChar(const Step& s, const uint8_t* record, Out& out) {
     const uint8_t* v = PresentValue<Indicator>(s, record);
     if (!v) return SetNull(out);
     SetStoredText<Oem>(out, v, 1);
 }
 
-template <bool Indicator>
-void DecodeWideString(const Step& s, const uint8_t* record, TTsrValue& out) {
+template <bool Indicator, class Out>
+void DecodeWideString(const Step& s, const uint8_t* record, Out& out) {
     const uint8_t* v = PresentValue<Indicator>(s, record);
     if (!v) return SetNull(out);
     const size_t units = std::min(size_t(le::get16(v)), size_t(s.ValueSize - 2) / 2);
-    out.Type = Kind::Text;
-    out.Text = Utf16LEToUtf8(v + 2, units);
+    TextOf(out) = Utf16LEToUtf8(v + 2, units);
 }
 
 // Fixed-size integers: small integer, integer (also AutoInc and relation),
 // large integer, byte.
-template <bool Indicator, typename T>
-void DecodeInteger(const Step& s, const uint8_t* record, TTsrValue& out) {
+template <bool Indicator, typename T, class Out>
+void DecodeInteger(const Step& s, const uint8_t* record, Out& out) {
     const uint8_t* v = PresentValue<Indicator>(s, record);
     if (!v) return SetNull(out);
     if constexpr (sizeof(T) == 1) SetInt(out, v[0]);
@@ -132,26 +155,24 @@ void DecodeInteger(const Step& s, const uint8_t* record, TTsrValue& out) {
     else SetInt(out, le::getI64(v));
 }
 
-template <bool Indicator>
-void DecodeBoolean(const Step& s, const uint8_t* record, TTsrValue& out) {
+template <bool Indicator, class Out>
+void DecodeBoolean(const Step& s, const uint8_t* record, Out& out) {
     const uint8_t* v = PresentValue<Indicator>(s, record);
     if (!v) return SetNull(out);
-    out.Type = Kind::Boolean;
-    out.Int = v[0] != 0;
+    SetBoolean(out, v[0] != 0);
 }
 
 // Floating point: an 8-byte double, or the 6-byte real of level 1.
-template <bool Indicator, bool Real48>
-void DecodeFloat(const Step& s, const uint8_t* record, TTsrValue& out) {
+template <bool Indicator, bool Real48, class Out>
+void DecodeFloat(const Step& s, const uint8_t* record, Out& out) {
     const uint8_t* v = PresentValue<Indicator>(s, record);
     if (!v) return SetNull(out);
-    out.Type = Kind::Float;
-    out.Float = Real48 ? Real48ToDouble(v) : le::getDouble(v);
+    SetFloat(out, Real48 ? Real48ToDouble(v) : le::getDouble(v));
 }
 
 // A packed date; 0 or less is NULL.
-template <bool Indicator>
-void DecodeDate(const Step& s, const uint8_t* record, TTsrValue& out) {
+template <bool Indicator, class Out>
+void DecodeDate(const Step& s, const uint8_t* record, Out& out) {
     const uint8_t* v = PresentValue<Indicator>(s, record);
     if (!v) return SetNull(out);
     const int32_t packed = le::getI32(v);
@@ -161,8 +182,8 @@ void DecodeDate(const Step& s, const uint8_t* record, TTsrValue& out) {
 
 // A time of day in minutes (2-byte value), milliseconds (4 bytes) or 100 ns
 // ticks (8 bytes).
-template <bool Indicator, int Bytes>
-void DecodeTime(const Step& s, const uint8_t* record, TTsrValue& out) {
+template <bool Indicator, int Bytes, class Out>
+void DecodeTime(const Step& s, const uint8_t* record, Out& out) {
     const uint8_t* v = PresentValue<Indicator>(s, record);
     if (!v) return SetNull(out);
     if constexpr (Bytes == 2) SetDateTime(out, le::getI16(v) / kMinutesPerDay);
@@ -173,8 +194,8 @@ void DecodeTime(const Step& s, const uint8_t* record, TTsrValue& out) {
 // Packed date and milliseconds of the day. Without an indicator both halves
 // 0 mean NULL; a moment before the start of the engine's calendar is no
 // moment.
-template <bool Indicator>
-void DecodeDateTime(const Step& s, const uint8_t* record, TTsrValue& out) {
+template <bool Indicator, class Out>
+void DecodeDateTime(const Step& s, const uint8_t* record, Out& out) {
     const uint8_t* v = PresentValue<Indicator>(s, record);
     if (!v) return SetNull(out);
     const int32_t date = le::getI32(v);
@@ -189,8 +210,8 @@ void DecodeDateTime(const Step& s, const uint8_t* record, TTsrValue& out) {
 }
 
 // A link id (0 or less: none) or the first block of a memo or BLOB (0: none).
-template <bool Indicator, bool Link>
-void DecodeReference(const Step& s, const uint8_t* record, TTsrValue& out) {
+template <bool Indicator, bool Link, class Out>
+void DecodeReference(const Step& s, const uint8_t* record, Out& out) {
     const uint8_t* v = PresentValue<Indicator>(s, record);
     if (!v) return SetNull(out);
     const int32_t n = le::getI32(v);
@@ -199,70 +220,77 @@ void DecodeReference(const Step& s, const uint8_t* record, TTsrValue& out) {
 }
 
 // The position of an enumeration value, from 1 (0: none).
-template <bool Indicator>
-void DecodeEnum(const Step& s, const uint8_t* record, TTsrValue& out) {
+template <bool Indicator, class Out>
+void DecodeEnum(const Step& s, const uint8_t* record, Out& out) {
     const uint8_t* v = PresentValue<Indicator>(s, record);
     if (!v || v[0] == 0) return SetNull(out);
     SetInt(out, v[0]);
 }
 
-template <bool Indicator>
-void DecodeGuid(const Step& s, const uint8_t* record, TTsrValue& out) {
+template <bool Indicator, class Out>
+void DecodeGuid(const Step& s, const uint8_t* record, Out& out) {
     const uint8_t* v = PresentValue<Indicator>(s, record);
     if (!v) return SetNull(out);
-    out.Type = Kind::Text;
-    out.Text = GuidToText(v);
+    TextOf(out) = GuidToText(v);
 }
 
 // ---- choosing the routine ----------------------------------------------
 
+template <class Out>
+using RoutineOf = void (*)(const Step& step, const uint8_t* record, Out& out);
+
 // Every routine comes in two forms, for slots with and without an
 // indicator byte; R<true> and R<false> are handed in together.
-Step::Routine Pick(bool indicator, Step::Routine with, Step::Routine without) { return indicator ? with : without; }
-
-template <bool Oem>
-Step::Routine StringRoutine(bool ind, int n) {
-    if (n == 1) return Pick(ind, DecodeString<true, Oem, 0>, DecodeString<false, Oem, 0>);
-    if (n <= kLengthByteLimit) return Pick(ind, DecodeString<true, Oem, 1>, DecodeString<false, Oem, 1>);
-    return Pick(ind, DecodeString<true, Oem, 2>, DecodeString<false, Oem, 2>);
+template <class Out>
+RoutineOf<Out> Pick(bool indicator, RoutineOf<Out> with, RoutineOf<Out> without) {
+    return indicator ? with : without;
 }
 
-Step::Routine TimeRoutine(bool ind, int n) {
-    if (n == 2 || n == 3) return Pick(ind, DecodeTime<true, 2>, DecodeTime<false, 2>);
-    if (n == 4 || n == 5) return Pick(ind, DecodeTime<true, 4>, DecodeTime<false, 4>);
-    if (n >= 8) return Pick(ind, DecodeTime<true, 8>, DecodeTime<false, 8>);
+template <class Out, bool Oem>
+RoutineOf<Out> StringRoutine(bool ind, int n) {
+    if (n == 1) return Pick<Out>(ind, DecodeString<true, Oem, 0>, DecodeString<false, Oem, 0>);
+    if (n <= kLengthByteLimit) return Pick<Out>(ind, DecodeString<true, Oem, 1>, DecodeString<false, Oem, 1>);
+    return Pick<Out>(ind, DecodeString<true, Oem, 2>, DecodeString<false, Oem, 2>);
+}
+
+template <class Out>
+RoutineOf<Out> TimeRoutine(bool ind, int n) {
+    if (n == 2 || n == 3) return Pick<Out>(ind, DecodeTime<true, 2>, DecodeTime<false, 2>);
+    if (n == 4 || n == 5) return Pick<Out>(ind, DecodeTime<true, 4>, DecodeTime<false, 4>);
+    if (n >= 8) return Pick<Out>(ind, DecodeTime<true, 8>, DecodeTime<false, 8>);
     return DecodeAbsent;
 }
 
 // The routine for a present-capable slot of n value bytes (n at least
 // what the code needs).
-Step::Routine RoutineFor(uint8_t code, bool ind, int level, int n) {
+template <class Out>
+RoutineOf<Out> RoutineFor(uint8_t code, bool ind, int level, int n) {
     const bool oem = level <= kLastOemLevel;
     switch (code) {
-        case tsrcode::String: return oem ? StringRoutine<true>(ind, n) : StringRoutine<false>(ind, n);
+        case tsrcode::String: return oem ? StringRoutine<Out, true>(ind, n) : StringRoutine<Out, false>(ind, n);
         case tsrcode::Char:
-            return oem ? Pick(ind, DecodeChar<true, true>, DecodeChar<false, true>)
-                       : Pick(ind, DecodeChar<true, false>, DecodeChar<false, false>);
-        case tsrcode::WideString: return Pick(ind, DecodeWideString<true>, DecodeWideString<false>);
-        case tsrcode::SmallInt: return Pick(ind, DecodeInteger<true, int16_t>, DecodeInteger<false, int16_t>);
+            return oem ? Pick<Out>(ind, DecodeChar<true, true>, DecodeChar<false, true>)
+                       : Pick<Out>(ind, DecodeChar<true, false>, DecodeChar<false, false>);
+        case tsrcode::WideString: return Pick<Out>(ind, DecodeWideString<true>, DecodeWideString<false>);
+        case tsrcode::SmallInt: return Pick<Out>(ind, DecodeInteger<true, int16_t>, DecodeInteger<false, int16_t>);
         case tsrcode::Integer:
         case tsrcode::AutoInc:
-        case tsrcode::Relation: return Pick(ind, DecodeInteger<true, int32_t>, DecodeInteger<false, int32_t>);
-        case tsrcode::LargeInt: return Pick(ind, DecodeInteger<true, int64_t>, DecodeInteger<false, int64_t>);
-        case tsrcode::Byte: return Pick(ind, DecodeInteger<true, uint8_t>, DecodeInteger<false, uint8_t>);
-        case tsrcode::Boolean: return Pick(ind, DecodeBoolean<true>, DecodeBoolean<false>);
+        case tsrcode::Relation: return Pick<Out>(ind, DecodeInteger<true, int32_t>, DecodeInteger<false, int32_t>);
+        case tsrcode::LargeInt: return Pick<Out>(ind, DecodeInteger<true, int64_t>, DecodeInteger<false, int64_t>);
+        case tsrcode::Byte: return Pick<Out>(ind, DecodeInteger<true, uint8_t>, DecodeInteger<false, uint8_t>);
+        case tsrcode::Boolean: return Pick<Out>(ind, DecodeBoolean<true>, DecodeBoolean<false>);
         case tsrcode::Float:
-            return level == 1 ? Pick(ind, DecodeFloat<true, true>, DecodeFloat<false, true>)
-                              : Pick(ind, DecodeFloat<true, false>, DecodeFloat<false, false>);
-        case tsrcode::Date: return Pick(ind, DecodeDate<true>, DecodeDate<false>);
-        case tsrcode::Time: return TimeRoutine(ind, n);
-        case tsrcode::DateTime: return Pick(ind, DecodeDateTime<true>, DecodeDateTime<false>);
-        case tsrcode::Link: return Pick(ind, DecodeReference<true, true>, DecodeReference<false, true>);
+            return level == 1 ? Pick<Out>(ind, DecodeFloat<true, true>, DecodeFloat<false, true>)
+                              : Pick<Out>(ind, DecodeFloat<true, false>, DecodeFloat<false, false>);
+        case tsrcode::Date: return Pick<Out>(ind, DecodeDate<true>, DecodeDate<false>);
+        case tsrcode::Time: return TimeRoutine<Out>(ind, n);
+        case tsrcode::DateTime: return Pick<Out>(ind, DecodeDateTime<true>, DecodeDateTime<false>);
+        case tsrcode::Link: return Pick<Out>(ind, DecodeReference<true, true>, DecodeReference<false, true>);
         case tsrcode::Memo:
         case tsrcode::Blob:
-        case tsrcode::WideMemo: return Pick(ind, DecodeReference<true, false>, DecodeReference<false, false>);
-        case tsrcode::Enum: return Pick(ind, DecodeEnum<true>, DecodeEnum<false>);
-        case tsrcode::Guid: return Pick(ind, DecodeGuid<true>, DecodeGuid<false>);
+        case tsrcode::WideMemo: return Pick<Out>(ind, DecodeReference<true, false>, DecodeReference<false, false>);
+        case tsrcode::Enum: return Pick<Out>(ind, DecodeEnum<true>, DecodeEnum<false>);
+        case tsrcode::Guid: return Pick<Out>(ind, DecodeGuid<true>, DecodeGuid<false>);
         default: return DecodeAbsent;
     }
 }
@@ -290,7 +318,13 @@ TTsrDecodeStep MakeDecodeStep(const TColumnDefinition& col, int level, size_t re
     s.Offset = col.Offset;
     s.ValueSize = col.ValueSize();
     const bool usable = SlotFitsRecord(col, recordSize) && s.ValueSize >= ValueBytesNeeded(col.TypeCode, level);
-    s.Decode = usable ? RoutineFor(col.TypeCode, col.HasIndicator(), level, s.ValueSize) : DecodeAbsent;
+    if (usable) {
+        s.Decode = RoutineFor<TTsrValue>(col.TypeCode, col.HasIndicator(), level, s.ValueSize);
+        s.DecodeToVariant = RoutineFor<Variant>(col.TypeCode, col.HasIndicator(), level, s.ValueSize);
+    } else {
+        s.Decode = DecodeAbsent;
+        s.DecodeToVariant = DecodeAbsent;
+    }
     return s;
 }
 

@@ -16,7 +16,10 @@ namespace traxel {
 
 struct TTsrDecodeStep {
     using Routine = void (*)(const TTsrDecodeStep& step, const uint8_t* record, TTsrValue& out);
+    // The same routine writing a dataset's value in place.
+    using VariantRoutine = void (*)(const TTsrDecodeStep& step, const uint8_t* record, Variant& out);
     Routine Decode = nullptr;
+    VariantRoutine DecodeToVariant = nullptr;
     int32_t Offset = 0;     // the slot's first byte in the record
     int32_t ValueSize = 0;  // bytes of the value; the indicator byte follows them
 };
@@ -39,6 +42,12 @@ public:
     void Decode(int index, const uint8_t* record, TTsrValue& out) const {
         const TTsrDecodeStep& s = steps_[size_t(index)];
         s.Decode(s, record, out);
+    }
+    // Into a dataset's value: a text into the Variant's own string storage,
+    // so a value refilled record after record keeps its buffer.
+    void Decode(int index, const uint8_t* record, Variant& out) const {
+        const TTsrDecodeStep& s = steps_[size_t(index)];
+        s.DecodeToVariant(s, record, out);
     }
     // Every column of the record, values[i] for column i (ColumnCount
     // values): one call per record for readers that take all columns.

@@ -38,17 +38,6 @@ Variant TTsrValue::ToVariant() const {
     }
 }
 
-void TTsrValue::MoveInto(Variant& v) {
-    switch (Type) {
-        case Kind::Integer: return v.AssignInteger(Int);
-        case Kind::Float: return v.AssignFloat(Float);
-        case Kind::Boolean: return v.AssignBoolean(Int != 0);
-        case Kind::DateTime: return v.AssignDateTime(Float);
-        case Kind::Text: return v.SwapString(Text);
-        default: v = Variant::Null();
-    }
-}
-
 void DecodeValueInto(const TColumnDefinition& col, int level, const uint8_t* record, size_t recordSize,
                      TTsrValue& out) {
     const TTsrDecodeStep step = MakeDecodeStep(col, level, recordSize);

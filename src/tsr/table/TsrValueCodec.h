@@ -33,9 +33,6 @@ struct TTsrValue {
 
     bool IsNull() const { return Type == Kind::Null; }
     Variant ToVariant() const;
-    // Moves the value into v. A text trades places with v's string, so
-    // Text is left holding v's former storage for the next value decoded.
-    void MoveInto(Variant& v);
 };
 
 // Decodes column `col` of a record of `recordSize` bytes. NULL values come

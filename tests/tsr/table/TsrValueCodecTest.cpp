@@ -28,8 +28,9 @@ TColumnDefinition Column(uint8_t code, int slot, uint32_t flags = 0, int offset 
 }
 
 // Every case goes through both decoders: the one for single values and the
-// one prepared for whole records, which must agree value for value (the
-// typed value starts with a text left from a record before).
+// one prepared for whole records, into the engine's value and into a
+// dataset's, which must agree value for value (each target starts with a
+// value left from a record before).
 Variant Decode(const TColumnDefinition& c, const Bytes& rec, int level = 3) {
     Variant v = DecodeValue(c, level, rec.data(), rec.size());
     TTsrRecordDecoder decoder({c}, level, int(rec.size()));
@@ -42,13 +43,14 @@ Variant Decode(const TColumnDefinition& c, const Bytes& rec, int level = 3) {
     TTsrValue whole;
     decoder.DecodeRecord(rec.data(), &whole);
     EXPECT_TRUE(whole.ToVariant().SameAs(v)) << "code " << int(c.TypeCode);
-    // Moved into a dataset value that holds an older text: a text trades
-    // places with it, anything else replaces it.
-    Variant stored("an older text");
-    const bool text = typed.Type == TTsrValue::Kind::Text;
-    typed.MoveInto(stored);
-    EXPECT_TRUE(stored.SameAs(v)) << "code " << int(c.TypeCode);
-    if (text) EXPECT_EQ(typed.Text, "an older text") << "code " << int(c.TypeCode);
+    // Decoded in place into a dataset value that holds an older text (a
+    // long one, so a text that reused its storage would show leftovers)
+    // and into one that holds a number.
+    for (Variant stored : {Variant(std::string(300, 'x')), Variant(int64_t(4711))}) {
+        decoder.Decode(0, rec.data(), stored);
+        EXPECT_TRUE(stored.SameAs(v)) << "code " << int(c.TypeCode) << ": " << stored.AsString() << " / "
+                                      << v.AsString();
+    }
     return v;
 }
 
