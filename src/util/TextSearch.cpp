@@ -45,13 +45,20 @@ size_t PosTextFrom(std::string_view part, std::string_view text, size_t skip) {
 }
 
 bool InList(std::string_view item, std::string_view list, bool ignoreCase) {
-    std::string needle = "," + std::string(item) + ",";
-    std::string hay = "," + std::string(list) + ",";
-    if (ignoreCase) {
-        needle = FoldCaseSameLength(needle);
-        hay = FoldCaseSameLength(hay);
+    if (ignoreCase) return InList(FoldCaseSameLength(item), FoldCaseSameLength(list), false);
+    // "," + item + "," within "," + list + ",": the item starts where an
+    // entry starts and ends where one ends (an item with commas matches a
+    // run of entries). Looked for in place, as command words are tested
+    // record after record.
+    for (size_t at = 0;;) {
+        const size_t end = at + item.size();
+        if (end <= list.size() && list.compare(at, item.size(), item) == 0 &&
+            (end == list.size() || list[end] == ','))
+            return true;
+        at = list.find(',', at);
+        if (at == std::string_view::npos) return false;
+        ++at;
     }
-    return hay.find(needle) != std::string::npos;
 }
 
 bool IsDigits(std::string_view text) {

@@ -51,6 +51,15 @@ TEST(TextSearchInList, MatchesWholeEntriesOnly) {
     EXPECT_TRUE(InList("B", "a,b,c", true));
     EXPECT_TRUE(InList("Ö", "ä,ö", true));
     EXPECT_TRUE(InList("", "a,,b"));  // an empty entry is an entry
+    EXPECT_TRUE(InList("", ""));
+    EXPECT_TRUE(InList("", "a,"));
+    EXPECT_FALSE(InList("", "a,b"));
+    EXPECT_FALSE(InList("a", ""));
+    EXPECT_FALSE(InList("ab", "a"));
+    EXPECT_FALSE(InList("bc", "abc,d"));
+    EXPECT_TRUE(InList("b,c", "a,b,c,d"));  // a run of entries
+    EXPECT_FALSE(InList("b,c", "a,b,cd"));
+    EXPECT_TRUE(InList("ins", "del,ins"));
 }
 
 TEST(TextSearchIsDigits, EveryCharacterADigit) {

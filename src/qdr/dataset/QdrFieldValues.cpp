@@ -57,6 +57,20 @@ void StoreEngineValue(const TQdrFieldDef& f, int index, TQdrVariant v, uint8_t* 
     FillSlot(f, index, v.Data().data(), v.Data().size(), reserve, image);
 }
 
+Bytes BlobFieldBytes(const TQdrFieldDef& f, const Variant& value) {
+    // A text into a memo, the BLOB value of nearly every converted record,
+    // is encoded once: the same bytes the engine value's road leaves
+    // (Windows-1252, cut at the first zero character, no terminator), which
+    // encodes, decodes and encodes the text again on the way.
+    if (value.Type() == VarType::String && f.StorageType == TQdrStorageType::stMemo) {
+        const std::string ansi = Utf8ToCp1252(value.StringRef());
+        return Bytes(ansi.begin(), ansi.begin() + std::ptrdiff_t(std::min(ansi.find('\0'), ansi.size())));
+    }
+    TQdrVariant v = TQdrVariant::FromVariant(value);
+    v.ConvertTo(f.StorageType);
+    return v.AsBytes();
+}
+
 void StoreFieldValue(const TQdrFieldDef& f, int index, const Variant& value, uint8_t* image,
                      TQdrDiskBlobManager* blobs) {
     bool textKind = IsStringStorageType(f.StorageType);
@@ -67,9 +81,7 @@ void StoreFieldValue(const TQdrFieldDef& f, int index, const Variant& value, uin
     }
     if (IsBlobStorageType(f.StorageType)) {
         if (!blobs) return;
-        TQdrVariant v = TQdrVariant::FromVariant(value);
-        v.ConvertTo(f.StorageType);
-        blobs->SetBlobValue(image, index, v.AsBytes());
+        blobs->SetBlobValue(image, index, BlobFieldBytes(f, value));
         TQdrRecordLayout::SetNull(image, index, false);
         return;
     }

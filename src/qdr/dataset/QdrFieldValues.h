@@ -20,6 +20,9 @@ void StoreFieldValue(const TQdrFieldDef& field, int index, const Variant& value,
 // Stores an engine value as it is (already of the field's storage type or
 // convertible to it); BLOB-kind fields are left alone.
 void StoreEngineValue(const TQdrFieldDef& field, int index, TQdrVariant value, uint8_t* image);
+// The bytes a BLOB-kind field stores for a value (not null, not an empty
+// text): the value converted to the field's storage type.
+Bytes BlobFieldBytes(const TQdrFieldDef& field, const Variant& value);
 // The engine value of a non-BLOB field (null when the bit is set).
 TQdrVariant EngineValueOf(const TQdrFieldDef& field, int index, const uint8_t* image);
 // The framework's value of the field; false when the field is null.

@@ -1,5 +1,6 @@
 #include "qdr/dataset/TQdrDataSet.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/CodePage.h"
@@ -158,11 +159,15 @@ bool TQdrDataSet::GetFieldData(int index, Variant& value) {
 void TQdrDataSet::InternalInitRecord() {
     cursor_->InitRecord();
     // The defaults reach the framework's buffer, so they read before any
-    // value is set.
-    for (int i = 0; i < cursor_->Fields().Count() && i < FieldCount(); ++i) {
-        Variant v;
-        if (ReadFieldValue(cursor_->Fields()[i], i, cursor_->Buffer(), cursor_->Blobs(), cursor_->Session(), v))
-            SetBufferValue(i, v);
+    // value is set. Most columns have none and stay null: a new record of a
+    // conversion looks at each null bit only.
+    const TQdrFieldDefs& fields = cursor_->Fields();
+    uint8_t* image = cursor_->Buffer();
+    const int count = std::min(fields.Count(), FieldCount());
+    Variant v;
+    for (int i = 0; i < count; ++i) {
+        if (TQdrRecordLayout::IsNull(image, i)) continue;
+        if (ReadFieldValue(fields[i], i, image, cursor_->Blobs(), cursor_->Session(), v)) SetBufferValue(i, v);
     }
 }
 

@@ -308,5 +308,27 @@ TEST(TQdrDataSetFieldValues, TextsLandInTheirSlotAsTheEngineValueWouldPutThem) {
     }
 }
 
+// The same for texts into memos: the bytes handed to the BLOB store are
+// the ones the engine value's road gives, for texts with letters beyond
+// ASCII, characters the code page lacks, a zero character and none at all;
+// values of other kinds keep that road.
+TEST(TQdrDataSetFieldValues, TextsIntoMemosAreTheBytesTheEngineValueWouldStore) {
+    TQdrFieldDefs defs;
+    static_cast<TQdrFieldDef&>(defs.CreateAndAdd()).SetType(TQdrColumnType::ctMemo, 0);
+    defs.ComputeLayout();
+    const TQdrFieldDef& memo = defs[0];
+    ASSERT_EQ(memo.StorageType, TQdrStorageType::stMemo);
+    const Variant values[] = {Variant("Bemerkung"), Variant("Z\xC3\xBCrich \xE2\x82\xAC"), Variant("\xE4\xB8\xAD ok"),
+                              Variant(std::string("vor\0nach", 8)), Variant(std::string(5000, 'x')),
+                              Variant(int64_t(4711)), Variant(2.5), Variant(true)};
+    for (const Variant& value : values) {
+        TQdrVariant v = TQdrVariant::FromVariant(value);
+        v.ConvertTo(memo.StorageType);
+        EXPECT_EQ(BlobFieldBytes(memo, value), v.AsBytes()) << value.AsString();
+    }
+    const Bytes umlaut = BlobFieldBytes(memo, Variant("Z\xC3\xBCrich"));
+    EXPECT_EQ(umlaut, (Bytes{'Z', 0xFC, 'r', 'i', 'c', 'h'}));
+}
+
 }  // namespace
 }  // namespace traxel
