@@ -1,5 +1,6 @@
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -302,30 +303,31 @@ static int AnsiByteFor(char32_t cp) {
     return -1;
 }
 
-std::string Utf8ToCp1252(std::string_view utf8, bool* lossless) {
+size_t Utf8ToCp1252Into(std::string_view utf8, char* out, size_t capacity, bool* lossless) {
     if (lossless) *lossless = true;
     // Most texts are ASCII, the same bytes in both encodings: they are
     // checked while they are copied.
-    std::string out(utf8.size(), '\0');
-    if (CopyIfAscii(out.data(), utf8.data(), utf8.size())) return out;
-    out.clear();
-    size_t pos = 0;
-    while (pos < utf8.size()) {
+    if (utf8.size() <= capacity && CopyIfAscii(out, utf8.data(), utf8.size())) return utf8.size();
+    size_t pos = 0, n = 0;
+    while (pos < utf8.size() && n < capacity) {
         // ASCII runs between the other characters are copied whole.
         size_t run = pos;
         while (run < utf8.size() && uint8_t(utf8[run]) < 0x80) ++run;
-        out.append(utf8.data() + pos, run - pos);
+        const size_t take = std::min(run - pos, capacity - n);
+        std::memcpy(out + n, utf8.data() + pos, take);
+        n += take;
         pos = run;
-        if (pos == utf8.size()) break;
-        char32_t cp = NextCodePoint(utf8, pos);
-        int b = AnsiByteFor(cp);
-        if (b < 0) {
-            out += '?';
-            if (lossless) *lossless = false;
-        } else {
-            out += char(b);
-        }
+        if (pos == utf8.size() || n == capacity) break;
+        const int b = AnsiByteFor(NextCodePoint(utf8, pos));
+        if (b < 0 && lossless) *lossless = false;
+        out[n++] = b < 0 ? '?' : char(b);
     }
+    return n;
+}
+
+std::string Utf8ToCp1252(std::string_view utf8, bool* lossless) {
+    std::string out(utf8.size(), '\0');
+    out.resize(Utf8ToCp1252Into(utf8, out.data(), out.size(), lossless));
     return out;
 }
 

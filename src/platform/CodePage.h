@@ -25,6 +25,11 @@ void AssignCp1252ToUtf8(std::string& out, std::string_view ansi);
 // "?"; *lossless (when given) is set to false in that case so the caller can
 // report it. Invalid UTF-8 sequences are taken byte by byte as Windows-1252.
 std::string Utf8ToCp1252(std::string_view utf8, bool* lossless = nullptr);
+// The same written to `out`, at most `capacity` bytes: the conversion of the
+// whole text cut there (every character takes one byte, never more than its
+// UTF-8 form). Returns the length of the result; the bytes after it, up to
+// `capacity`, may have been used on the way. *lossless judges the result.
+size_t Utf8ToCp1252Into(std::string_view utf8, char* out, size_t capacity, bool* lossless = nullptr);
 
 // DOS code page 850 bytes -> Windows-1252 bytes through the engine's fixed
 // table (the code-page mapping with its 35 overrides for line-drawing and

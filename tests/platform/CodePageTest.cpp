@@ -18,6 +18,24 @@ TEST(CodePage, CharacterOutsideCp1252BecomesQuestionMarkAndIsReported) {
     EXPECT_FALSE(lossless);
 }
 
+// Converted into a buffer of every size: the whole conversion cut there,
+// nothing written beyond it, lossless judged on what was written.
+TEST(CodePage, Cp1252IntoABufferIsTheConversionCutAtItsSize) {
+    const std::string texts[] = {"", "Kunde", "Z\u00FCrich", "a\u0416b\u20AC", "\u00C4\u00D6\u00DC\u00DF", "\xFFx",
+                                 "Stra\u00DFe 12, 8000 Z\u00FCrich, Schweiz"};
+    for (const std::string& text : texts) {
+        const std::string whole = Utf8ToCp1252(text);
+        for (size_t capacity = 0; capacity <= whole.size() + 1; ++capacity) {
+            std::string out(capacity + 4, '#');
+            bool lossless = false;
+            const size_t n = Utf8ToCp1252Into(text, out.data(), capacity, &lossless);
+            EXPECT_EQ(out.substr(0, n), whole.substr(0, capacity)) << text << " in " << capacity;
+            EXPECT_EQ(out.substr(capacity), std::string(4, '#')) << text << " in " << capacity;
+            EXPECT_EQ(lossless, out.substr(0, n).find('?') == std::string::npos) << text << " in " << capacity;
+        }
+    }
+}
+
 TEST(CodePage, OemTableAppliesOverridesAndCodePage850) {
     struct Case { uint8_t oem; uint8_t ansi; } cases[] = {
         {0x84, 0xE4},  // ä

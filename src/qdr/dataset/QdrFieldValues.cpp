@@ -41,9 +41,14 @@ void FillSlot(const TQdrFieldDef& f, int index, const uint8_t* bytes, size_t n, 
 // leaves there (Windows-1252, cut at the first zero character, room kept
 // for the terminator), without the intermediate copies.
 void StoreText(const TQdrFieldDef& f, int index, const std::string& text, uint8_t* image) {
-    std::string ansi = Utf8ToCp1252(text);
-    FillSlot(f, index, reinterpret_cast<const uint8_t*>(ansi.data()), std::min(ansi.find('\0'), ansi.size()), 1,
-             image);
+    uint8_t* slot = image + f.MemorySlotOffset;
+    const size_t size = size_t(std::max(f.MemorySlotSize, 0));
+    size_t n = Utf8ToCp1252Into(text, reinterpret_cast<char*>(slot), size > 1 ? size - 1 : 0);
+    // The text ends at its first zero character; the rest of the slot is
+    // cleared, terminator included.
+    if (const void* zero = std::memchr(slot, 0, n)) n = size_t(static_cast<const uint8_t*>(zero) - slot);
+    std::memset(slot + n, 0, size - n);
+    TQdrRecordLayout::SetNull(image, index, false);
 }
 
 }  // namespace
