@@ -79,15 +79,18 @@ TQdrBlobRef TQdrDiskBlobManager::WriteBlob(int32_t session, TQdrBlobDescriptor d
 TQdrBlobRef TQdrDiskBlobManager::WriteSmall(int32_t session, TQdrBlobDescriptor d, const Bytes& stored) {
     const int need = int(d.StoredSize) + TQdrBlobDescriptor::kSize;
     const int dataSize = int(pm_.PageDataSize());
-    int32_t pageNo = pageIndex_.FindPageWithRoom(session, need);
+    TQdrPageWithRoom room = pageIndex_.FindRoom(session, need);
+    int32_t pageNo = room.PageNo();
     TQdrPageHolder h;
     std::optional<TQdrSmallBlobPage> page;
-    if (pageNo != kNoPage) {
+    if (room) {
         h = TQdrPageHolder(pm_.GetPage(session, pageNo, true, ptTableBlob));
         page.emplace(h->Data(), dataSize, pageNo);
         if (!page->HasRoom(d.StoredSize)) {
             page.reset();
             h.Reset();
+            // The new page's entry may go into the leaf the scan holds.
+            room.GiveUp();
         }
     }
     if (!h) {
@@ -95,7 +98,9 @@ TQdrBlobRef TQdrDiskBlobManager::WriteSmall(int32_t session, TQdrBlobDescriptor 
         pageNo = h->PageNo();
         page.emplace(h->Data(), dataSize, pageNo);
     }
-    pageIndex_.AddOrIncrease(session, pageNo, need);
+    // A page the scan found is counted in the entry the scan read.
+    if (room) pageIndex_.TakeRoom(session, room, need);
+    else pageIndex_.AddOrIncrease(session, pageNo, need);
     int16_t no = page->AddEntry(d, stored.data());
     h->MarkDirty();
     return {pageNo, no};

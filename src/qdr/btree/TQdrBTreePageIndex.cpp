@@ -49,17 +49,21 @@ void TQdrBTreePageIndex::AddOrIncrease(int32_t session, int32_t pageNo, int amou
     TQdrPageHolder leaf;
     int pos = 0;
     if (tree_.FindForChange(session, found.Search(), leaf, pos)) {
-        TQdrBTreePage page(leaf.Get());
-        uint8_t* value = page.Entries() + size_t(pos) * size_t(tree_.LeafEntrySize()) + TQdrPageKeyRef::kKeySize;
-        const int current = le::get16(value);
-        if (!HasRoom(current, amount) || current + amount > 0xFFFF) throw EQdrException(qdrerr::kPageIndexPageFull);
-        le::put16(value, uint16_t(current + amount));
-        leaf->MarkDirty();
+        Increase(leaf.Get(), pos, amount);
         return;
     }
     if (amount <= 0 || !HasRoom(0, amount) || amount > 0xFFFF) throw EQdrException(qdrerr::kPageIndexPageFull);
     PageEntry e(pageNo, uint16_t(amount));
     tree_.Insert(session, e.Search());
+}
+
+void TQdrBTreePageIndex::Increase(TQdrPage* leaf, int position, int amount) {
+    TQdrBTreePage page(leaf);
+    uint8_t* value = page.Entries() + size_t(position) * size_t(tree_.LeafEntrySize()) + TQdrPageKeyRef::kKeySize;
+    const int current = le::get16(value);
+    if (!HasRoom(current, amount) || current + amount > 0xFFFF) throw EQdrException(qdrerr::kPageIndexPageFull);
+    le::put16(value, uint16_t(current + amount));
+    leaf->MarkDirty();
 }
 
 int TQdrBTreePageIndex::DecreaseOrSet(int32_t session, int32_t pageNo, int amountOrValue, bool set) {
@@ -79,8 +83,8 @@ int TQdrBTreePageIndex::DecreaseOrSet(int32_t session, int32_t pageNo, int amoun
 // normally stays inside that one leaf; the entries are read in place, one
 // page fetch per leaf rather than one per entry (this runs for every
 // record an append stores once the last page is full).
-int32_t TQdrBTreePageIndex::ScanForRoom(int32_t session, TQdrKeyPath& path, bool backwards, int needed,
-                                        bool& ended) const {
+void TQdrBTreePageIndex::ScanForRoom(int32_t session, TQdrKeyPath& path, bool backwards, int needed, bool& ended,
+                                     TQdrPageWithRoom& room) const {
     const int entrySize = tree_.LeafEntrySize();
     const int mostUsed = MostUsedWithRoom(needed);
     const int step = backwards ? -1 : 1;
@@ -97,29 +101,48 @@ int32_t TQdrBTreePageIndex::ScanForRoom(int32_t session, TQdrKeyPath& path, bool
             const int reach = std::min(budget, backwards ? pos + 1 : n - pos);
             const uint8_t* entries = page.Entries();
             for (int i = 0; i < reach; ++i) {
-                const uint8_t* e = entries + size_t(pos + step * i) * size_t(entrySize);
-                if (le::get16(e + TQdrPageKeyRef::kKeySize) <= mostUsed) return le::getI32(e);
+                const int at = pos + step * i;
+                const uint8_t* e = entries + size_t(at) * size_t(entrySize);
+                if (le::get16(e + TQdrPageKeyRef::kKeySize) <= mostUsed) {
+                    room.pageNo_ = le::getI32(e);
+                    room.position_ = at;
+                    room.leaf_ = std::move(h);
+                    return;
+                }
             }
             budget -= reach;
             path.Items.back().Position = pos + step * (reach - 1);
         }
         if (!(backwards ? Prior(session, path) : Next(session, path))) {
             ended = true;
-            return kNoPage;
+            return;
         }
     }
-    return kNoPage;
+}
+
+TQdrPageWithRoom TQdrBTreePageIndex::FindRoom(int32_t session, int needed) const {
+    TQdrPageWithRoom room;
+    TQdrKeyPath path;
+    if (!Last(session, path)) return room;
+    bool ended = false;
+    ScanForRoom(session, path, true, needed, ended, room);
+    // A backward scan that ran past the first entry has seen every entry.
+    if (room || ended) return room;
+    if (!First(session, path)) return room;
+    ScanForRoom(session, path, false, needed, ended, room);
+    return room;
 }
 
 int32_t TQdrBTreePageIndex::FindPageWithRoom(int32_t session, int needed) const {
-    TQdrKeyPath path;
-    if (!Last(session, path)) return kNoPage;
-    bool ended = false;
-    int32_t found = ScanForRoom(session, path, true, needed, ended);
-    // A backward scan that ran past the first entry has seen every entry.
-    if (found != kNoPage || ended) return found;
-    if (!First(session, path)) return kNoPage;
-    return ScanForRoom(session, path, false, needed, ended);
+    return FindRoom(session, needed).PageNo();
+}
+
+void TQdrBTreePageIndex::TakeRoom(int32_t session, TQdrPageWithRoom& room, int amount) {
+    if (!room) throw EQdrException(qdrerr::kPageIndexPageMissing);
+    // The scan read the leaf without a copy for the post's undo.
+    tree_.PageManager().NoteForChange(session, room.leaf_.Get());
+    Increase(room.leaf_.Get(), room.position_, amount);
+    room.GiveUp();
 }
 
 // used + needed < data size - 2.

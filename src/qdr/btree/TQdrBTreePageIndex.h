@@ -10,6 +10,27 @@
 
 namespace traxel {
 
+// A page the room scan found, with its page-index entry held where the scan
+// read it. Once the caller has stored into the page, TakeRoom counts the
+// amount in that entry in place: the entry AddOrIncrease would look for
+// again with a second descent. Given up (or dropped) untaken, it changes
+// nothing. Empty when the scan found no page.
+class TQdrPageWithRoom {
+public:
+    int32_t PageNo() const { return pageNo_; }
+    explicit operator bool() const { return pageNo_ != kNoPage; }
+    void GiveUp() {
+        leaf_.Reset();
+        pageNo_ = kNoPage;
+    }
+
+private:
+    friend class TQdrBTreePageIndex;
+    TQdrPageHolder leaf_;
+    int position_ = -1;
+    int32_t pageNo_ = kNoPage;
+};
+
 class TQdrBTreePageIndex {
 public:
     TQdrBTreePageIndex(TQdrPageManager& pageManager, int32_t root = kNoPage);
@@ -47,6 +68,11 @@ public:
     // among the entries of the last leaf (from the end), then of the first
     // leaf; -1 when none (the caller makes a new page).
     int32_t FindPageWithRoom(int32_t session, int needed) const;
+    // The same page, its entry kept for TakeRoom.
+    TQdrPageWithRoom FindRoom(int32_t session, int needed) const;
+    // Adds amount to the found page's counter, as AddOrIncrease would, and
+    // gives the entry back; the room is used up.
+    void TakeRoom(int32_t session, TQdrPageWithRoom& room, int amount);
 
     void Empty(int32_t session) { tree_.Empty(session); }
     void Delete(int32_t session) { tree_.Drop(session); }
@@ -60,7 +86,11 @@ public:
 private:
     // Looks at up to as many entries as the starting leaf holds, moving
     // backwards or forwards; ended: the scan ran past the end of the tree.
-    int32_t ScanForRoom(int32_t session, TQdrKeyPath& path, bool backwards, int needed, bool& ended) const;
+    // The entry found stays held in `room`.
+    void ScanForRoom(int32_t session, TQdrKeyPath& path, bool backwards, int needed, bool& ended,
+                     TQdrPageWithRoom& room) const;
+    // The counter change of AddOrIncrease on an entry in a leaf.
+    void Increase(TQdrPage* leaf, int position, int amount);
 
 private:
     TQdrPageKeyRef keys_;

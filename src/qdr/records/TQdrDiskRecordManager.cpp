@@ -45,9 +45,10 @@ bool TQdrDiskRecordManager::InsertRecord(int32_t session, const uint8_t* memoryI
 // The page gets its index entry before the record is stored, so a refused
 // index update leaves the page as it was.
 bool TQdrDiskRecordManager::DoInsert(int32_t session, const uint8_t* memoryImage, TQdrRecordID& id) {
-    int32_t pageNo = pageIndex_.FindPageWithRoom(session, 1);
+    TQdrPageWithRoom room = pageIndex_.FindRoom(session, 1);
+    int32_t pageNo = room.PageNo();
     TQdrPageHolder h;
-    if (pageNo != kNoPage) {
+    if (room) {
         h = FetchRecordPage(session, pageNo);
     } else {
         h = TQdrPageHolder(pm_.NewPage(session, ptTableRecord));
@@ -56,7 +57,10 @@ bool TQdrDiskRecordManager::DoInsert(int32_t session, const uint8_t* memoryImage
     }
     TQdrSmallRecordPage page(h->Data(), int(h->PageDataSize()), recordsPerPage_, RecordSize(), pageNo);
     if (page.FindFreeSlot() < 0) throw EQdrException(qdrerr::kRecordPageFull);
-    pageIndex_.AddOrIncrease(session, pageNo, 1);
+    // A page the scan found is counted in the entry the scan read; a new
+    // page gets its entry.
+    if (room) pageIndex_.TakeRoom(session, room, 1);
+    else pageIndex_.AddOrIncrease(session, pageNo, 1);
     layout_.MemoryToDisk(memoryImage, disk_.data());
     id = page.AddRecord(disk_.data());
     h->MarkDirty();

@@ -152,6 +152,56 @@ TEST(TQdrBTreePageIndex, RoomSearchLooksAtTheLastAndTheFirstLeafsWorthOfEntries)
     pm.Commit(kSession);
 }
 
+// The room the scan found is counted in the entry it read, as AddOrIncrease
+// counts it after a second descent; a post rolled back takes the count back
+// (the scan read the leaf without a copy for the undo), and room given up
+// changes nothing.
+TEST(TQdrBTreePageIndex, TakingTheFoundRoomCountsItInTheEntryTheScanRead) {
+    TMemoryPageManager pm;
+    TQdrBTreeRecordPageIndex index(pm, 3);
+    index.CreateRoot(kSession);
+    constexpr int kPages = 1500;
+    for (int i = 0; i < kPages; ++i) index.AddOrIncrease(kSession, 10 + i, 3);
+    pm.Commit(kSession);
+    TQdrKeyPath path;
+    ASSERT_TRUE(index.First(kSession, path));
+    const int firstLeaf = path.Leaf().Count;
+    // Room in the last leaf and in the first (after the backward stretch).
+    for (int at : {kPages - 1, firstLeaf - 1}) {
+        const int32_t page = 10 + at;
+        index.DecreaseOrSet(kSession, page, 1, true);
+        pm.Commit(kSession);
+        std::map<int32_t, int> before = Entries(index);
+
+        TQdrPageWithRoom room = index.FindRoom(kSession, 1);
+        ASSERT_EQ(room.PageNo(), page);
+        room.GiveUp();
+        EXPECT_EQ(Entries(index), before);
+
+        ASSERT_TRUE(pm.BeginSavepoint(kSession));
+        room = index.FindRoom(kSession, 1);
+        index.TakeRoom(kSession, room, 1);
+        EXPECT_FALSE(room);
+        std::map<int32_t, int> taken = before;
+        taken[page] = 2;
+        EXPECT_EQ(Entries(index), taken);
+        pm.RollbackToSavepoint(kSession);
+        EXPECT_EQ(Entries(index), before) << "room at position " << at;
+
+        ASSERT_TRUE(pm.BeginSavepoint(kSession));
+        room = index.FindRoom(kSession, 2);
+        index.TakeRoom(kSession, room, 2);
+        pm.EndSavepoint(kSession);
+        pm.Commit(kSession);
+        taken[page] = 3;
+        EXPECT_EQ(Entries(index), taken);
+        EXPECT_EQ(index.FindPageWithRoom(kSession, 1), kNoPage);
+        EXPECT_EQ(CheckBTree(kSession, index.Tree()).LeafEntries, kPages);
+    }
+    TQdrPageWithRoom none = index.FindRoom(kSession, 1);
+    EXPECT_THROW(index.TakeRoom(kSession, none, 1), EQdrException);
+}
+
 // Random inserts, value changes and deletes against a model; the tree walk
 // runs after every batch, and deleting everything merges back to one leaf.
 // Small pages give deep trees with many splits and merges.
