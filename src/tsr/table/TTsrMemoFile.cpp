@@ -50,7 +50,9 @@ std::string TTsrMemoFile::ReadMemo(int32_t first) {
             stored += char(c);
         }
     });
-    return Cp1252ToUtf8(level_ <= 2 ? OemToAnsi(stored) : stored);
+    // Levels 1 and 2 store the DOS code page.
+    if (level_ <= 2) stored = OemToAnsi(stored);
+    return Cp1252ToUtf8(stored);
 }
 
 int64_t TTsrMemoFile::MemoLength(int32_t first) {
