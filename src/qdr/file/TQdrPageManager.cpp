@@ -371,7 +371,9 @@ void TQdrPageManager::DiscardSavepoint(TSessionEntry& s) {
         if (spareImages_.size() >= kMaxSpareImages) break;
         spareImages_.push_back(std::move(bytes));
     }
-    s.Savepoint.reset();
+    s.Savepoint->Changed.clear();
+    s.Savepoint->Clean.clear();
+    spareSavepoint_ = std::move(s.Savepoint);
 }
 
 bool TQdrPageManager::BeginSavepoint(int32_t session) {
@@ -379,7 +381,7 @@ bool TQdrPageManager::BeginSavepoint(int32_t session) {
     CriticalSectionGuard guard(lock_);
     TSessionEntry& s = Session(session);
     if (s.Savepoint) return false;
-    s.Savepoint = std::make_unique<TSavepoint>();
+    s.Savepoint = spareSavepoint_ ? std::move(spareSavepoint_) : std::make_unique<TSavepoint>();
     s.Savepoint->AllocatedCount = s.AllocatedPages.size();
     s.Savepoint->DeletedCount = s.DeletedPages.size();
     return true;

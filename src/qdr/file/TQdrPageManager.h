@@ -167,6 +167,9 @@ protected:
     // savepoint and copies a few pages, so the copies reuse these instead
     // of allocating a page each time.
     std::vector<std::vector<uint8_t>> spareImages_;
+    // The last savepoint ended, emptied: its lists keep their room for the
+    // next post's, as every post opens one.
+    std::unique_ptr<TSavepoint> spareSavepoint_;
     // Set while GetPageToRead takes a page (under the lock).
     bool takingToRead_ = false;
     std::vector<TQdrPage*> committedScratch_;  // the pages one commit wrote
