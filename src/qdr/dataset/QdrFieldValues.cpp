@@ -40,13 +40,21 @@ void FillSlot(const TQdrFieldDef& f, int index, const uint8_t* bytes, size_t n, 
 // encoded straight into its slot: the same bytes the engine value's road
 // leaves there (Windows-1252, cut at the first zero character, room kept
 // for the terminator), without the intermediate copies.
+// A text in Windows-1252 into `out` (at most `capacity` bytes), ending at
+// its first zero character as it does in every slot it reaches; returns its
+// length. The bytes after it, up to `capacity`, may have been used.
+size_t AnsiTextInto(const std::string& text, uint8_t* out, size_t capacity) {
+    const size_t n = Utf8ToCp1252Into(text, reinterpret_cast<char*>(out), capacity);
+    if (n == 0) return 0;  // out may be no buffer at all
+    const void* zero = std::memchr(out, 0, n);
+    return zero ? size_t(static_cast<const uint8_t*>(zero) - out) : n;
+}
+
 void StoreText(const TQdrFieldDef& f, int index, const std::string& text, uint8_t* image) {
     uint8_t* slot = image + f.MemorySlotOffset;
     const size_t size = size_t(std::max(f.MemorySlotSize, 0));
-    size_t n = Utf8ToCp1252Into(text, reinterpret_cast<char*>(slot), size > 1 ? size - 1 : 0);
-    // The text ends at its first zero character; the rest of the slot is
-    // cleared, terminator included.
-    if (const void* zero = std::memchr(slot, 0, n)) n = size_t(static_cast<const uint8_t*>(zero) - slot);
+    const size_t n = AnsiTextInto(text, slot, size > 1 ? size - 1 : 0);
+    // The rest of the slot is cleared, terminator included.
     std::memset(slot + n, 0, size - n);
     TQdrRecordLayout::SetNull(image, index, false);
 }
@@ -68,8 +76,10 @@ Bytes BlobFieldBytes(const TQdrFieldDef& f, const Variant& value) {
     // (Windows-1252, cut at the first zero character, no terminator), which
     // encodes, decodes and encodes the text again on the way.
     if (value.Type() == VarType::String && f.StorageType == TQdrStorageType::stMemo) {
-        const std::string ansi = Utf8ToCp1252(value.StringRef());
-        return Bytes(ansi.begin(), ansi.begin() + std::ptrdiff_t(std::min(ansi.find('\0'), ansi.size())));
+        // Never longer in Windows-1252 than in UTF-8.
+        Bytes out(value.StringRef().size());
+        out.resize(AnsiTextInto(value.StringRef(), out.data(), out.size()));
+        return out;
     }
     TQdrVariant v = TQdrVariant::FromVariant(value);
     v.ConvertTo(f.StorageType);
