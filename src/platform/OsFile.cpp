@@ -396,7 +396,7 @@ std::string CanonicalPath(const std::string& path) {
     return out;
 }
 
-void CopyFileBytes(const std::string& from, const std::string& to) {
+void CopyFileBytes(const std::string& from, const std::string& to, CopyDurability durability) {
     OsFile src(from, OpenMode::ReadOnly);
     OsFile dst(to, OpenMode::Create);
     Bytes buf(1 << 20);
@@ -407,7 +407,7 @@ void CopyFileBytes(const std::string& from, const std::string& to) {
         dst.WriteAt(off, buf.data(), n);
         off += n;
     }
-    dst.Sync();
+    if (durability == CopyDurability::Flushed) dst.Sync();
 }
 
 }  // namespace traxel

@@ -124,8 +124,14 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // Turns "\" into "/" so paths written the Windows way work here.
 std::string NormalizeSlashes(const std::string& path);
 std::string IncludeTrailingSlash(const std::string& path);
+// How a copy ends: a copy that is the result the user keeps is flushed to
+// the disk; a scratch copy (removed again by the run that made it, replaced
+// by the next run after a crash) is not, since waiting for the disk would
+// buy nothing for a file no crash leaves anybody relying on.
+enum class CopyDurability { Flushed, Scratch };
 // Copies a file byte for byte, with the fault hook on every write.
-void CopyFileBytes(const std::string& from, const std::string& to);
+void CopyFileBytes(const std::string& from, const std::string& to,
+                   CopyDurability durability = CopyDurability::Flushed);
 std::string SystemErrorText(int error);
 
 }  // namespace traxel

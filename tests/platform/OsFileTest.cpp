@@ -60,6 +60,33 @@ TEST(OsFile, FaultHookFailsTheChosenWrite) {
     EXPECT_EQ(f.Size(), 1u);
 }
 
+// A copy is the same bytes whatever its size (past the copy's buffer, or
+// empty); only a copy the user keeps waits for the disk.
+TEST(OsFile, CopyHasTheSourceBytesAndIsFlushedOnlyWhenKept) {
+    TempDir dir;
+    Bytes big((3u << 20) / 2 + 17);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 131 + i / 4099);
+    const std::string source = dir.File("src"), empty = dir.File("empty");
+    OsFile(source, OpenMode::Create).WriteAt(0, big.data(), big.size());
+    OsFile(empty, OpenMode::Create);
+    for (CopyDurability durability : {CopyDurability::Flushed, CopyDurability::Scratch}) {
+        const bool flushed = durability == CopyDurability::Flushed;
+        SCOPED_TRACE(flushed ? "flushed" : "scratch");
+        int syncs = 0;
+        SetIoFaultHook([&](IoOp op, const std::string&) { syncs += op == IoOp::Sync; });
+        CopyFileBytes(source, dir.File("copy"), durability);
+        CopyFileBytes(empty, dir.File("copy-empty"), durability);
+        SetIoFaultHook(nullptr);
+        EXPECT_EQ(syncs, flushed ? 2 : 0);
+        OsFile copy(dir.File("copy"), OpenMode::ReadOnly);
+        Bytes back(size_t(copy.Size()));
+        ASSERT_EQ(back.size(), big.size());
+        ASSERT_EQ(copy.ReadAt(0, back.data(), back.size()), back.size());
+        EXPECT_TRUE(back == big);
+        EXPECT_EQ(OsFile(dir.File("copy-empty"), OpenMode::ReadOnly).Size(), 0u);
+    }
+}
+
 TEST(OsFile, CaseInsensitiveLookupTakesOnlyAUniqueMatch) {
     TempDir dir;
     OsFile(dir.File("Posten.PST"), OpenMode::Create);

@@ -86,7 +86,7 @@ public:
         const std::string dir = path_ + "/" + std::to_string(++copies_);
         CreateDirectories(dir);
         const std::string copy = dir + "/" + ExtractFileName(file);
-        CopyFileBytes(file, copy);
+        CopyFileBytes(file, copy, CopyDurability::Scratch);
         return copy;
     }
 

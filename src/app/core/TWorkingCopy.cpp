@@ -35,7 +35,7 @@ TWorkingCopy::TWorkingCopy(const std::string& source) : source_(source), path_(s
             throw EInOutError("Arbeitskopie kann nicht ersetzt werden: " + path_, error ? error : EACCES);
     }
     try {
-        CopyFileBytes(source_, path_);
+        CopyFileBytes(source_, path_, CopyDurability::Scratch);
     } catch (...) {
         RemoveFile(path_);
         throw;
