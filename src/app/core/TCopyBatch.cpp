@@ -8,11 +8,16 @@ namespace {
 
 // A batch ends at whichever bound it reaches first. The record bound spreads
 // the two header writes of a commit over many records; the page bound keeps
-// the pages held until the commit (4 KB each, about 4 MB here) independent
-// of the table's size. These are starting values, not yet tuned against the
-// conversion benchmark.
-constexpr int kBatchRecords = 2000;
-constexpr size_t kBatchPages = 1024;
+// the pages held until the commit (4 KB each, 16 MB here) independent of the
+// table's size. In a large table the page bound is the one reached: every
+// record then dirties a leaf of each index somewhere else in the tree, and a
+// leaf is written once per batch that touched it. Measured on a conversion
+// of a million records per large table, 4096 pages instead of 1024 write 30 %
+// fewer bytes into the new file, read a fifth fewer pages back, and raise
+// the peak memory from 32 to 47 MB; up to 100,000 records they change
+// nothing but the number of commits.
+constexpr int kBatchRecords = 8000;
+constexpr size_t kBatchPages = 4096;
 
 }  // namespace
 
