@@ -138,14 +138,18 @@ size_t OsFile::ReadAt(uint64_t offset, void* dst, size_t n) const {
     return done;
 }
 
-size_t OsFile::ReadAtV(uint64_t offset, const IoSlice* slices, size_t count) const {
-    CheckIoFault(IoOp::Read, path_);
-    // Slices are handed to the kernel in batches; a short read resumes in
-    // the slice where it stopped.
+namespace {
+
+// Hands the slices to the kernel in batches, from offset on, one after the
+// other; a short transfer resumes in the slice where it stopped. `transfer`
+// makes one positioned vector call and returns what it returned; a call
+// that moves nothing ends the loop (the end of the file for a read).
+template <class Transfer>
+size_t TransferSlices(uint64_t offset, const IoSlice* slices, size_t count, Transfer&& transfer) {
     constexpr size_t kBatch = 64;
     size_t done = 0;
-    size_t first = 0;  // the slice being filled
-    size_t skip = 0;   // bytes of it already filled
+    size_t first = 0;  // the slice being transferred
+    size_t skip = 0;   // bytes of it already transferred
     while (first < count) {
         iovec v[kBatch];
         size_t k = 0;
@@ -154,11 +158,7 @@ size_t OsFile::ReadAtV(uint64_t offset, const IoSlice* slices, size_t count) con
             v[k].iov_base = static_cast<uint8_t*>(slices[i].Data) + from;
             v[k].iov_len = slices[i].Size - from;
         }
-        const ssize_t r = ::preadv(fd_, v, int(k), off_t(offset + done));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            ThrowIo("Read error on", path_, errno);
-        }
+        const ssize_t r = transfer(v, int(k), off_t(offset + done));
         if (r == 0) break;
         done += size_t(r);
         size_t left = size_t(r);
@@ -170,6 +170,37 @@ size_t OsFile::ReadAtV(uint64_t offset, const IoSlice* slices, size_t count) con
         skip += left;
     }
     return done;
+}
+
+}  // namespace
+
+size_t OsFile::ReadAtV(uint64_t offset, const IoSlice* slices, size_t count) const {
+    CheckIoFault(IoOp::Read, path_);
+    return TransferSlices(offset, slices, count, [this](const iovec* v, int k, off_t at) -> ssize_t {
+        for (;;) {
+            const ssize_t r = ::preadv(fd_, v, k, at);
+            if (r >= 0) return r;
+            if (errno != EINTR) ThrowIo("Read error on", path_, errno);
+        }
+    });
+}
+
+void OsFile::WriteAtV(uint64_t offset, const IoSlice* slices, size_t count) {
+    CheckIoFault(IoOp::Write, path_);
+    TransferSlices(offset, slices, count, [this](const iovec* v, int k, off_t at) -> ssize_t {
+        for (;;) {
+            const ssize_t r = ::pwritev(fd_, v, k, at);
+            if (r > 0) return r;
+            if (r == 0) {
+                size_t wanted = 0;
+                for (int i = 0; i < k; ++i) wanted += v[i].iov_len;
+                if (wanted == 0) return 0;
+                // Nothing written without an error is a full disk, as for WriteAt.
+                ThrowIo("Write error on", path_, ENOSPC);
+            }
+            if (errno != EINTR) ThrowIo("Write error on", path_, errno);
+        }
+    });
 }
 
 void OsFile::ReadExact(uint64_t offset, void* dst, size_t n) const {

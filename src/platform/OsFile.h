@@ -35,7 +35,7 @@ enum class OpenMode {
     CreateNew   // create, fail when it exists
 };
 
-// One destination of a scattered read: Size bytes at Data.
+// One piece of a scattered read or gathered write: Size bytes at Data.
 struct IoSlice {
     void* Data = nullptr;
     size_t Size = 0;
@@ -75,6 +75,9 @@ public:
     void ReadExact(uint64_t offset, void* dst, size_t n) const;
     // Writes all n bytes at offset or throws EInOutError (ENOSPC on full disk).
     void WriteAt(uint64_t offset, const void* src, size_t n);
+    // Writes the slices one after the other from offset on, like WriteAt of
+    // their bytes laid end to end, without copying them together first.
+    void WriteAtV(uint64_t offset, const IoSlice* slices, size_t count);
     uint64_t Size() const;
     void Truncate(uint64_t size);
     void Sync();

@@ -154,6 +154,47 @@ TEST(OsFile, ScatteredReadFillsTheSlicesInOrderUpToTheEnd) {
 // Creating a file that another handle (here: another process) holds
 // exclusively is refused before anything is written: the file keeps its
 // bytes. A create that gets its lock still empties the file.
+// A gathered write leaves the file as one write of the slices laid end to
+// end would, also past the slices one kernel call takes; a failing write
+// reaches the caller.
+TEST(OsFile, GatheredWriteLaysTheSlicesEndToEnd) {
+    TempDir dir;
+    const std::vector<std::vector<size_t>> layouts = {{0, 7, 4096, 1, 250}, std::vector<size_t>(150, 3), {0}};
+    for (const auto& sizes : layouts) {
+        std::vector<Bytes> buffers;
+        Bytes expected(11, 0xAB);  // the bytes before the offset stay
+        for (size_t n : sizes) {
+            Bytes b(n);
+            for (size_t i = 0; i < n; ++i) b[i] = uint8_t(expected.size() + i * 13);
+            expected.insert(expected.end(), b.begin(), b.end());
+            buffers.push_back(std::move(b));
+        }
+        std::vector<IoSlice> slices;
+        for (Bytes& b : buffers) slices.push_back(IoSlice{b.data(), b.size()});
+        OsFile f(dir.File("g"), OpenMode::Create);
+        f.WriteAt(0, expected.data(), 11);
+        f.WriteAtV(11, slices.data(), slices.size());
+        Bytes back(size_t(f.Size()));
+        ASSERT_EQ(back.size(), expected.size());
+        f.ReadExact(0, back.data(), back.size());
+        EXPECT_TRUE(back == expected);
+    }
+    SetIoFaultHook([](IoOp op, const std::string&) {
+        if (op == IoOp::Write) throw EInOutError("disk full", ENOSPC);
+    });
+    OsFile f(dir.File("full"), OpenMode::Create);
+    uint8_t one = 1;
+    IoSlice slice{&one, 1};
+    try {
+        f.WriteAtV(0, &slice, 1);
+        ADD_FAILURE() << "the write should fail";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, ENOSPC);
+    }
+    SetIoFaultHook(nullptr);
+    EXPECT_EQ(f.Size(), 0u);
+}
+
 TEST(OsFile, CreateEmptiesAFileOnlyAfterTakingItsLock) {
     TempDir dir;
     const std::string p = dir.File("gehalt.sa");

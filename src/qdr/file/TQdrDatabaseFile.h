@@ -47,6 +47,9 @@ public:
     // Reads exactly count bytes; returns false on a short read (end of file).
     bool ReadBuffer(void* buffer, uint64_t offset, uint32_t count);
     void WriteBuffer(const void* buffer, uint64_t offset, uint32_t count);
+    // Writes the slices end to end from offset on, as one WriteBuffer of
+    // their bytes would.
+    void WriteBuffers(const IoSlice* slices, size_t count, uint64_t offset);
     void FlushFileBuffers();
 
     // Non-blocking exclusive lock of `count` bytes; false when another

@@ -518,13 +518,14 @@ void TQdrDiskPageManager::WritePageRun(TQdrPage* const* pages, size_t count) {
         return;
     }
     CheckOpen(kFileNotOpenedWritePage);
-    runBuffer_.resize(count * pageSize_);
+    // The pages go to the file straight from their buffers, in one call.
+    runSlices_.resize(count);
     for (size_t i = 0; i < count; ++i) {
         TQdrPage* page = pages[i];
         page->SetPageVersion(NextPageVersion(page->PageVersion()));
-        std::memcpy(runBuffer_.data() + i * pageSize_, page->Buffer(), pageSize_);
+        runSlices_[i] = IoSlice{page->Buffer(), pageSize_};
     }
-    file_.WriteBuffer(runBuffer_.data(), PageOffset(pages[0]->PageNo()), uint32_t(runBuffer_.size()));
+    file_.WriteBuffers(runSlices_.data(), count, PageOffset(pages[0]->PageNo()));
 }
 
 void TQdrDiskPageManager::AllocatePageNo(TQdrPage* page) {

@@ -191,7 +191,7 @@ private:
     TQdrSessionStamps sessionSnapshots_;  // per session: its table snapshot
     int32_t cacheGeneration_ = 0;
     int64_t commitCounterSeen_ = -1;  // -1: not known yet
-    std::vector<uint8_t> runBuffer_;  // a run of pages laid out for one write
+    std::vector<IoSlice> runSlices_;  // the buffers of a run of pages, for one write
 };
 
 }  // namespace traxel
