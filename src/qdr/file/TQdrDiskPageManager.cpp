@@ -499,7 +499,11 @@ void TQdrDiskPageManager::DirectWritePageData(const void* buffer, int32_t pageNo
 void TQdrDiskPageManager::ReadPage(TQdrPage* page) {
     CheckOpen(kFileNotOpenedReadPage);
     if (!file_.ReadBuffer(page->Buffer(), PageOffset(page->PageNo()), pageSize_)) {
-        // A page beyond the end of the file: not a live page.
+        // A page beyond the end of the file: not a live page. What the file
+        // holds of it lies on a blank page, so no byte of a page the buffer
+        // held before is taken for this one.
+        page->InitHeader();
+        file_.ReadBuffer(page->Buffer(), PageOffset(page->PageNo()), pageSize_);
         page->SetPageVersion(qdrpage::kFreedVersion);
     }
     page->Loaded = true;

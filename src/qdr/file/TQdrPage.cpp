@@ -33,7 +33,8 @@ void TQdrPage::Reset(int32_t pageNo) {
     Loaded = false;
     MayBeEncrypted = true;
     SessionStamps.Clear();
-    InitHeader();
+    // The buffer keeps the old page's bytes: the manager fills all of it
+    // before anybody reads it, from the file or as a new page's blank.
 }
 
 bool TQdrPage::HasValidSignature() const {

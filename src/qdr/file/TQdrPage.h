@@ -74,7 +74,9 @@ public:
     // Zero-fills the buffer and writes the default header.
     void InitHeader();
     // Makes a used page object what a new one for that number would be
-    // (the page cache reuses the objects of evicted pages).
+    // (the page cache reuses the objects of evicted pages), except for its
+    // bytes: the manager fills them all, from the file or as a new page's
+    // blank, so zeroing them first would only be undone.
     void Reset(int32_t pageNo);
     bool HasValidSignature() const;
 

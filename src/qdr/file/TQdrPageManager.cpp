@@ -11,8 +11,10 @@ namespace traxel {
 
 namespace {
 
-// Page objects kept for reuse (see MakePage).
-constexpr size_t kSparePages = 16;
+// Page objects kept for reuse (see MakePage). A commit drops the pages it
+// wrote that the clean cache has no room for, up to a whole batch of them;
+// the next batch needs as many again, so a good part of them is kept.
+constexpr size_t kSparePages = 1024;
 
 // Clean pages kept: one per 64 KiB of available memory, at most 1000.
 size_t ComputeCacheCapacity() {

@@ -2,6 +2,8 @@
 // held pages, page checks and eviction.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <random>
 #include <set>
@@ -140,6 +142,31 @@ TEST_F(TQdrDiskPageManagerTest, PageVersionWrapsToZeroAndCountsUp) {
     EXPECT_EQ(pm->ReadPageVersionFromDisk(no), 1);
     EXPECT_EQ(NextPageVersion(0x7FFFFFFF), 0);
     EXPECT_EQ(NextPageVersion(5), 6);
+}
+
+// A page the file holds only part of (the file was cut short) reads as
+// those bytes on a blank page, marked as not live: never with bytes of the
+// page whose object the cache reuses for it.
+TEST_F(TQdrDiskPageManagerTest, APageCutShortReadsAsItsBytesOnABlankPage) {
+    int32_t first = 0, second = 0, cut = 0;
+    uint64_t cutAt = 0;
+    {
+        auto writer = OpenDatabase(path, false);
+        first = NewCommittedPage(*writer, 0x11);
+        second = NewCommittedPage(*writer, 0x22);
+        cut = NewCommittedPage(*writer, 0x33);
+        cutAt = writer->PageOffset(cut) + qdrpage::kHeaderSize + 60;
+    }
+    ASSERT_NE(::truncate(path.c_str(), off_t(cutAt)), -1);
+    auto reader = OpenDatabase(path, false);
+    reader->SetCacheCapacity(1);
+    // Reading the second page evicts the first, whose object is then reused.
+    for (int32_t no : {first, second}) TQdrPageHolder(reader->GetPage(0, no, true, ptTableRecord));
+    TQdrPageHolder page(reader->GetPage(0, cut));
+    EXPECT_EQ(page->PageVersion(), qdrpage::kFreedVersion);
+    EXPECT_EQ(page->PageType(), ptTableRecord);
+    for (uint32_t i = 0; i < page->PageDataSize(); ++i)
+        ASSERT_EQ(page->Data()[i], i < 60 ? 0x33 : 0x00) << "data byte " << i;
 }
 
 TEST_F(TQdrDiskPageManagerTest, InvalidRequestsAreRefused) {
