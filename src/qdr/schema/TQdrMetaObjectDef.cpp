@@ -59,14 +59,10 @@ void TQdrMetaObjectDefs::Assign(const TQdrMetaObjectDefs& other) {
 }
 
 void TQdrMetaObjectDefs::CheckIndex(int index) const {
-    if (index < 0 || index >= int(items_.size()))
-        throw EQdrException(qdrerr::kDefListIndex, {index});
+    if (index < 0 || index >= int(items_.size())) RaiseIndexError(index);
 }
 
-TQdrMetaObjectDef& TQdrMetaObjectDefs::Item(int index) const {
-    CheckIndex(index);
-    return *items_[size_t(index)];
-}
+void TQdrMetaObjectDefs::RaiseIndexError(int index) { throw EQdrException(qdrerr::kDefListIndex, {index}); }
 
 void TQdrMetaObjectDefs::Delete(int index) {
     CheckIndex(index);

@@ -61,7 +61,12 @@ public:
     virtual void Clear() { items_.clear(); }
     virtual std::string ClassName() const { return "TQdrMetaObjectDefs"; }
 
-    TQdrMetaObjectDef& Item(int index) const;
+    // Taken for every field of every record posted: the index check stays
+    // here, inline, and only its failure is a call.
+    TQdrMetaObjectDef& Item(int index) const {
+        if (index < 0 || size_t(index) >= items_.size()) RaiseIndexError(index);
+        return *items_[size_t(index)];
+    }
     // Upper-cased name comparison; first match or -1.
     int FindByName(const std::string& name) const;
     int FindByObjectID(int32_t objectID) const;
@@ -72,6 +77,7 @@ protected:
     virtual const qdrerr::TQdrError& CountInvalid() const;
     virtual const qdrerr::TQdrError& ItemUnreadable() const;
     void CheckIndex(int index) const;
+    [[noreturn]] static void RaiseIndexError(int index);
     std::vector<std::unique_ptr<TQdrMetaObjectDef>> items_;
 };
 

@@ -154,6 +154,8 @@ TEST(QdrDefinitionsFields, ListOperationsAndLookups) {
     TQdrFieldDefs copy;
     copy.Assign(defs);
     EXPECT_EQ(copy[1].ObjectID, defs[1].ObjectID);
+    for (int outside : {-1, 2, 1 << 20})
+        EXPECT_EQ(NativeErrorOf([&] { (void)defs[outside]; }), qdrerr::kDefListIndex.Number) << outside;
 }
 
 TEST(QdrDefinitionsFields, BaseListCannotCreateDefinitions) {
