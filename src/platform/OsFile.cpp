@@ -141,16 +141,22 @@ size_t OsFile::ReadAt(uint64_t offset, void* dst, size_t n) const {
 namespace {
 
 // Hands the slices to the kernel in batches, from offset on, one after the
-// other; a short transfer resumes in the slice where it stopped. `transfer`
-// makes one positioned vector call and returns what it returned; a call
-// that moves nothing ends the loop (the end of the file for a read).
+// other; a short transfer resumes in the slice where it stopped, and empty
+// slices are passed over, so every call has bytes to move. `transfer` makes
+// one positioned vector call and returns what it returned; a call that
+// moves nothing ends the loop (the end of the file for a read).
 template <class Transfer>
 size_t TransferSlices(uint64_t offset, const IoSlice* slices, size_t count, Transfer&& transfer) {
     constexpr size_t kBatch = 64;
     size_t done = 0;
     size_t first = 0;  // the slice being transferred
     size_t skip = 0;   // bytes of it already transferred
-    while (first < count) {
+    for (;;) {
+        while (first < count && slices[first].Size == skip) {
+            ++first;
+            skip = 0;
+        }
+        if (first == count) break;
         iovec v[kBatch];
         size_t k = 0;
         for (size_t i = first; i < count && k < kBatch; ++i, ++k) {
@@ -191,13 +197,8 @@ void OsFile::WriteAtV(uint64_t offset, const IoSlice* slices, size_t count) {
         for (;;) {
             const ssize_t r = ::pwritev(fd_, v, k, at);
             if (r > 0) return r;
-            if (r == 0) {
-                size_t wanted = 0;
-                for (int i = 0; i < k; ++i) wanted += v[i].iov_len;
-                if (wanted == 0) return 0;
-                // Nothing written without an error is a full disk, as for WriteAt.
-                ThrowIo("Write error on", path_, ENOSPC);
-            }
+            // Nothing written without an error is a full disk, as for WriteAt.
+            if (r == 0) ThrowIo("Write error on", path_, ENOSPC);
             if (errno != EINTR) ThrowIo("Write error on", path_, errno);
         }
     });

@@ -36,10 +36,6 @@ void FillSlot(const TQdrFieldDef& f, int index, const uint8_t* bytes, size_t n, 
     TQdrRecordLayout::SetNull(image, index, false);
 }
 
-// A text into a text column, the most frequent value of a record entry,
-// encoded straight into its slot: the same bytes the engine value's road
-// leaves there (Windows-1252, cut at the first zero character, room kept
-// for the terminator), without the intermediate copies.
 // A text in Windows-1252 into `out` (at most `capacity` bytes), ending at
 // its first zero character as it does in every slot it reaches; returns its
 // length. The bytes after it, up to `capacity`, may have been used.
@@ -50,6 +46,10 @@ size_t AnsiTextInto(const std::string& text, uint8_t* out, size_t capacity) {
     return zero ? size_t(static_cast<const uint8_t*>(zero) - out) : n;
 }
 
+// A text into a text column, the most frequent value of a record entry,
+// encoded straight into its slot: the same bytes the engine value's road
+// leaves there (Windows-1252, cut at the first zero character, room kept
+// for the terminator), without the intermediate copies.
 void StoreText(const TQdrFieldDef& f, int index, const std::string& text, uint8_t* image) {
     uint8_t* slot = image + f.MemorySlotOffset;
     const size_t size = size_t(std::max(f.MemorySlotSize, 0));

@@ -111,11 +111,11 @@ void TQdrDatabaseFile::WriteBuffer(const void* buffer, uint64_t offset, uint32_t
 
 void TQdrDatabaseFile::WriteBuffers(const IoSlice* slices, size_t count, uint64_t offset) {
     CheckOpen("WriteBuffers");
-    uint64_t total = 0;
-    for (size_t i = 0; i < count; ++i) total += slices[i].Size;
     try {
         file_.WriteAtV(offset, slices, count);
     } catch (const EInOutError& e) {
+        uint64_t total = 0;
+        for (size_t i = 0; i < count; ++i) total += slices[i].Size;
         RaiseIo(kFileIoWrite, offset, uint32_t(std::min<uint64_t>(total, UINT32_MAX)), e.ErrorCode);
     }
 }

@@ -58,10 +58,6 @@ void TQdrMetaObjectDefs::Assign(const TQdrMetaObjectDefs& other) {
     for (int i = 0; i < other.Count(); ++i) CreateAndAdd().Assign(other.Item(i));
 }
 
-void TQdrMetaObjectDefs::CheckIndex(int index) const {
-    if (index < 0 || index >= int(items_.size())) RaiseIndexError(index);
-}
-
 void TQdrMetaObjectDefs::RaiseIndexError(int index) { throw EQdrException(qdrerr::kDefListIndex, {index}); }
 
 void TQdrMetaObjectDefs::Delete(int index) {

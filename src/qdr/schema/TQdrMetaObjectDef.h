@@ -64,7 +64,7 @@ public:
     // Taken for every field of every record posted: the index check stays
     // here, inline, and only its failure is a call.
     TQdrMetaObjectDef& Item(int index) const {
-        if (index < 0 || size_t(index) >= items_.size()) RaiseIndexError(index);
+        CheckIndex(index);
         return *items_[size_t(index)];
     }
     // Upper-cased name comparison; first match or -1.
@@ -76,7 +76,9 @@ protected:
     virtual const qdrerr::TQdrError& CountUnreadable() const;
     virtual const qdrerr::TQdrError& CountInvalid() const;
     virtual const qdrerr::TQdrError& ItemUnreadable() const;
-    void CheckIndex(int index) const;
+    void CheckIndex(int index) const {
+        if (index < 0 || size_t(index) >= items_.size()) RaiseIndexError(index);
+    }
     [[noreturn]] static void RaiseIndexError(int index);
     std::vector<std::unique_ptr<TQdrMetaObjectDef>> items_;
 };
