@@ -117,6 +117,23 @@ void OsFile::Open(const std::string& path, OpenMode mode, ShareMode share) {
     if (!TryOpen(path, mode, &err, share)) ThrowIo("Cannot open file", path, err);
 }
 
+void OsFile::OpenScratch(const std::string& folder) {
+    Close();
+    const std::string dir = folder.empty() ? std::string(".") : folder;
+    CheckIoFault(IoOp::Create, dir);
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // A file system without unnamed files gets a named one, unlinked at once.
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        std::string name = IncludeTrailingSlash(dir) + ".~scratchXXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(name.c_str());
+    }
+    if (fd < 0) ThrowIo("Cannot create a scratch file in", dir, errno);
+    fd_ = fd;
+    readOnly_ = false;
+    path_ = dir;
+}
+
 void OsFile::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

@@ -55,6 +55,10 @@ public:
 
     // Throws EInOutError (errno in ErrorCode) when the file cannot be opened.
     void Open(const std::string& path, OpenMode mode, ShareMode share = ShareMode::DenyNone);
+    // A new file without a name in `folder`, for scratch data that must not
+    // outlive the process: the system removes it when it is closed, also
+    // after a crash. Path() then names the folder. Throws EInOutError.
+    void OpenScratch(const std::string& folder);
     // Like Open, but returns false instead of throwing.
     bool TryOpen(const std::string& path, OpenMode mode, int* error = nullptr,
                  ShareMode share = ShareMode::DenyNone);

@@ -51,7 +51,9 @@ int WaitStatus(pid_t pid) {
 }
 
 // Table name -> records. A file that says it needs the repair (a commit
-// was cut off) may show the torn commit; any other must be whole.
+// was cut off) may show the torn commit; any other must be whole. Only a
+// run cut short may leave plain indexes not built (its table was being
+// copied); a complete run builds them all.
 std::map<std::string, int64_t> CheckedCounts(const std::string& path, const std::string& name,
                                              bool* needsRepair = nullptr) {
     std::map<std::string, int64_t> out;
@@ -60,6 +62,7 @@ std::map<std::string, int64_t> CheckedCounts(const std::string& path, const std:
         if (!repair) {
             for (int64_t entries : t.IndexEntries) EXPECT_EQ(entries, t.Records) << name << " " << t.Name;
         }
+        if (!needsRepair) EXPECT_EQ(t.UnbuiltIndexes, 0) << name << " " << t.Name;
         out[t.Name] = t.Records;
     }
     if (needsRepair) *needsRepair = repair;

@@ -22,6 +22,7 @@ struct QdrTableWalk {
     std::string Name;
     int64_t Records = 0;
     std::vector<int64_t> IndexEntries;  // leaf entries of each persistent index
+    int UnbuiltIndexes = 0;  // plain indexes set aside and not built (yet)
     // The first field's text of every record read (at most maxRecords).
     std::vector<std::string> FirstFieldTexts;
 };
@@ -50,6 +51,7 @@ inline std::vector<QdrTableWalk> WalkQdrDatabase(traxel::TQdrDatabase& db, int64
         auto data = db.DiskData().AcquireTable(name);
         for (auto& index : data->RecordIndexes())
             w.IndexEntries.push_back(traxel::CheckBTree(db.SessionID(), index->Tree()).LeafEntries);
+        w.UnbuiltIndexes = data->DeferredIndexCount();
         t.Close();
         out.push_back(std::move(w));
     }

@@ -57,6 +57,18 @@ private:
     int rejected_ = 0;
 };
 
+// The records a failed copy stored stay in the table, so they get their
+// index keys as well; the copy's error is the one reported, a failure of
+// the build goes to the log beside it.
+void BuildIndexesAfterFailedCopy(TQdrTable& target) {
+    try {
+        if (target.State() != TDataSetState::dsBrowse) target.Cancel();
+        target.BuildDeferredIndexes();
+    } catch (...) {
+        DBLog().Add(ExceptionText(std::current_exception()));
+    }
+}
+
 }  // namespace
 
 void Tmain::CopyListedTables() {
@@ -116,7 +128,11 @@ void Tmain::CopyTable(const std::string& name, const std::string& map) {
         figures.TargetTable = name;
         figures.Existing = existing;
         const auto start = std::chrono::steady_clock::now();
-        {
+        // The plain indexes take the keys of all records at the end, in key
+        // order: a key per record lands in a different leaf each time, and
+        // a large table would write and read its leaves again and again.
+        if (BuildIndexesAfterCopy) target.DeferPlainIndexes();
+        try {
             // A copy that ends with an error rolls its open batch back.
             std::optional<TCopyBatch> batch;
             if (CopyInBatches) batch.emplace(target, CopyBatchBounds);
@@ -126,7 +142,11 @@ void Tmain::CopyTable(const std::string& name, const std::string& map) {
             watch.Finished();
             figures.Read = watch.Done();
             figures.Failed = watch.Rejected();
+        } catch (...) {
+            BuildIndexesAfterFailedCopy(target);
+            throw;
         }
+        if (BuildIndexesAfterCopy) target.BuildDeferredIndexes();
         figures.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         source.Close();
         target.Close();

@@ -115,6 +115,9 @@ public:
     // these bounds (the default), or each record on its own when off.
     bool CopyInBatches = true;
     TCopyBatch::TBounds CopyBatchBounds = TCopyBatch::DefaultBounds();
+    // Whether a table's plain indexes are built after its records (the
+    // default) instead of taking a key per stored record.
+    bool BuildIndexesAfterCopy = true;
 
     // --- conversion routines ---
     void CopyTable(const std::string& name, const std::string& map = "");

@@ -69,9 +69,15 @@ std::vector<TQdrKeyColumn> TQdrRecordKeyRef::ColumnsOf(const TQdrIndexDef& index
 }
 
 Bytes TQdrRecordKeyRef::BuildKey(const uint8_t* memoryImage, bool full) const {
-    Bytes key(size_t(full ? fullKeySize_ : keySize_), 0);
+    Bytes key(size_t(full ? fullKeySize_ : keySize_));
+    BuildKeyInto(memoryImage, full, key.data());
+    return key;
+}
+
+void TQdrRecordKeyRef::BuildKeyInto(const uint8_t* memoryImage, bool full, uint8_t* key) const {
+    std::memset(key, 0, size_t(full ? fullKeySize_ : keySize_));
     for (const Part& p : parts_) {
-        uint8_t* out = key.data() + (full ? p.FullOffset : p.Offset);
+        uint8_t* out = key + (full ? p.FullOffset : p.Offset);
         if (TQdrRecordLayout::IsNull(memoryImage, p.Column.FieldNo)) {
             out[0] = 1;  // value bytes stay zero
             continue;
@@ -79,7 +85,6 @@ Bytes TQdrRecordKeyRef::BuildKey(const uint8_t* memoryImage, bool full) const {
         int n = full ? p.Column.MemorySize : p.ValueBytes;
         std::memcpy(out + kNullByte, memoryImage + p.Column.MemoryOffset, size_t(n));
     }
-    return key;
 }
 
 int TQdrRecordKeyRef::CompareValues(const Part& part, const uint8_t* a, const uint8_t* b, int n) {
@@ -174,6 +179,18 @@ int TQdrRecordKeyRef::CompareEntry(int32_t session, const TQdrSearchKey& search,
     }
     if (!search.Value) return 0;
     return CompareRecordIDs(GetRecordID(search.Value), GetRecordID(entryValue));
+}
+
+int TQdrRecordKeyRef::CompareKnownEntries(const uint8_t* keyA, const uint8_t* fullA, const uint8_t* idA,
+                                          const uint8_t* keyB, const uint8_t* fullB, const uint8_t* idB) const {
+    bool truncatedEqual = false;
+    int c = CompareKeys(keyA, keyB, false, &truncatedEqual);
+    if (c) return c;
+    if (truncatedEqual && fullA && fullB) {
+        c = CompareKeys(fullA, fullB, true, nullptr);
+        if (c) return c;
+    }
+    return CompareRecordIDs(GetRecordID(idA), GetRecordID(idB));
 }
 
 }  // namespace traxel

@@ -48,10 +48,18 @@ public:
 
     // Stored key (full = false) or full-value key of a memory image.
     Bytes BuildKey(const uint8_t* memoryImage, bool full) const;
+    // The same into `out` (KeySize or FullKeySize bytes).
+    void BuildKeyInto(const uint8_t* memoryImage, bool full, uint8_t* out) const;
     // Column-by-column order of two keys of the same form. Stops with 0 and
     // sets truncatedEqual when a truncated part compares equal, since the
     // order then depends on the full values.
     int CompareKeys(const uint8_t* a, const uint8_t* b, bool full, bool* truncatedEqual) const;
+
+    // The tree's order of two leaf entries whose full-value keys are at hand
+    // (null when the key has no truncated part): what CompareEntry decides,
+    // without reading a record.
+    int CompareKnownEntries(const uint8_t* keyA, const uint8_t* fullA, const uint8_t* idA, const uint8_t* keyB,
+                            const uint8_t* fullB, const uint8_t* idB) const;
 
     void SetRecordReader(TQdrRecordReader reader) { reader_ = std::move(reader); }
     // Where full keys read for comparisons are kept (none: always read).

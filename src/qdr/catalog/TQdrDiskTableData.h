@@ -94,6 +94,26 @@ public:
     void AddIndex(int32_t session, const TQdrIndexDef& index);
     // Drops the named index, its tree and the constraint it carries.
     void DeleteIndex(int32_t session, const std::string& indexName);
+    // For a table about to receive many records in one run: the trees of
+    // its plain indexes (neither primary nor unique, so no post needs them)
+    // are dropped and their definitions kept as not built (root -1), so a
+    // post no longer inserts into them; BuildDeferredIndexes builds them
+    // again after the records. The file stays whole meanwhile: a not-built
+    // index is one a reader passes over. Like AddIndex: the table open,
+    // for this session alone; commits. Returns the number set aside.
+    int DeferPlainIndexes(int32_t session);
+    // Builds every plain index that is not built from the table's records,
+    // their keys inserted in key order (sorted in bounded memory with
+    // runs in a scratch file beside the database), in commits of a bounded
+    // number of pages; the definitions name the new roots in the last
+    // commit. On failure the indexes stay not built, and the error goes on.
+    // The new leaves are written once each, so the bound on the pages a
+    // commit holds keeps the memory of a large index small at the cost of a
+    // header write per commit.
+    static constexpr size_t kBuildPagesPerCommit = 2048;
+    void BuildDeferredIndexes(int32_t session, size_t pagesPerCommit = kBuildPagesPerCommit);
+    // Plain indexes whose definition says they are not built.
+    int DeferredIndexCount() const;
     // The check of a primary-key or unique constraint for a record about to
     // be stored: a primary key whose columns are all null (30330), a key
     // another record has (30319, 30320). editing: the record being
@@ -208,6 +228,11 @@ private:
     void TakeIndexMaintenanceLock(int32_t session);
     std::unique_ptr<TQdrConstraintDefUnique> KeyConstraintFor(const TQdrIndexDef& index);
     void FillIndex(int32_t session, TQdrBTreeRecordIndex& index, const TQdrConstraintDefUnique* constraint);
+    // An index that carries no primary or unique constraint.
+    bool IsPlainIndex(int i) const;
+    // Inserts the keys of every record into the trees (new, empty), each
+    // tree's keys in key order; commits whenever pagesPerCommit pages wait.
+    void FillInKeyOrder(int32_t session, std::vector<TQdrBTreeRecordIndex*>& trees, size_t pagesPerCommit);
     void CheckKey(int32_t session, const TQdrConstraintDefUnique& constraint, const TQdrBTreeRecordIndex& index,
                   const uint8_t* memoryImage, const TQdrRecordID* editing);
     // Runs one change of the index list (an index built or dropped, with its

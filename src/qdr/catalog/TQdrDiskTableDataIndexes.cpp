@@ -1,10 +1,15 @@
 // Adding an index to a table that already holds records, and dropping one.
 
+#include <algorithm>
+
 #include "platform/CodePage.h"
+#include "platform/OsFile.h"
 #include "qdr/errors/EQdrException.h"
 #include "qdr/btree/TQdrBTreeRecordIndex.h"
+#include "qdr/btree/TQdrIndexKeySorter.h"
 #include "qdr/catalog/TQdrDiskDatabaseData.h"
 #include "qdr/catalog/TQdrDiskTableData.h"
+#include "qdr/file/QdrPageManagerHolds.h"
 #include "qdr/multiuser/TQdrTableLocksFile.h"
 #include "qdr/schema/QdrDefConversions.h"
 
@@ -37,6 +42,11 @@ std::string JoinedColumns(const TQdrConstraintDefUnique& c) {
     for (const TQdrConstraintColumn& col : c.Columns) names += (names.empty() ? "" : ",") + col.Name;
     return names;
 }
+
+// Memory for the keys of the indexes a build sorts at once, shared among
+// them; beyond it the keys go to scratch runs. A million keys of a name
+// index take about 60 MB, so a large table sorts in a few runs.
+constexpr size_t kBuildSortMemory = 12 * 1024 * 1024;
 
 }  // namespace
 
@@ -104,6 +114,138 @@ void TQdrDiskTableData::FillIndex(int32_t session, TQdrBTreeRecordIndex& index,
         if (constraint) CheckKey(session, *constraint, index, image.data(), nullptr);
         index.InsertKey(session, image.data(), id);
     }
+}
+
+bool TQdrDiskTableData::IsPlainIndex(int i) const {
+    const TQdrIndexDef& def = indexes_[i];
+    if (def.Temporary || def.Primary || def.Unique) return false;
+    for (int c = 0; c < constraints_.Count(); ++c) {
+        TQdrConstraintKind kind = constraints_[c].Kind();
+        bool keyKind = kind == TQdrConstraintKind::ckPrimary || kind == TQdrConstraintKind::ckUnique;
+        if (keyKind && SameText(constraints_[c].TargetName, def.Name)) return false;
+    }
+    return true;
+}
+
+int TQdrDiskTableData::DeferredIndexCount() const {
+    int n = 0;
+    for (int i = 0; i < indexes_.Count(); ++i)
+        if (indexes_[i].RootPage < 0 && IsPlainIndex(i)) ++n;
+    return n;
+}
+
+int TQdrDiskTableData::DeferPlainIndexes(int32_t session) {
+    db_.CheckWritable();
+    CriticalSectionGuard dbGuard(db_.Lock());
+    CriticalSectionGuard guard(lock_);
+    if (!loaded_) throw EQdrException(qdrerr::kTableNotOpen, {name_});
+    std::vector<int> plain;
+    for (int i = 0; i < indexes_.Count(); ++i)
+        if (indexes_[i].RootPage >= 0 && IsPlainIndex(i)) plain.push_back(i);
+    if (plain.empty()) return 0;
+    ChangeIndexes(session, [&] {
+        for (int i : plain) {
+            // Dropping the tree sets the definition's root to -1.
+            TQdrBTreeRecordIndex tree(db_.PageManager(), indexes_[i], fields_, TQdrBTreeRecordIndex::ReaderOf(*records_));
+            tree.Drop(session);
+        }
+    });
+    return int(plain.size());
+}
+
+void TQdrDiskTableData::FillInKeyOrder(int32_t session, std::vector<TQdrBTreeRecordIndex*>& trees,
+                                       size_t pagesPerCommit) {
+    // One pass over the records feeds every tree's sorter.
+    std::vector<std::unique_ptr<TQdrIndexKeySorter>> sorters;
+    const std::string folder = ExtractFileDir(db_.FileName());
+    for (TQdrBTreeRecordIndex* tree : trees)
+        sorters.push_back(std::make_unique<TQdrIndexKeySorter>(tree->KeyRef(), kBuildSortMemory / trees.size(), folder));
+    Bytes image(size_t(records_->Layout().MemoryRecordSize()));
+    TQdrRecordID id;
+    for (bool ok = records_->Navigate(session, TQdrNavigateRequest::nrFirst, id, image.data()); ok;
+         ok = records_->Navigate(session, TQdrNavigateRequest::nrNext, id, image.data()))
+        for (auto& sorter : sorters) sorter->Add(image.data(), id);
+    TQdrPageManager& pm = db_.PageManager();
+    for (size_t t = 0; t < trees.size(); ++t) {
+        TQdrBTree& tree = trees[t]->Tree();
+        // Keys in order go to the end of the last leaf, which the read cache
+        // keeps; nobody else changes the table meanwhile (it is held
+        // exclusively), so what it holds stays true across the commits.
+        TQdrIndexReadCache& cache = trees[t]->ReadCache();
+        cache.Enable(session, 0);
+        const size_t fullSize = size_t(trees[t]->KeyRef().FullKeySize());
+        sorters[t]->Drain([&](const TQdrSearchKey& key) {
+            tree.Insert(session, key);
+            // The next key is compared with this entry, and when their
+            // truncated prefixes are equal its full key decides: kept here,
+            // it is not read back from the record (one in another page each
+            // time, since the keys come in key order).
+            if (key.FullKey) cache.StoreFullKey(session, GetRecordID(key.Value), Bytes(key.FullKey, key.FullKey + fullSize));
+            if (pm.DirtyPageCount(session) >= pagesPerCommit) db_.CommitSession(session, false);
+        });
+        cache.Disable();
+        sorters[t].reset();
+    }
+}
+
+void TQdrDiskTableData::BuildDeferredIndexes(int32_t session, size_t pagesPerCommit) {
+    db_.CheckWritable();
+    CriticalSectionGuard dbGuard(db_.Lock());
+    CriticalSectionGuard guard(lock_);
+    if (!loaded_) throw EQdrException(qdrerr::kTableNotOpen, {name_});
+    std::vector<int> unbuilt;
+    for (int i = 0; i < indexes_.Count(); ++i)
+        if (indexes_[i].RootPage < 0 && IsPlainIndex(i)) unbuilt.push_back(i);
+    if (unbuilt.empty()) return;
+    TakeIndexMaintenanceLock(session);
+    ExclusiveLockRelease release(db_, session, entry_.LocksPage);
+    // Nobody else commits while the build keeps the allocation lock, and
+    // nobody else changes the table it holds: the header and the free-space
+    // maps are not read again for every page, nor the version of every
+    // cached page the scan and the inserts take.
+    TQdrDiskPageManager& pm = db_.PageManager();
+    TQdrKeptAllocationLock allocation(pm);
+    TQdrWriteSnapshot snapshot(pm, session, entry_.TableID, allocation.Generation());
+    std::vector<std::unique_ptr<TQdrBTreeRecordIndex>> owned;
+    std::vector<TQdrBTreeRecordIndex*> trees;
+    bool rootsCommitted = false;
+    try {
+        for (int i : unbuilt) {
+            owned.push_back(std::make_unique<TQdrBTreeRecordIndex>(db_.PageManager(), indexes_[i], fields_,
+                                                                   TQdrBTreeRecordIndex::ReaderOf(*records_)));
+            owned.back()->Create(session);
+            trees.push_back(owned.back().get());
+        }
+        // The new roots are in the file from here on, so a failure can drop
+        // the trees whatever the commits on the way have written.
+        db_.CommitSession(session, false);
+        rootsCommitted = true;
+        FillInKeyOrder(session, trees, pagesPerCommit);
+        // Only now do the definitions name the trees: a build cut short
+        // leaves the indexes not built, never half built.
+        SaveDefinitions(session);
+        db_.MarkTableChanged(session, entry_.LocksPage);
+        db_.CommitSession(session, false);
+    } catch (...) {
+        // The commits made on the way hold pages of trees that nothing
+        // names: they are dropped from the last committed state.
+        try {
+            db_.RollbackSession(session);
+            if (rootsCommitted) {
+                for (auto& tree : owned) tree->Drop(session);
+                db_.CommitSession(session, false);
+            }
+        } catch (...) {
+            try {
+                db_.RollbackSession(session);
+            } catch (...) {
+            }
+        }
+        for (int i : unbuilt) indexes_[i].RootPage = -1;
+        MakeRecordIndexes();
+        throw;
+    }
+    MakeRecordIndexes();
 }
 
 void TQdrDiskTableData::ChangeIndexes(int32_t session, const std::function<void()>& change) {

@@ -17,6 +17,7 @@
 #include "qdr/blobs/TQdrDiskBlobManager.h"
 #include "qdr/catalog/TQdrDiskDatabaseData.h"
 #include "qdr/catalog/TQdrDiskTableData.h"
+#include "qdr/file/QdrPageManagerHolds.h"
 
 namespace traxel {
 
@@ -46,52 +47,6 @@ public:
 
 private:
     TQdrDiskTableData& t_;
-};
-
-// While the session holds the table's write lock no other process changes
-// the table's pages, so cached pages checked (or written) in the cache's
-// current generation are taken without an on-disk check.
-class WriteSnapshot {
-public:
-    WriteSnapshot(TQdrDiskPageManager& pm, int32_t session, int32_t tableID, int32_t generation)
-        : pm_(pm), session_(session), generation_(generation) {
-        pm_.SetSessionSnapshot(session_, tableID, generation_);
-    }
-    ~WriteSnapshot() { pm_.ClearSessionSnapshot(session_); }
-    WriteSnapshot(const WriteSnapshot&) = delete;
-    WriteSnapshot& operator=(const WriteSnapshot&) = delete;
-    int32_t Generation() const { return generation_; }
-
-private:
-    TQdrDiskPageManager& pm_;
-    int32_t session_;
-    int32_t generation_;
-};
-
-// A post that commits at its end holds the allocation lock from its start
-// until the commit is done (or the post failed). The header read under it
-// tells whether another process committed (the cache generation), so the
-// post reads the header once and takes the lock once, where it would
-// otherwise read the commit counter, take the lock for every page it
-// allocates and again to commit, and read the header each time.
-class KeptAllocationLock {
-public:
-    explicit KeptAllocationLock(TQdrDiskPageManager& pm) : pm_(pm), generation_(pm.HoldAllocationLockForPost()) {}
-    ~KeptAllocationLock() {
-        try {
-            pm_.ReleaseAllocationLockOfPost();
-        } catch (...) {
-            // Releasing a lock reports nothing worth a throw from here.
-        }
-    }
-    KeptAllocationLock(const KeptAllocationLock&) = delete;
-    KeptAllocationLock& operator=(const KeptAllocationLock&) = delete;
-
-    int32_t Generation() const { return generation_; }
-
-private:
-    TQdrDiskPageManager& pm_;
-    int32_t generation_;
 };
 
 // The write lock of a post or delete: single attempts, up to 2250 of them
@@ -370,8 +325,8 @@ int32_t TQdrLocalCursor::Post(bool insert) {
     // counters in memory (an auto-increment value it took is given again).
     std::vector<uint8_t> imageBefore = image_;
     std::optional<TQdrTableCounters> countersBefore;
-    std::optional<KeptAllocationLock> keptAllocation;
-    std::optional<WriteSnapshot> snapshot;
+    std::optional<TQdrKeptAllocationLock> keptAllocation;
+    std::optional<TQdrWriteSnapshot> snapshot;
     try {
         TQdrDiskPageManager& pm = db_.DiskData().PageManager();
         // Outside a transaction, counters this process committed itself are
@@ -585,7 +540,7 @@ void TQdrLocalCursor::CommitBatch() {
         // else commits before the batch lets go of the allocation lock:
         // stamped with the batch's snapshot, they serve the next batch
         // without their versions being read again.
-        std::optional<WriteSnapshot> snapshot;
+        std::optional<TQdrWriteSnapshot> snapshot;
         if (batchAllocationHeld_)
             snapshot.emplace(db_.DiskData().PageManager(), session_, table_->TableID(), batchGeneration_);
         db_.DiskData().CommitSession(session_, false);

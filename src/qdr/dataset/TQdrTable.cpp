@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/TextTrim.h"
 #include "qdr/catalog/TQdrDiskDatabaseData.h"
+#include "qdr/catalog/TQdrDiskTableData.h"
 #include "qdr/dataset/TQdrDatabase.h"
 #include "qdr/dataset/TQdrLocalCursor.h"
 #include "qdr/errors/EQdrException.h"
@@ -119,6 +120,22 @@ void TQdrTable::DeleteIndex(const std::string& name) {
     if (db.InTransaction())
         throw EQdrException(qdrerr::kDeleteIndexInTransaction, {"DeleteIndex"});
     TQdrCatalogSQLTarget(db.DiskData(), db.SessionID()).DeleteIndex(RefOf(tableName_), name);
+}
+
+int TQdrTable::DeferPlainIndexes() {
+    CheckActive();
+    CheckBrowseMode();
+    TQdrDatabase& db = *Database();
+    if (db.InTransaction()) throw EQdrException(qdrerr::kDeleteIndexInTransaction, {"DeferPlainIndexes"});
+    return Cursor()->Table().DeferPlainIndexes(db.SessionID());
+}
+
+void TQdrTable::BuildDeferredIndexes() {
+    CheckActive();
+    CheckBrowseMode();
+    TQdrDatabase& db = *Database();
+    if (db.InTransaction()) throw EQdrException(qdrerr::kAddIndexInTransaction, {"BuildDeferredIndexes"});
+    Cursor()->Table().BuildDeferredIndexes(db.SessionID());
 }
 
 }  // namespace traxel

@@ -36,6 +36,13 @@ public:
     void AddIndex(const std::string& name, const std::string& fields, const std::string& caseInsFields,
                   const std::string& descFields, TQdrIndexOptions options);
     void DeleteIndex(const std::string& name);
+    // A long run of appends to the open table (a conversion) stores no keys
+    // of its plain indexes: they are set aside before it and built after it
+    // from the keys in order, which is much faster than a key per post for
+    // a large table. Neither may run in a transaction; both commit.
+    // Returns the number of indexes set aside.
+    int DeferPlainIndexes();
+    void BuildDeferredIndexes();
 
 protected:
     std::unique_ptr<TQdrLocalCursor> CreateCursor() override;

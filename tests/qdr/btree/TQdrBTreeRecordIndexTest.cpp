@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "qdr/btree/TMemoryPageManager.h"
+#include "qdr/btree/RecordIndexFixture.h"
 #include "qdr/btree/QdrBTreeCheck.h"
 #include "qdr/btree/TQdrBTreeRecordIndex.h"
 #include "qdr/btree/TQdrCollation.h"
@@ -18,52 +18,7 @@
 using namespace traxel;
 using traxel::testing::TMemoryPageManager;
 
-namespace {
-
-constexpr int32_t kSession = 0;
-
-// A table (Name VARCHAR(12), Nr INTEGER) with its records in memory pages.
-struct Table {
-    TMemoryPageManager pm;
-    TQdrFieldDefs defs;
-    TQdrDiskRecordManager rm{pm, 3};
-    explicit Table(uint32_t pageSize = 4096) : pm(pageSize) {
-        auto& name = static_cast<TQdrFieldDef&>(defs.CreateAndAdd());
-        name.Name = "Name";
-        name.SetType(TQdrColumnType::ctString, 12);
-        auto& nr = static_cast<TQdrFieldDef&>(defs.CreateAndAdd());
-        nr.Name = "Nr";
-        nr.SetType(TQdrColumnType::ctInteger, 0);
-        defs.ComputeLayout();
-        rm.InitLayout(TQdrRecordLayout(defs));
-        rm.CreatePageIndex(kSession);
-    }
-    Bytes Image(const char* name, int32_t nr, bool nullName = false) const {
-        Bytes mem(size_t(rm.Layout().MemoryRecordSize()), 0);
-        if (nullName)
-            TQdrRecordLayout::SetNull(mem.data(), 0, true);
-        else
-            std::strncpy(reinterpret_cast<char*>(mem.data() + defs[0].MemorySlotOffset), name, 12);
-        le::put32(mem.data() + defs[1].MemorySlotOffset, uint32_t(nr));
-        return mem;
-    }
-    TQdrIndexDef Index(bool caseInsensitive, bool descendingNr, int32_t nameLength) const {
-        TQdrIndexDef def;
-        def.Name = "ix";
-        def.Columns.push_back({"Name", false, caseInsensitive, nameLength});
-        def.Columns.push_back({"Nr", descendingNr, false, 20});
-        return def;
-    }
-};
-
-std::vector<TQdrRecordID> Walk(const TQdrBTreeRecordIndex& ix) {
-    std::vector<TQdrRecordID> out;
-    TQdrKeyPath path;
-    for (bool ok = ix.First(kSession, path); ok; ok = ix.Next(kSession, path)) out.push_back(ix.RecordIDAt(kSession, path));
-    return out;
-}
-
-}  // namespace
+using namespace recordindex_test;
 
 TEST(TQdrBTreeRecordIndexKeyRef, KeyLayoutWithTruncatedParts) {
     Table t;
