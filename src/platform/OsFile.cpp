@@ -445,16 +445,45 @@ std::string CanonicalPath(const std::string& path) {
     return out;
 }
 
+namespace {
+
+constexpr size_t kCopyChunk = 1 << 20;
+
+// The kernel copies the bytes itself: no trip through a buffer of this
+// process, and on a file system that shares extents no copy at all. False
+// when it cannot from the start (another file system, an old kernel); the
+// caller then copies through a buffer.
+bool CopyInKernel(const OsFile& src, const std::string& from, OsFile& dst, const std::string& to) {
+    loff_t in = 0, out = 0;
+    for (;;) {
+        CheckIoFault(IoOp::Read, from);
+        CheckIoFault(IoOp::Write, to);
+        const ssize_t n = ::copy_file_range(src.Handle(), &in, dst.Handle(), &out, kCopyChunk, 0);
+        if (n > 0) continue;
+        if (n == 0) return true;
+        const int err = errno;
+        if (err == EINTR) continue;
+        if (out == 0 && (err == EXDEV || err == ENOSYS || err == EINVAL || err == EOPNOTSUPP || err == EBADF))
+            return false;
+        if (err == ENOSPC || err == EDQUOT || err == EFBIG) ThrowIo("Write error on", to, err);
+        ThrowIo("Read error on", from, err);
+    }
+}
+
+}  // namespace
+
 void CopyFileBytes(const std::string& from, const std::string& to, CopyDurability durability) {
     OsFile src(from, OpenMode::ReadOnly);
     OsFile dst(to, OpenMode::Create);
-    Bytes buf(1 << 20);
-    uint64_t off = 0;
-    for (;;) {
-        size_t n = src.ReadAt(off, buf.data(), buf.size());
-        if (n == 0) break;
-        dst.WriteAt(off, buf.data(), n);
-        off += n;
+    if (!CopyInKernel(src, from, dst, to)) {
+        Bytes buf(kCopyChunk);
+        uint64_t off = 0;
+        for (;;) {
+            size_t n = src.ReadAt(off, buf.data(), buf.size());
+            if (n == 0) break;
+            dst.WriteAt(off, buf.data(), n);
+            off += n;
+        }
     }
     if (durability == CopyDurability::Flushed) dst.Sync();
 }
