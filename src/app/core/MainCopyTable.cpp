@@ -128,10 +128,13 @@ void Tmain::CopyTable(const std::string& name, const std::string& map) {
         figures.TargetTable = name;
         figures.Existing = existing;
         const auto start = std::chrono::steady_clock::now();
-        // The plain indexes take the keys of all records at the end, in key
-        // order: a key per record lands in a different leaf each time, and
-        // a large table would write and read its leaves again and again.
-        if (BuildIndexesAfterCopy) target.DeferPlainIndexes();
+        // The plain indexes of an empty table take the keys of all records
+        // at the end, in key order: a key per record lands in a different
+        // leaf each time, and a large table would write and read its leaves
+        // again and again. A table that holds records keeps its indexes:
+        // the pages of their trees would go to the new records, which then
+        // came before the old ones in the table's natural order.
+        if (BuildIndexesAfterCopy && target.RecordCount() == 0) target.DeferPlainIndexes();
         try {
             // A copy that ends with an error rolls its open batch back.
             std::optional<TCopyBatch> batch;

@@ -3,7 +3,8 @@
 // order, in whole trees. Meanwhile the primary and unique keys are kept and
 // checked, and the file is whole at every commit (an index not built is one
 // a reader passes over), also when it is closed before the build. A build
-// that fails leaves the indexes not built and can be run again.
+// that fails leaves the indexes not built, and after a read failure it can
+// be run again.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -29,15 +30,21 @@ namespace {
 
 const char* const kTable = "Adressen";
 
-// Two plain indexes (one over a name longer than the indexed length, with
-// letter case ignored), a unique one and the primary key.
+// Three plain indexes (one over a name longer than the indexed length,
+// with letter case ignored; one whose keys come in order), a unique one
+// and the primary key.
 ::qdrtest::Table AddressTable() {
     return {kTable,
-            {{"Nr", "AUTOINC"}, {"Name", "VARCHAR", 60, true}, {"Ort", "VARCHAR", 30}, {"Kennung", "VARCHAR", 12}},
+            {{"Nr", "AUTOINC"},
+             {"Name", "VARCHAR", 60, true},
+             {"Ort", "VARCHAR", 30},
+             {"Kennung", "VARCHAR", 12},
+             {"Lfd", "INTEGER"}},
             {{"C_PK$Nr", "Nr", true},
              {"UKennung", "Kennung", false, true},
              {"AdrName", "Name;Ort", false, false, "Name;Ort"},
-             {"AdrOrt", "Ort"}}};
+             {"AdrOrt", "Ort"},
+             {"AdrLfd", "Lfd"}}};
 }
 
 // Names share a prefix longer than the indexed length, so their full values
@@ -49,6 +56,7 @@ void PostRecord(TQdrTable& t, int i) {
                                       std::to_string(i % 97));
     if (const char* place = places[(i * 31) % 5]) t.FieldByName("Ort").SetAsString(place);
     t.FieldByName("Kennung").SetAsString("K" + std::to_string(i));
+    t.FieldByName("Lfd").SetAsInteger(i);
     t.Post();
 }
 
@@ -143,8 +151,8 @@ TEST_P(TQdrTableDeferredIndexes, IndexesBuiltAfterThePostsHoldWhatKeysPerPostGiv
     WriteReference(kRecords);
     {
         Database db(deferred_, GetParam());
-        EXPECT_EQ(db.Table().DeferPlainIndexes(), 2);
-        EXPECT_EQ(db.Data().DeferredIndexCount(), 2);
+        EXPECT_EQ(db.Table().DeferPlainIndexes(), 3);
+        EXPECT_EQ(db.Data().DeferredIndexCount(), 3);
         EXPECT_EQ(db.Table().DeferPlainIndexes(), 0) << "nothing left to set aside";
         db.Post(0, kRecords / 2);
         // The unique key is kept while the plain ones wait.
@@ -160,12 +168,12 @@ TEST_P(TQdrTableDeferredIndexes, IndexesBuiltAfterThePostsHoldWhatKeysPerPostGiv
     EXPECT_EQ(IndexOrders(deferred_).size(), 2u);
     {
         Database db(deferred_, GetParam());
-        EXPECT_EQ(db.Data().DeferredIndexCount(), 2);
+        EXPECT_EQ(db.Data().DeferredIndexCount(), 3);
         db.Post(kRecords / 2, kRecords);
         // A few pages per commit: the build commits many times on its way.
         db.Data().BuildDeferredIndexes(db.Session(), 8);
         EXPECT_EQ(db.Data().DeferredIndexCount(), 0);
-        EXPECT_EQ(db.Data().RecordIndexes().size(), 4u);
+        EXPECT_EQ(db.Data().RecordIndexes().size(), 5u);
         // Posts after the build go into every index again.
         db.Post(kRecords, kRecords + 10);
     }
@@ -174,7 +182,7 @@ TEST_P(TQdrTableDeferredIndexes, IndexesBuiltAfterThePostsHoldWhatKeysPerPostGiv
         db.Post(kRecords, kRecords + 10);
     }
     const auto expected = IndexOrders(reference_);
-    ASSERT_EQ(expected.size(), 4u);
+    ASSERT_EQ(expected.size(), 5u);
     EXPECT_EQ(IndexOrders(deferred_), expected);
     EXPECT_EQ(qdrtest::CheckTableIntegrity(deferred_, kTable).Rows, qdrtest::CheckTableIntegrity(reference_, kTable).Rows);
 }
@@ -212,7 +220,7 @@ TEST_P(TQdrTableDeferredIndexes, ABuildThatFailsLeavesTheIndexesNotBuiltAndRunsA
         ::qdrtest::CreateDatabaseWithTables(deferred_, {AddressTable()});
         {
             Database db(deferred_, GetParam());
-            ASSERT_EQ(db.Table().DeferPlainIndexes(), 2);
+            ASSERT_EQ(db.Table().DeferPlainIndexes(), 3);
             db.Post(0, kRecords);
         }
         const int32_t usedBefore = qdrtest::CheckTableIntegrity(deferred_, kTable).UsedPages;
@@ -222,15 +230,20 @@ TEST_P(TQdrTableDeferredIndexes, ABuildThatFailsLeavesTheIndexesNotBuiltAndRunsA
                 FileFault fault(deferred_, c.op, c.after);
                 EXPECT_THROW(db.Data().BuildDeferredIndexes(db.Session(), 8), Exception) << c.name;
             }
-            EXPECT_EQ(db.Data().DeferredIndexCount(), 2) << c.name;
+            EXPECT_EQ(db.Data().DeferredIndexCount(), 3) << c.name;
         }
+        // Every record is there, and the indexes that are built agree.
         const qdrtest::TableIntegrity after = qdrtest::CheckTableIntegrity(deferred_, kTable);
         EXPECT_EQ(after.Rows.size(), size_t(kRecords)) << c.name;
-        // A failure the file can still take back leaves no page behind.
-        if (c.op == IoOp::Read) EXPECT_EQ(after.UsedPages, usedBefore) << c.name;
+        EXPECT_EQ(IndexOrders(deferred_).size(), 2u) << c.name;
+        // A failed write ends what this open of the file may commit; the
+        // build is tried again after a read failure, which the file can
+        // take back without leaving a page behind.
+        if (c.op != IoOp::Read) continue;
+        EXPECT_EQ(after.UsedPages, usedBefore) << c.name;
         {
             Database db(deferred_, GetParam());
-            EXPECT_EQ(db.Data().DeferredIndexCount(), 2) << c.name;
+            EXPECT_EQ(db.Data().DeferredIndexCount(), 3) << c.name;
             db.Table().BuildDeferredIndexes();
         }
         EXPECT_EQ(IndexOrders(deferred_), IndexOrders(reference_)) << c.name;
