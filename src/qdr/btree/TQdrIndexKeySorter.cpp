@@ -1,7 +1,6 @@
 #include "qdr/btree/TQdrIndexKeySorter.h"
 
 #include <algorithm>
-#include <cstring>
 #include <queue>
 
 #include "qdr/records/QdrRecordImage.h"
@@ -116,21 +115,24 @@ void TQdrIndexKeySorter::SpillHeld() {
     order_.clear();
 }
 
+void TQdrIndexKeySorter::ReleaseHeld() {
+    heldCount_ = 0;
+    Bytes().swap(held_);
+    std::vector<uint32_t>().swap(order_);
+}
+
 void TQdrIndexKeySorter::Drain(const std::function<void(const TQdrSearchKey&)>& take) {
     if (runs_.empty()) {
         SortHeld();
         for (uint32_t i : order_) take(SearchOf(Held(i)));
+        ReleaseHeld();
     } else {
         if (heldCount_ > 0) SpillHeld();
         // The memory of the last run goes before the merge takes its buffers.
-        Bytes().swap(held_);
-        std::vector<uint32_t>().swap(order_);
+        ReleaseHeld();
         Merge(take);
     }
-    heldCount_ = 0;
     count_ = 0;
-    Bytes().swap(held_);
-    std::vector<uint32_t>().swap(order_);
     runs_.clear();
     scratch_.Close();
     scratchEnd_ = 0;

@@ -55,6 +55,8 @@ private:
     TQdrSearchKey SearchOf(const uint8_t* entry) const;
     void SortHeld();
     void SpillHeld();
+    // Empties the buffer and gives its memory back.
+    void ReleaseHeld();
     void Merge(const std::function<void(const TQdrSearchKey&)>& take);
 
     const TQdrRecordKeyRef& keys_;

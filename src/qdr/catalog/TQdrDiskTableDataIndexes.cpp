@@ -1,6 +1,6 @@
-// Adding an index to a table that already holds records, and dropping one.
-
-#include <algorithm>
+// Adding an index to a table that already holds records, and dropping one;
+// setting plain indexes aside for a long run of posts and building them
+// afterwards from the keys in key order.
 
 #include "platform/CodePage.h"
 #include "platform/OsFile.h"

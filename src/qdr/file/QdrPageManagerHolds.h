@@ -29,12 +29,12 @@ private:
     int32_t generation_;
 };
 
-// A post that commits at its end holds the allocation lock from its start
-// until the commit is done (or the post failed). The header read under it
-// tells whether another process committed (the cache generation), so the
-// post reads the header once and takes the lock once, where it would
-// otherwise read the commit counter, take the lock for every page it
-// allocates and again to commit, and read the header each time.
+// A post that commits at its end (or an index build) holds the allocation
+// lock from its start until its last commit is done or it failed. The
+// header read under it tells whether another process committed (the cache
+// generation), so the work reads the header once and takes the lock once,
+// where it would otherwise read the commit counter, take the lock for every
+// page it allocates and again to commit, and read the header each time.
 class TQdrKeptAllocationLock {
 public:
     explicit TQdrKeptAllocationLock(TQdrDiskPageManager& pm) : pm_(pm), generation_(pm.HoldAllocationLockForPost()) {}
