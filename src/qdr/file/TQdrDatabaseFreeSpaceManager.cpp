@@ -255,7 +255,15 @@ int32_t TQdrDatabaseFreeSpaceManager::AllocatePage() {
     TOperationScope scope(*this);
     ReloadCounters();
     int32_t oldLast = lastUsedPageNo_, oldTotal = totalPageCount_;
-    int32_t n = lastUsedPageNo_ == -1 ? -1 : FindFreePage();
+    int32_t n = -1;
+    if (lastUsedPageNo_ != -1) {
+        n = FindFreePage();
+        // Bits set past the last used page are stale (see SetPageBit); where
+        // the search passed over some, they are cleared and the search runs
+        // again, so the pages they held are not lost.
+        const int64_t passed = n < 0 ? int64_t(totalPageCount_) : int64_t(n);
+        if (passed > int64_t(lastUsedPageNo_) + 1 && ClearStaleBits(lastUsedPageNo_ + 1, passed)) n = FindFreePage();
+    }
     if (n < 0) n = ExtendForNewPage();
     SetPageBit(n, true);
     UpdateExtentEntry(geometry_.ExtentOfPage(n));
@@ -350,10 +358,35 @@ void TQdrDatabaseFreeSpaceManager::SetPageBit(int32_t pageNo, bool used) {
     uint8_t& b = pfs.Data()[bit / 8];
     uint8_t mask = uint8_t(1 << (bit % 8));
     bool isSet = (b & mask) != 0;
-    if (used && isSet) throw EQdrException(qdrerr::kPageAlreadyUsed, {pageNo});
+    // A set bit past the last used page is stale: the maps of a commit
+    // reach the file before its header does, so a commit cut off between
+    // the two (a full disk, a process that died) leaves its new pages
+    // marked used under a header that never counted them. No page there is
+    // live, so the bit is taken over.
+    if (used && isSet && pageNo <= lastUsedPageNo_) throw EQdrException(qdrerr::kPageAlreadyUsed, {pageNo});
     if (!used && !isSet) throw EQdrException(qdrerr::kPageAlreadyFree, {pageNo});
     b = used ? uint8_t(b | mask) : uint8_t(b & ~mask);
     StoreMapPage(pfs);
+}
+
+bool TQdrDatabaseFreeSpaceManager::ClearStaleBits(int64_t from, int64_t to) {
+    bool cleared = false;
+    int64_t lastExtent = -1;
+    for (int64_t n = from; n < to; ++n) {
+        if (geometry_.IsSystemPage(n)) continue;
+        TQdrPage& pfs = LoadMapPage(geometry_.PfsPageNo(geometry_.PfsIndexOfPage(n)), ptPFS, kWrongPageTypePfsRead);
+        const int64_t bit = n % geometry_.P;
+        uint8_t& b = pfs.Data()[bit / 8];
+        const uint8_t mask = uint8_t(1 << (bit % 8));
+        if (!(b & mask)) continue;
+        b = uint8_t(b & ~mask);
+        StoreMapPage(pfs);
+        cleared = true;
+        const int64_t extent = geometry_.ExtentOfPage(n);
+        if (extent != lastExtent) UpdateExtentEntry(extent);
+        lastExtent = extent;
+    }
+    return cleared;
 }
 
 void TQdrDatabaseFreeSpaceManager::UpdateExtentEntry(int64_t extent) {
@@ -394,14 +427,18 @@ void TQdrDatabaseFreeSpaceManager::FreePage(int32_t pageNo) {
     int32_t oldLast = lastUsedPageNo_, oldTotal = totalPageCount_;
     SetPageBit(pageNo, false);
     UpdateExtentEntry(geometry_.ExtentOfPage(pageNo));
-    lastUsedPageNo_ = ComputeLastUsedPageNo();
+    lastUsedPageNo_ = ComputeLastUsedPageNo(lastUsedPageNo_);
     MaybeShrink();
     StoreCounters(oldLast, oldTotal);
 }
 
-int32_t TQdrDatabaseFreeSpaceManager::ComputeLastUsedPageNo() {
-    if (totalPageCount_ <= 0) return -1;
-    for (int64_t k = geometry_.PfsIndexOfPage(totalPageCount_ - 1); k >= 0; --k) {
+// Freeing a page never makes a later one used, so the search starts at the
+// last used page and not at the file's end: bits set past it are stale (see
+// SetPageBit) and must not count.
+int32_t TQdrDatabaseFreeSpaceManager::ComputeLastUsedPageNo(int64_t from) {
+    from = std::min<int64_t>(from, int64_t(totalPageCount_) - 1);
+    if (from < 0) return -1;
+    for (int64_t k = geometry_.PfsIndexOfPage(from); k >= 0; --k) {
         const TQdrPage& pfs = LoadMapPage(geometry_.PfsPageNo(k), ptPFS, kWrongPageTypePfsFree);
         const uint8_t* bits = pfs.Data();
         for (int64_t byte = int64_t(pfs.PageDataSize()) - 1; byte >= 0; --byte) {
@@ -409,7 +446,7 @@ int32_t TQdrDatabaseFreeSpaceManager::ComputeLastUsedPageNo() {
             for (int bit = 7; bit >= 0; --bit) {
                 if (!(bits[byte] & (1 << bit))) continue;
                 int64_t n = k * geometry_.P + byte * 8 + bit;
-                if (n < totalPageCount_ && !geometry_.IsSystemPage(n)) return int32_t(n);
+                if (n <= from && !geometry_.IsSystemPage(n)) return int32_t(n);
             }
         }
     }
@@ -444,6 +481,7 @@ bool TQdrDatabaseFreeSpaceManager::IsPageUsed(int32_t pageNo) {
     TOperationScope scope(*this);
     ReloadCounters();
     if (pageNo < 0 || pageNo >= totalPageCount_) return false;
+    if (pageNo > lastUsedPageNo_ && !geometry_.IsSystemPage(pageNo)) return false;  // a stale bit at most
     const TQdrPage& pfs = LoadMapPage(geometry_.PfsPageNo(geometry_.PfsIndexOfPage(pageNo)), ptPFS, kWrongPageTypePfsRead);
     int64_t bit = pageNo % geometry_.P;
     return (pfs.Data()[bit / 8] & (1 << (bit % 8))) != 0;

@@ -78,7 +78,10 @@ private:
     void CreateMapPagesUpTo(int64_t oldTotal, int64_t newTotal);
     void SetPageBit(int32_t pageNo, bool used);
     void UpdateExtentEntry(int64_t extent);
-    int32_t ComputeLastUsedPageNo();
+    // Clears the bits set among the pages [from, to), all of them past the
+    // last used page; true when there was one.
+    bool ClearStaleBits(int64_t from, int64_t to);
+    int32_t ComputeLastUsedPageNo(int64_t from);
     void MaybeShrink();
     // The map pages read or written while the allocation lock has been held
     // without a break; nobody else can change them meanwhile. The page

@@ -236,11 +236,11 @@ TEST_P(TQdrTableDeferredIndexes, ABuildThatFailsLeavesTheIndexesNotBuiltAndRunsA
         const qdrtest::TableIntegrity after = qdrtest::CheckTableIntegrity(deferred_, kTable);
         EXPECT_EQ(after.Rows.size(), size_t(kRecords)) << c.name;
         EXPECT_EQ(IndexOrders(deferred_).size(), 2u) << c.name;
-        // A failed write ends what this open of the file may commit; the
-        // build is tried again after a read failure, which the file can
-        // take back without leaving a page behind.
-        if (c.op != IoOp::Read) continue;
-        EXPECT_EQ(after.UsedPages, usedBefore) << c.name;
+        // A read failure is taken back without leaving a page behind. A
+        // failed write ends what that open of the file may commit, and may
+        // leave map bits of its last commit past the header's last used
+        // page; a new open builds all the same.
+        if (c.op == IoOp::Read) EXPECT_EQ(after.UsedPages, usedBefore) << c.name;
         {
             Database db(deferred_, GetParam());
             EXPECT_EQ(db.Data().DeferredIndexCount(), 3) << c.name;

@@ -8,13 +8,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <string>
 
 #include "platform/OsFile.h"
 #include "qdr/errors/QdrErrors.h"
 #include "qdr/file/QdrTestDb.h"
 #include "qdr/file/TQdrDatabaseFreeSpaceManager.h"
 #include "support/ChildProcess.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 using namespace traxel;
@@ -177,4 +180,69 @@ TEST_F(TQdrStagedAllocation, AHoldThatCannotWriteAtItsEndCommitsNothingMore) {
     NewMarkedPages(*pm, 2);
     pm->Commit(0);
     EXPECT_EQ(Look().markedAndUsed.size(), 2u);
+}
+
+// A commit cut off at any of its writes (the disk fills, the process dies
+// with it) leaves a file that hands out pages again from the tail its
+// header counts: the maps reach the file before the header, so bits of the
+// lost commit's pages may be set past the header's last used page. Freeing
+// a page afterwards does not count those bits either.
+TEST_F(TQdrStagedAllocation, ACommitCutOffAtAnyWriteLeavesAFileThatAllocatesFromItsTail) {
+    const std::string pristine = ReadFileBytes(path);
+    const int32_t lastUsedBefore = LastUsedPageNo();
+    // The writes a whole commit of the hold makes.
+    int commitWrites = 0;
+    {
+        int writes = 0;
+        bool failing = false;
+        auto pm = HoldWithNewPages(writes, failing);
+        pm->Commit(0);
+        commitWrites = writes;
+        SetIoFaultHook({});
+        pm->ReleaseAllocationLockOfPost();
+    }
+    ASSERT_GE(commitWrites, 3);
+    for (int failAt = 1; failAt <= commitWrites; ++failAt) {
+        SCOPED_TRACE("write " + std::to_string(failAt) + " of " + std::to_string(commitWrites) + " fails");
+        {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << pristine;
+        }
+        const pid_t child = testproc::Spawn([&] {
+            auto pm = OpenDatabase(path);
+            pm->HoldAllocationLockForPost();
+            int writes = 0;
+            bool failing = false;
+            const std::string file = path;
+            SetIoFaultHook([&](IoOp op, const std::string& p) {
+                if (op == IoOp::Write && p == file && ++writes >= failAt) throw EInOutError("disk full", ENOSPC);
+            });
+            NewMarkedPages(*pm, kPages);
+            try {
+                pm->Commit(0);
+            } catch (const Exception&) {
+                failing = true;
+            }
+            // The run ends with its error; nothing more reaches the file.
+            ::_exit(failing ? 0 : 1);
+            return false;
+        });
+        ASSERT_EQ(testproc::ExitCode(child), 0);
+
+        OpenResult r{true};
+        auto pm = OpenDatabase(path, r);
+        const int32_t lastUsed = pm->MainHeader().LastUsedPageNo;
+        // Either the header never counted the lost pages, or it did and
+        // says the file needs its repair.
+        EXPECT_TRUE(lastUsed == lastUsedBefore || r.NeedsRepair);
+        std::vector<int32_t> pages;
+        ASSERT_NO_THROW(pages = NewMarkedPages(*pm, 3));
+        ASSERT_NO_THROW(pm->Commit(0));
+        int32_t expected = lastUsed + 1;
+        while (pm->FreeSpaceManager()->IsSystemPage(expected)) ++expected;
+        EXPECT_EQ(pages.front(), expected);
+        for (int32_t no : pages) EXPECT_TRUE(pm->FreeSpaceManager()->IsPageUsed(no)) << no;
+        pm->DeletePage(0, pages.back());
+        ASSERT_NO_THROW(pm->Commit(0));
+        EXPECT_EQ(pm->MainHeader().LastUsedPageNo, pages[1]);
+    }
 }
