@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/OsFile.h"
 #include "qdr/errors/QdrErrors.h"
@@ -239,7 +240,9 @@ TEST_F(TQdrStagedAllocation, ACommitCutOffAtAnyWriteLeavesAFileThatAllocatesFrom
         ASSERT_NO_THROW(pm->Commit(0));
         int32_t expected = lastUsed + 1;
         while (pm->FreeSpaceManager()->IsSystemPage(expected)) ++expected;
-        EXPECT_EQ(pages.front(), expected);
+        // One after the other from the tail: no page the lost commit had
+        // marked stays marked and unused between them.
+        EXPECT_EQ(pages, (std::vector<int32_t>{expected, expected + 1, expected + 2}));
         for (int32_t no : pages) EXPECT_TRUE(pm->FreeSpaceManager()->IsPageUsed(no)) << no;
         pm->DeletePage(0, pages.back());
         ASSERT_NO_THROW(pm->Commit(0));
