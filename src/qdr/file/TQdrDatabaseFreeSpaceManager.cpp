@@ -370,23 +370,32 @@ void TQdrDatabaseFreeSpaceManager::SetPageBit(int32_t pageNo, bool used) {
 }
 
 bool TQdrDatabaseFreeSpaceManager::ClearStaleBits(int64_t from, int64_t to) {
-    bool cleared = false;
-    int64_t lastExtent = -1;
+    // Each map page changed is stored once, and each extent's entry set
+    // once, however many bits there were.
+    std::vector<int64_t> extents;
+    TQdrPage* pfs = nullptr;
+    int64_t pfsIndex = -1;
+    bool pfsChanged = false;
     for (int64_t n = from; n < to; ++n) {
         if (geometry_.IsSystemPage(n)) continue;
-        TQdrPage& pfs = LoadMapPage(geometry_.PfsPageNo(geometry_.PfsIndexOfPage(n)), ptPFS, kWrongPageTypePfsRead);
+        if (geometry_.PfsIndexOfPage(n) != pfsIndex) {
+            if (pfsChanged) StoreMapPage(*pfs);
+            pfsIndex = geometry_.PfsIndexOfPage(n);
+            pfs = &LoadMapPage(geometry_.PfsPageNo(pfsIndex), ptPFS, kWrongPageTypePfsRead);
+            pfsChanged = false;
+        }
         const int64_t bit = n % geometry_.P;
-        uint8_t& b = pfs.Data()[bit / 8];
+        uint8_t& b = pfs->Data()[bit / 8];
         const uint8_t mask = uint8_t(1 << (bit % 8));
         if (!(b & mask)) continue;
         b = uint8_t(b & ~mask);
-        StoreMapPage(pfs);
-        cleared = true;
+        pfsChanged = true;
         const int64_t extent = geometry_.ExtentOfPage(n);
-        if (extent != lastExtent) UpdateExtentEntry(extent);
-        lastExtent = extent;
+        if (extents.empty() || extents.back() != extent) extents.push_back(extent);
     }
-    return cleared;
+    if (pfsChanged) StoreMapPage(*pfs);
+    for (int64_t extent : extents) UpdateExtentEntry(extent);
+    return !extents.empty();
 }
 
 void TQdrDatabaseFreeSpaceManager::UpdateExtentEntry(int64_t extent) {
