@@ -251,6 +251,10 @@ void OsFile::Truncate(uint64_t size) {
     if (::ftruncate(fd_, off_t(size)) != 0) ThrowIo("Cannot set size of", path_, errno);
 }
 
+void OsFile::DropCachedPages() const {
+    if (fd_ >= 0) (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+}
+
 void OsFile::Sync() {
     CheckIoFault(IoOp::Sync, path_);
     if (::fdatasync(fd_) != 0) ThrowIo("Cannot flush", path_, errno);
@@ -486,6 +490,10 @@ void CopyFileBytes(const std::string& from, const std::string& to, CopyDurabilit
         }
     }
     if (durability == CopyDurability::Flushed) dst.Sync();
+    // A scratch copy is read instead of its source from here on (a large
+    // source database: gigabytes), so the source's pages in the system's
+    // cache would only take room from the copy's and the new file's.
+    if (durability == CopyDurability::Scratch) src.DropCachedPages();
 }
 
 }  // namespace traxel

@@ -85,6 +85,10 @@ public:
     uint64_t Size() const;
     void Truncate(uint64_t size);
     void Sync();
+    // Tells the system that this process will not read the file's cached
+    // pages again, so they need not crowd out others. Only a hint: it
+    // changes no byte and cannot fail.
+    void DropCachedPages() const;
 
     // Exclusive, non-blocking byte-range lock owned by this handle (open file
     // description): two handles conflict whether they are in one process or
