@@ -62,7 +62,9 @@ std::map<std::string, int64_t> CheckedCounts(const std::string& path, const std:
         if (!repair) {
             for (int64_t entries : t.IndexEntries) EXPECT_EQ(entries, t.Records) << name << " " << t.Name;
         }
-        if (!needsRepair) EXPECT_EQ(t.UnbuiltIndexes, 0) << name << " " << t.Name;
+        if (!needsRepair) {
+            EXPECT_EQ(t.UnbuiltIndexes, 0) << name << " " << t.Name;
+        }
         out[t.Name] = t.Records;
     }
     if (needsRepair) *needsRepair = repair;

@@ -230,6 +230,9 @@ private:
     void FillIndex(int32_t session, TQdrBTreeRecordIndex& index, const TQdrConstraintDefUnique* constraint);
     // An index that carries no primary or unique constraint.
     bool IsPlainIndex(int i) const;
+    // The numbers of the plain indexes whose trees are built (built) or
+    // not built (!built), in definition order.
+    std::vector<int> PlainIndexes(bool built) const;
     // Inserts the keys of every record into the trees (new, empty), each
     // tree's keys in key order; commits whenever pagesPerCommit pages wait.
     void FillInKeyOrder(int32_t session, std::vector<TQdrBTreeRecordIndex*>& trees, size_t pagesPerCommit);

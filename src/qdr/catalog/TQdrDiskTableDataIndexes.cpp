@@ -127,21 +127,21 @@ bool TQdrDiskTableData::IsPlainIndex(int i) const {
     return true;
 }
 
-int TQdrDiskTableData::DeferredIndexCount() const {
-    int n = 0;
+std::vector<int> TQdrDiskTableData::PlainIndexes(bool built) const {
+    std::vector<int> found;
     for (int i = 0; i < indexes_.Count(); ++i)
-        if (indexes_[i].RootPage < 0 && IsPlainIndex(i)) ++n;
-    return n;
+        if ((indexes_[i].RootPage >= 0) == built && IsPlainIndex(i)) found.push_back(i);
+    return found;
 }
+
+int TQdrDiskTableData::DeferredIndexCount() const { return int(PlainIndexes(false).size()); }
 
 int TQdrDiskTableData::DeferPlainIndexes(int32_t session) {
     db_.CheckWritable();
     CriticalSectionGuard dbGuard(db_.Lock());
     CriticalSectionGuard guard(lock_);
     if (!loaded_) throw EQdrException(qdrerr::kTableNotOpen, {name_});
-    std::vector<int> plain;
-    for (int i = 0; i < indexes_.Count(); ++i)
-        if (indexes_[i].RootPage >= 0 && IsPlainIndex(i)) plain.push_back(i);
+    const std::vector<int> plain = PlainIndexes(true);
     if (plain.empty()) return 0;
     ChangeIndexes(session, [&] {
         for (int i : plain) {
@@ -193,9 +193,7 @@ void TQdrDiskTableData::BuildDeferredIndexes(int32_t session, size_t pagesPerCom
     CriticalSectionGuard dbGuard(db_.Lock());
     CriticalSectionGuard guard(lock_);
     if (!loaded_) throw EQdrException(qdrerr::kTableNotOpen, {name_});
-    std::vector<int> unbuilt;
-    for (int i = 0; i < indexes_.Count(); ++i)
-        if (indexes_[i].RootPage < 0 && IsPlainIndex(i)) unbuilt.push_back(i);
+    const std::vector<int> unbuilt = PlainIndexes(false);
     if (unbuilt.empty()) return;
     TakeIndexMaintenanceLock(session);
     ExclusiveLockRelease release(db_, session, entry_.LocksPage);

@@ -240,7 +240,9 @@ TEST_P(TQdrTableDeferredIndexes, ABuildThatFailsLeavesTheIndexesNotBuiltAndRunsA
         // failed write ends what that open of the file may commit, and may
         // leave map bits of its last commit past the header's last used
         // page; a new open builds all the same.
-        if (c.op == IoOp::Read) EXPECT_EQ(after.UsedPages, usedBefore) << c.name;
+        if (c.op == IoOp::Read) {
+            EXPECT_EQ(after.UsedPages, usedBefore) << c.name;
+        }
         {
             Database db(deferred_, GetParam());
             EXPECT_EQ(db.Data().DeferredIndexCount(), 3) << c.name;
