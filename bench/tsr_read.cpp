@@ -219,7 +219,8 @@ void BM_DecodeTypedAllRecords(benchmark::State& state) {
 // The converter's road: the table opened through the dataset layer without
 // exclusive use (registered in its lock file, every record read under the
 // shared table lock), every field's value taken as the table copy takes
-// it (by reference to the dataset's buffered value).
+// it (the fields found once for the whole table, each value by reference
+// to the dataset's buffered value).
 void BM_DatasetReadAllFields(benchmark::State& state) {
     int records = int(state.range(0));
     const std::string& path = Container(records);
@@ -232,9 +233,11 @@ void BM_DatasetReadAllFields(benchmark::State& state) {
         t.Database = &db;
         t.TableName = "Posten";
         t.Open();
+        std::vector<TField*> fields;
+        for (int c = 0; c < t.FieldCount(); ++c) fields.push_back(&t.Fields(c));
         int64_t check = 0;
         for (t.First(); !t.Eof(); t.Next()) {
-            for (int c = 0; c < t.FieldCount(); ++c) check += int64_t(t.Fields(c).LoadedValue().Type());
+            for (const TField* f : fields) check += int64_t(f->LoadedValue().Type());
             ++read;
         }
         benchmark::DoNotOptimize(check);

@@ -1,6 +1,7 @@
 #include "tsr/dataset/TTsrTable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "platform/CodePage.h"
@@ -247,6 +248,7 @@ void TTsrTable::InternalOpen() {
     for (const TColumnDefinition& c : files_->Header().Columns)
         plainColumn_.push_back(
             uint8_t(!IsMemoOrBlob(c.TypeCode) && c.TypeCode != tsrcode::Enum && c.TypeCode != tsrcode::Link));
+    allColumnsPlain_ = std::find(plainColumn_.begin(), plainColumn_.end(), 0) == plainColumn_.end();
     OpenLinkTargets(db);
     db.AttachTable(this);
     cursor_ = 0;
@@ -360,6 +362,13 @@ void TTsrTable::LoadRecordValues(Variant* values, uint8_t* loaded, int count) {
     // before it), instead of one engine call per value asked for.
     const TTsrDataFile1& data = files_->Data();
     const uint8_t* record = record_.data();
+    // The usual case, a table of plain columns whose record nobody has read
+    // yet: one decoder pass over the whole record without a test per column.
+    if (allColumnsPlain_ && count == int(plainColumn_.size()) && !std::memchr(loaded, 1, size_t(count))) {
+        data.Decoder().DecodeRecord(record, values);
+        std::memset(loaded, 1, size_t(count));
+        return;
+    }
     const int columns = std::min(count, int(plainColumn_.size()));
     for (int i = 0; i < columns; ++i) {
         if (loaded[i] || !plainColumn_[size_t(i)]) continue;

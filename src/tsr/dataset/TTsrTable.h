@@ -111,6 +111,7 @@ private:
     // BLOB, enumeration or link, which GetFieldData resolves); bytes rather
     // than bits, as they are read for every column of every record.
     std::vector<uint8_t> plainColumn_;
+    bool allColumnsPlain_ = false;
 };
 
 }  // namespace traxel

@@ -54,6 +54,10 @@ public:
     void DecodeRecord(const uint8_t* record, TTsrValue* values) const {
         for (const TTsrDecodeStep& s : steps_) s.Decode(s, record, *values++);
     }
+    // The same into a dataset's values, each refilled in place.
+    void DecodeRecord(const uint8_t* record, Variant* values) const {
+        for (const TTsrDecodeStep& s : steps_) s.DecodeToVariant(s, record, *values++);
+    }
 
 private:
     std::vector<TTsrDecodeStep> steps_;
