@@ -31,6 +31,7 @@
 #include "app/core/SampleWriter.h"
 #include "app/core/Schemas.h"
 #include "platform/CodePage.h"
+#include "platform/OsFile.h"
 #include "platform/TField.h"
 #include "tsr/dataset/TTsrDatabase.h"
 #include "tsr/dataset/TTsrTable.h"
@@ -80,6 +81,18 @@ ChildRun RunInChild(const std::function<int()>& body) {
 
 // --- sample sets -----------------------------------------------------------
 
+// A customer's files lie on the disk, not in memory just written: a file the
+// benchmark wrote or copied for a run is flushed and leaves the system's
+// cache. Otherwise the gigabytes of the pristine set and of its fresh copy
+// would stay in memory, dirty, beside everything the measured run puts
+// there, and the larger sizes would measure how the machine copes with
+// that rather than the run.
+void SettleOnDisk(const fs::path& file) {
+    OsFile f(file.string(), OpenMode::ReadWrite);
+    f.Sync();
+    f.DropCachedPages();
+}
+
 struct Sample {
     fs::path Pristine;
     int64_t Records = 0;
@@ -114,6 +127,7 @@ const Sample& SampleOf(int records) {
     if (run.Status != 0 || !got || written < 0)
         throw std::runtime_error("the sample set of " + std::to_string(records) + " records could not be written");
     s.Records = written;
+    for (const auto& e : fs::directory_iterator(s.Pristine)) SettleOnDisk(e.path());
     return samples.emplace(records, s).first->second;
 }
 
@@ -122,7 +136,13 @@ fs::path FreshCopy(const Sample& s) {
     const fs::path work = kRoot / "work";
     fs::remove_all(work);
     fs::create_directories(work);
-    for (const auto& e : fs::directory_iterator(s.Pristine)) fs::copy_file(e.path(), work / e.path().filename());
+    for (const auto& e : fs::directory_iterator(s.Pristine)) {
+        const fs::path copy = work / e.path().filename();
+        fs::copy_file(e.path(), copy);
+        SettleOnDisk(copy);
+        // Reading the pristine file brought it into the cache again.
+        OsFile(e.path().string(), OpenMode::ReadOnly).DropCachedPages();
+    }
     return work;
 }
 
