@@ -251,8 +251,11 @@ void OsFile::Truncate(uint64_t size) {
     if (::ftruncate(fd_, off_t(size)) != 0) ThrowIo("Cannot set size of", path_, errno);
 }
 
-void OsFile::DropCachedPages() const {
-    if (fd_ >= 0) (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+void OsFile::DropCachedPages() const { DropCachedPages(0, 0); }
+
+void OsFile::DropCachedPages(uint64_t offset, uint64_t length) const {
+    // A length of 0 means up to the end of the file.
+    if (fd_ >= 0) (void)::posix_fadvise(fd_, off_t(offset), off_t(length), POSIX_FADV_DONTNEED);
 }
 
 void OsFile::Sync() {
@@ -452,18 +455,47 @@ std::string CanonicalPath(const std::string& path) {
 namespace {
 
 constexpr size_t kCopyChunk = 1 << 20;
+// Source bytes copied between two drops of their cached pages.
+constexpr uint64_t kDropBehindRun = 64 << 20;
+
+// Behind a scratch copy, the source's cached pages are dropped a run at a
+// time as the copy goes on: a copy of gigabytes then never holds the
+// source's pages and the copy's in memory at once (the copy is read in the
+// source's place afterwards, so its pages are the ones worth keeping).
+class SourceDropBehind {
+public:
+    SourceDropBehind(const OsFile& src, bool active) : src_(src), active_(active) {}
+    void CopiedUpTo(uint64_t end) {
+        if (!active_ || end - dropped_ < kDropBehindRun) return;
+        src_.DropCachedPages(dropped_, end - dropped_);
+        dropped_ = end;
+    }
+    // The whole file, also what an earlier reader brought into the cache.
+    void Finish() {
+        if (active_) src_.DropCachedPages();
+    }
+
+private:
+    const OsFile& src_;
+    const bool active_;
+    uint64_t dropped_ = 0;
+};
 
 // The kernel copies the bytes itself: no trip through a buffer of this
 // process, and on a file system that shares extents no copy at all. False
 // when it cannot from the start (another file system, an old kernel); the
 // caller then copies through a buffer.
-bool CopyInKernel(const OsFile& src, const std::string& from, OsFile& dst, const std::string& to) {
+bool CopyInKernel(const OsFile& src, const std::string& from, OsFile& dst, const std::string& to,
+                  SourceDropBehind& dropBehind) {
     loff_t in = 0, out = 0;
     for (;;) {
         CheckIoFault(IoOp::Read, from);
         CheckIoFault(IoOp::Write, to);
         const ssize_t n = ::copy_file_range(src.Handle(), &in, dst.Handle(), &out, kCopyChunk, 0);
-        if (n > 0) continue;
+        if (n > 0) {
+            dropBehind.CopiedUpTo(uint64_t(in));
+            continue;
+        }
         if (n == 0) return true;
         const int err = errno;
         if (err == EINTR) continue;
@@ -479,7 +511,11 @@ bool CopyInKernel(const OsFile& src, const std::string& from, OsFile& dst, const
 void CopyFileBytes(const std::string& from, const std::string& to, CopyDurability durability) {
     OsFile src(from, OpenMode::ReadOnly);
     OsFile dst(to, OpenMode::Create);
-    if (!CopyInKernel(src, from, dst, to)) {
+    // A scratch copy is read instead of its source from here on (a large
+    // source database: gigabytes), so the source's pages in the system's
+    // cache would only take room from the copy's and the new file's.
+    SourceDropBehind dropBehind(src, durability == CopyDurability::Scratch);
+    if (!CopyInKernel(src, from, dst, to, dropBehind)) {
         Bytes buf(kCopyChunk);
         uint64_t off = 0;
         for (;;) {
@@ -487,13 +523,11 @@ void CopyFileBytes(const std::string& from, const std::string& to, CopyDurabilit
             if (n == 0) break;
             dst.WriteAt(off, buf.data(), n);
             off += n;
+            dropBehind.CopiedUpTo(off);
         }
     }
     if (durability == CopyDurability::Flushed) dst.Sync();
-    // A scratch copy is read instead of its source from here on (a large
-    // source database: gigabytes), so the source's pages in the system's
-    // cache would only take room from the copy's and the new file's.
-    if (durability == CopyDurability::Scratch) src.DropCachedPages();
+    dropBehind.Finish();
 }
 
 }  // namespace traxel

@@ -89,6 +89,8 @@ public:
     // pages again, so they need not crowd out others. Only a hint: it
     // changes no byte and cannot fail.
     void DropCachedPages() const;
+    // The same for the bytes from offset on, length of them.
+    void DropCachedPages(uint64_t offset, uint64_t length) const;
 
     // Exclusive, non-blocking byte-range lock owned by this handle (open file
     // description): two handles conflict whether they are in one process or
