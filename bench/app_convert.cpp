@@ -9,14 +9,19 @@
 // Each run happens in a child process of its own, so its peak memory is the
 // child's maximum resident size (wait4) and no run inherits another's
 // caches. Sizes 10,000 and 100,000 run by default; 1,000,000 takes far
-// longer and runs only with --large.
+// longer and runs only with --large. On a shared machine, run each load
+// several times, interleaved (--benchmark_repetitions=3
+// --benchmark_enable_random_interleaving=true): the summary then gives the
+// median of each figure.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -281,13 +286,23 @@ int LoadIntoSqlite(const fs::path& folder, SqliteCommits commits) {
 enum Load { kQuader, kSqlitePerRow, kSqlitePerTable, kLoads };
 const char* const kLoadNames[kLoads] = {"Quader", "SQLite/row", "SQLite/table"};
 
+// Every run of one load at one size (more than one with
+// --benchmark_repetitions); the summary gives the median of each figure.
+struct LoadRuns {
+    std::vector<double> Seconds, PeakMB, CpuSeconds;
+};
 struct Figures {
-    double Seconds[kLoads] = {};
-    double PeakMB[kLoads] = {};
-    double CpuSeconds[kLoads] = {};
+    LoadRuns Runs[kLoads];
     int64_t Records = 0;
 };
 std::map<int, Figures> gFigures;
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
 
 int RunLoad(Load load, const fs::path& work) {
     switch (load) {
@@ -313,9 +328,10 @@ void Measure(benchmark::State& state, Load load) {
     state.counters["cpu_s"] = last.CpuSeconds;
     Figures& f = gFigures[n];
     f.Records = sample.Records;
-    f.Seconds[load] = last.Seconds;
-    f.PeakMB[load] = last.PeakMB;
-    f.CpuSeconds[load] = last.CpuSeconds;
+    LoadRuns& runs = f.Runs[load];
+    runs.Seconds.push_back(last.Seconds);
+    runs.PeakMB.push_back(last.PeakMB);
+    runs.CpuSeconds.push_back(last.CpuSeconds);
 }
 
 void BM_ConvertToQuader(benchmark::State& state) { Measure(state, kQuader); }
@@ -334,39 +350,61 @@ void Register(int n) {
 
 double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
 
+// The medians of one size's runs, load by load.
+struct Medians {
+    double Seconds[kLoads] = {}, PeakMB[kLoads] = {}, CpuSeconds[kLoads] = {};
+    size_t Runs = 0;  // the fewest runs of any load
+};
+
+Medians MediansOf(const Figures& f) {
+    Medians m;
+    m.Runs = SIZE_MAX;
+    for (int l = 0; l < kLoads; ++l) {
+        m.Seconds[l] = Median(f.Runs[l].Seconds);
+        m.PeakMB[l] = Median(f.Runs[l].PeakMB);
+        m.CpuSeconds[l] = Median(f.Runs[l].CpuSeconds);
+        m.Runs = std::min(m.Runs, f.Runs[l].Seconds.size());
+    }
+    return m;
+}
+
 // Per size: the seconds and peak memory of each load, the conversion's
 // time against each SQLite load, and each load's time against the size
-// before (the growth of the time with ten times the records).
+// before (the growth of the time with ten times the records). With
+// repetitions every figure is the median of its runs: on a shared machine
+// single runs of the same work differ by a fifth and more.
 void PrintSummary() {
-    std::printf("\n%9s %9s", "records", "total");
+    std::map<int, Medians> medians;
+    for (const auto& [n, f] : gFigures) medians[n] = MediansOf(f);
+    std::printf("\n%9s %9s %4s", "records", "total", "runs");
     for (const char* name : kLoadNames) std::printf(" %13s %8s", (std::string(name) + " s").c_str(), "MB");
     std::printf(" %9s %9s", "Q/row", "Q/table");
     for (const char* name : kLoadNames) std::printf(" %13s", (std::string(name) + " x").c_str());
     std::printf("\n");
-    const Figures* previous = nullptr;
-    for (const auto& [n, f] : gFigures) {
-        std::printf("%9d %9lld", n, (long long)f.Records);
-        for (int l = 0; l < kLoads; ++l) std::printf(" %13.2f %8.1f", f.Seconds[l], f.PeakMB[l]);
-        std::printf(" %9.2f %9.2f", Ratio(f.Seconds[kQuader], f.Seconds[kSqlitePerRow]),
-                    Ratio(f.Seconds[kQuader], f.Seconds[kSqlitePerTable]));
+    const Medians* previous = nullptr;
+    for (const auto& [n, m] : medians) {
+        std::printf("%9d %9lld %4zu", n, (long long)gFigures[n].Records, m.Runs);
+        for (int l = 0; l < kLoads; ++l) std::printf(" %13.2f %8.1f", m.Seconds[l], m.PeakMB[l]);
+        std::printf(" %9.2f %9.2f", Ratio(m.Seconds[kQuader], m.Seconds[kSqlitePerRow]),
+                    Ratio(m.Seconds[kQuader], m.Seconds[kSqlitePerTable]));
         for (int l = 0; l < kLoads; ++l)
             if (previous)
-                std::printf(" %13.2f", Ratio(f.Seconds[l], previous->Seconds[l]));
+                std::printf(" %13.2f", Ratio(m.Seconds[l], previous->Seconds[l]));
             else
                 std::printf(" %13s", "-");
         std::printf("\n");
-        previous = &f;
+        previous = &m;
     }
     // On a busy machine the wall time of each load depends on what else
     // runs; the processor time of each child is given beside it.
     std::printf("\n%9s", "records");
     for (const char* name : kLoadNames) std::printf(" %13s", (std::string(name) + " cpu").c_str());
     std::printf(" %9s %9s\n", "Q/row", "Q/table");
-    for (const auto& [n, f] : gFigures) {
+    for (const auto& [n, m] : medians) {
         std::printf("%9d", n);
-        for (int l = 0; l < kLoads; ++l) std::printf(" %13.2f", f.CpuSeconds[l]);
-        std::printf(" %9.2f %9.2f\n", Ratio(f.CpuSeconds[kQuader], f.CpuSeconds[kSqlitePerRow]),
-                    Ratio(f.CpuSeconds[kQuader], f.CpuSeconds[kSqlitePerTable]));
+        for (int l = 0; l < kLoads; ++l) std::printf(" %13.2f", m.CpuSeconds[l]);
+        std::printf(" %9.2f %9.2f\n", Ratio(m.CpuSeconds[kQuader], m.CpuSeconds[kSqlitePerRow]),
+                    Ratio(m.CpuSeconds[kQuader], m.CpuSeconds[kSqlitePerTable]));
     }
 }
 
