@@ -143,10 +143,9 @@ fs::path FreshCopy(const Sample& s) {
     fs::create_directories(work);
     for (const auto& e : fs::directory_iterator(s.Pristine)) {
         const fs::path copy = work / e.path().filename();
-        fs::copy_file(e.path(), copy);
+        // As scratch: the pristine file's pages leave the cache behind the copy.
+        CopyFileBytes(e.path().string(), copy.string(), CopyDurability::Scratch);
         SettleOnDisk(copy);
-        // Reading the pristine file brought it into the cache again.
-        OsFile(e.path().string(), OpenMode::ReadOnly).DropCachedPages();
     }
     return work;
 }
