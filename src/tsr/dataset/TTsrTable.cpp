@@ -88,7 +88,7 @@ void TTsrTable::RegisterLockFile(TTsrDatabase& db) {
     // Another connection changed the table while we had no lock: the
     // record we hold may be stale.
     lockUse_->SetRefreshHandler([this] {
-        loaded_ = 0;
+        DropReadAhead();
         ForgetLinkTargets();
     });
 }
@@ -252,7 +252,7 @@ void TTsrTable::InternalOpen() {
     OpenLinkTargets(db);
     db.AttachTable(this);
     cursor_ = 0;
-    loaded_ = 0;
+    DropReadAhead();
 }
 
 void TTsrTable::InternalClose() {
@@ -272,8 +272,9 @@ void TTsrTable::InternalClose() {
     if (!keepLockUse_) ReleaseLockFile();
     if (openDb_) openDb_->DetachTable(this);
     openDb_ = nullptr;
-    loaded_ = 0;
-    record_.clear();
+    DropReadAhead();
+    block_.clear();
+    block_.shrink_to_fit();
     if (closeFailure) std::rethrow_exception(closeFailure);
 }
 
@@ -288,16 +289,55 @@ void TTsrTable::FailBelowEngine(const std::string& context, const Exception& e) 
     RaiseEngineError(openDb_->LastError(), context, -tsr_reason::ReadFileError);
 }
 
-bool TTsrTable::LoadRecord(int32_t n) {
+namespace {
+// A block read ahead holds about this many bytes of records (at least one
+// record): a few pages, so the copy stays small beside the lock it saves.
+constexpr int32_t kReadAheadBytes = 8192;
+}  // namespace
+
+void TTsrTable::DropReadAhead() {
+    // The bytes stay where they are: the loaded record may still be read
+    // (its memo data, say) in the access that found the table changed.
+    loaded_ = 0;
+    blockCount_ = 0;
+}
+
+void TTsrTable::InternalRefresh() { DropReadAhead(); }
+
+bool TTsrTable::LoadRecord(int32_t n, TGetMode direction) {
+    const size_t size = size_t(files_->Data().RecordSize());
+    if (n >= blockFirst_ && n - blockFirst_ < blockCount_) {
+        record_ = block_.data() + size_t(n - blockFirst_) * size;
+        loaded_ = n;
+        return true;
+    }
+    int32_t first = n;
     try {
         TsrReadAccess access(lockUse_.get());
-        if (loaded_ == n) return true;
-        files_->ReadRecord(n, record_);
+        // The count as the access found it: another connection may have
+        // changed the table since the cursor was placed.
+        const int32_t count = files_->Header().RecordCount;
+        const int32_t span = std::max<int32_t>(1, kReadAheadBytes / int32_t(std::max<size_t>(size, 1)));
+        int32_t last = n;
+        if (direction == TGetMode::gmPrior)
+            first = std::max(1, n - span + 1);
+        else
+            last = n <= count ? std::min(count, n + (span - 1)) : n;
+        // The block's memory is reused: nothing may point into it while it
+        // is filled, nor after a failed read.
+        loaded_ = 0;
+        record_ = nullptr;
+        blockCount_ = 0;
+        files_->ReadRecords(first, last - first + 1, block_);
+        blockFirst_ = first;
+        blockCount_ = last - first + 1;
+        access.SetRecords(uint64_t(blockCount_));
     } catch (const ETsrEngine& e) {
         RaiseFromEngine("Reading Data", e);
     } catch (const Exception& e) {
         FailBelowEngine("Reading Data", e);
     }
+    record_ = block_.data() + size_t(n - first) * size;
     loaded_ = n;
     return true;
 }
@@ -316,7 +356,7 @@ bool TTsrTable::InternalGetRecord(TGetMode mode) {
         return false;
     }
     cursor_ = n;
-    return LoadRecord(n);
+    return LoadRecord(n, mode);
 }
 
 bool TTsrTable::GetFieldData(int index, Variant& value) {
@@ -351,7 +391,7 @@ bool TTsrTable::GetFieldData(int index, Variant& value) {
 bool TTsrTable::GetFieldDataInPlace(int index, Variant& value) {
     if (cursor_ < 1 || loaded_ != cursor_) return false;
     if (!plainColumn_.at(size_t(index))) return TTsrDataSet::GetFieldDataInPlace(index, value);
-    files_->Data().DecodeValueInto(index, record_.data(), value);
+    files_->Data().DecodeValueInto(index, record_, value);
     return !value.IsClear();
 }
 
@@ -361,7 +401,7 @@ void TTsrTable::LoadRecordValues(Variant* values, uint8_t* loaded, int count) {
     // the value the dataset keeps (a text into the storage of the text
     // before it), instead of one engine call per value asked for.
     const TTsrDataFile1& data = files_->Data();
-    const uint8_t* record = record_.data();
+    const uint8_t* record = record_;
     // The usual case, a table of plain columns whose record nobody has read
     // yet: one decoder pass over the whole record without a test per column.
     if (allColumnsPlain_ && count == int(plainColumn_.size()) && !std::memchr(loaded, 1, size_t(count))) {

@@ -65,6 +65,7 @@ protected:
     void InternalFirst() override { cursor_ = 0; }
     void InternalLast() override;
     bool InternalGetRecord(TGetMode mode) override;
+    void InternalRefresh() override;
     bool GetFieldData(int index, Variant& value) override;
     bool GetFieldDataInPlace(int index, Variant& value) override;
     void LoadRecordValues(Variant* values, uint8_t* loaded, int count) override;
@@ -89,7 +90,11 @@ private:
     void CheckIndexes(TTsrDatabase& db);
     void SelectLanguageDriver(TTsrDatabase& db);
     void FillDefinitions();
-    bool LoadRecord(int32_t n);
+    // Makes record n the loaded one: from the block read ahead when it
+    // holds n, otherwise by reading a new block from n on in the direction
+    // the cursor moves.
+    bool LoadRecord(int32_t n, TGetMode direction = TGetMode::gmNext);
+    void DropReadAhead();
     [[noreturn]] void FailBelowEngine(const std::string& context, const Exception& e);
     [[noreturn]] void Fail(TTsrDatabase& db, const std::string& context, int result);
 
@@ -105,8 +110,16 @@ private:
     TTsrDatabase* openDb_ = nullptr;
     bool openedReadOnly_ = false;
     int32_t cursor_ = 0;  // 1-based record number; 0 before the first, count + 1 after the last
-    int32_t loaded_ = 0;  // record number whose bytes record_ holds
-    std::vector<uint8_t> record_;
+    int32_t loaded_ = 0;  // record number whose bytes record_ points to
+    // Records read ahead: a table read in order takes its read access once
+    // per block instead of once per record. Like the buffer of a single
+    // record, the block is its records as they were when it was read; it
+    // is dropped when another connection has changed the table, and on
+    // Refresh.
+    std::vector<uint8_t> block_;
+    int32_t blockFirst_ = 0;  // number of the block's first record
+    int32_t blockCount_ = 0;  // records in the block (0: none to serve)
+    const uint8_t* record_ = nullptr;  // the loaded record's bytes, in block_
     // Per column, 1 when its value is the decoded slot itself (not a memo,
     // BLOB, enumeration or link, which GetFieldData resolves); bytes rather
     // than bits, as they are read for every column of every record.

@@ -27,7 +27,7 @@ public:
     void SetRefreshHandler(std::function<void()> handler) { locking_.SetRefreshHandler(std::move(handler)); }
 
     void BeginRead() { locking_.BeginRead(); }
-    void EndRead() { locking_.EndRead(); }
+    void EndRead(uint64_t records = 1) { locking_.EndRead(records); }
 
     // Restructuring replaces the table's files, so it needs more than the
     // write lock: no other connection may have the table open at all.
@@ -50,16 +50,18 @@ private:
 };
 
 // Holds a read access of a table with lock files for one scope; does
-// nothing for a table in exclusive use.
+// nothing for a table in exclusive use. A read of several records at once
+// says how many (SetRecords) before the access ends.
 class TsrReadAccess {
 public:
     explicit TsrReadAccess(TTsrTableLockUse* use) : use_(use) {
         if (use_) use_->BeginRead();
     }
+    void SetRecords(uint64_t records) { records_ = records; }
     ~TsrReadAccess() {
         if (!use_) return;
         try {
-            use_->EndRead();
+            use_->EndRead(records_);
         } catch (...) {
             // Only lowering the lock early can fail here (a lock file that
             // cannot be written); the access itself has ended, and the
@@ -71,6 +73,7 @@ public:
 
 private:
     TTsrTableLockUse* use_;
+    uint64_t records_ = 1;
 };
 
 }  // namespace traxel

@@ -1,5 +1,6 @@
 #include "tsr/locks/TTsrTableLocking.h"
 
+#include <algorithm>
 #include <random>
 #include <thread>
 
@@ -63,25 +64,27 @@ void TTsrTableLocking::BeginWrite() {
     }
 }
 
-void TTsrTableLocking::EndRead() {
+void TTsrTableLocking::EndRead(uint64_t records) {
     if (readDepth_ > 0) --readDepth_;
-    EndAccess();
+    EndAccess(std::max<uint64_t>(records, 1));
 }
 
 void TTsrTableLocking::EndWrite() {
     if (writeDepth_ > 0) --writeDepth_;
-    EndAccess();
+    EndAccess(1);
 }
 
-void TTsrTableLocking::EndAccess() {
+void TTsrTableLocking::EndAccess(uint64_t weight) {
     ++accesses_;
     bool now = false;
     if (readDepth_ == 0 && writeDepth_ == 0) {
-        if (untilImmediateUnlock_ == 0) {
+        // The draw counts the ends of access before the lowering; one that
+        // weighs w reaches it when it is among the next w.
+        if (untilImmediateUnlock_ < weight) {
             now = true;
             DrawAccessesUntilImmediateUnlock();
         } else {
-            --untilImmediateUnlock_;
+            untilImmediateUnlock_ -= weight;
         }
     }
     bool othersWait = false;

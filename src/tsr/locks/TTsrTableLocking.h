@@ -37,7 +37,11 @@ public:
 
     // Raise ETsrEngine reason 104 when the lock cannot be had.
     void BeginRead();
-    void EndRead();
+    // A read access that served `records` records at once (a block read
+    // ahead) counts as that many ends of access towards the immediate
+    // lowering, so a table read in blocks lets others in as often, per
+    // record read, as one read record by record.
+    void EndRead(uint64_t records = 1);
     void BeginWrite();
     void EndWrite();
 
@@ -56,7 +60,7 @@ public:
 
 private:
     void Acquire(int wanted);
-    void EndAccess();
+    void EndAccess(uint64_t weight);
     void DrawAccessesUntilImmediateUnlock();
 
     TTsrLockFile& lockFile_;

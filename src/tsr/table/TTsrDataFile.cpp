@@ -165,6 +165,21 @@ int TTsrDataFile1::ReadRecord(int32_t n, uint8_t* buffer) {
     return 0;
 }
 
+int TTsrDataFile1::ReadRecords(int32_t first, int32_t count, uint8_t* buffer) {
+    if (first < 1 || count < 1 || count > RecordCount() - first + 1) return -2;
+    const size_t size = size_t(RecordSize());
+    const size_t total = size * size_t(count);
+    try {
+        if (bytes_.ReadAt(RecordOffset(first), buffer, total) != total) return -2;
+    } catch (const Exception&) {
+        return -2;
+    }
+    // The cipher works record by record: each one starts its own stream.
+    if (!plainRecords_ && def_.Cipher)
+        for (int32_t i = 0; i < count; ++i) def_.Cipher->Decrypt(buffer + size_t(i) * size, size);
+    return 0;
+}
+
 const uint8_t* TTsrDataFile1::RecordBytesCopied(int32_t n, uint8_t* scratch) {
     if (n < 1) return nullptr;
     if (plainRecords_) {

@@ -81,6 +81,10 @@ public:
     // Reads and deciphers record n into buffer (RecordSize bytes): 0, or -2
     // on a read error.
     int ReadRecord(int32_t n, uint8_t* buffer);
+    // Reads and deciphers the `count` records from record `first` on into
+    // buffer (count × RecordSize bytes) in one pass over their pages: 0, or
+    // -2 on a read error or a run outside 1 .. RecordCount.
+    int ReadRecords(int32_t first, int32_t count, uint8_t* buffer);
     // The deciphered bytes of record n (RecordSize long): in place in the
     // page cache when the table is not enciphered and the record lies on one
     // page, otherwise read into `scratch` (RecordSize bytes). Valid until the

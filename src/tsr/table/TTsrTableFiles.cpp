@@ -112,9 +112,16 @@ void TTsrTableFiles::ReadRecord(int32_t n, std::vector<uint8_t>& record) {
     if (data_->ReadRecord(n, record.data()) != 0) throw ETsrEngine(tsr_reason::ReadFileError, dataFileName_);
 }
 
-Variant TTsrTableFiles::FieldValue(int index, const std::vector<uint8_t>& record) {
+void TTsrTableFiles::ReadRecords(int32_t first, int32_t count, std::vector<uint8_t>& block) {
+    if (first < 1 || count < 1 || count > data_->RecordCount() - first + 1)
+        throw ETsrEngine(tsr_reason::RecordNotFound, dataFileName_);
+    block.resize(size_t(data_->RecordSize()) * size_t(count));
+    if (data_->ReadRecords(first, count, block.data()) != 0) throw ETsrEngine(tsr_reason::ReadFileError, dataFileName_);
+}
+
+Variant TTsrTableFiles::FieldValue(int index, const uint8_t* record) {
     const TColumnDefinition& c = data_->Column(index);
-    Variant v = data_->DecodeValue(index, record.data());
+    Variant v = data_->DecodeValue(index, record);
     if (v.IsNull()) return v;
     switch (c.TypeCode) {
         case tsrcode::Memo:
@@ -139,7 +146,7 @@ std::vector<Variant> TTsrTableFiles::ReadRow(int32_t n) {
     ReadRecord(n, record);
     std::vector<Variant> row;
     row.reserve(size_t(data_->ColumnCount()));
-    for (int i = 0; i < data_->ColumnCount(); ++i) row.push_back(FieldValue(i, record));
+    for (int i = 0; i < data_->ColumnCount(); ++i) row.push_back(FieldValue(i, record.data()));
     return row;
 }
 

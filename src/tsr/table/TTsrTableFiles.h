@@ -37,10 +37,13 @@ public:
     // Reads record n (1-based) into the buffer; raises ETsrEngine 2 on a
     // read error or a number outside 1 .. count (19).
     void ReadRecord(int32_t n, std::vector<uint8_t>& record);
+    // Reads the `count` records from record `first` on into block, one after
+    // the other; raises as ReadRecord does for any of them.
+    void ReadRecords(int32_t first, int32_t count, std::vector<uint8_t>& block);
     // The value of column `index` as the dataset offers it: memo and wide
     // memo as text, BLOB as the column data (linked files resolved), the
     // enumeration as its text; everything else as DecodeValue gives it.
-    Variant FieldValue(int index, const std::vector<uint8_t>& record);
+    Variant FieldValue(int index, const uint8_t* record);
     // All column values of record n.
     std::vector<Variant> ReadRow(int32_t n);
 

@@ -149,6 +149,54 @@ TEST_P(TTsrTableTest, TextsRefilledRecordAfterRecordKeepNoTailOfTheTextBefore) {
     t.Close();
 }
 
+// Records are read ahead in blocks of several pages' worth. Whatever way
+// the cursor moves (forwards, backwards, jumps into the middle of a block
+// and across its ends) each record arrives with its own values.
+TEST_P(TTsrTableTest, RecordsReadAheadArriveRightWhicheverWayTheCursorMoves) {
+    TTsrTableSpec spec;
+    spec.TableName = "Posten";
+    spec.Level = Level();
+    spec.Columns = {tsrfix::Col("N", tsrcode::Integer), tsrfix::Col("Text", tsrcode::String, 30)};
+    constexpr int kRecords = 2500;  // a dozen blocks and more
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= kRecords; ++i) rows.push_back({Variant(i), Variant("Satz " + std::to_string(i))});
+    BuildTable(Db.Fs(), spec, rows);
+    TTsrDatabase db;
+    Connect(db);
+    TTsrTable t;
+    t.Database = &db;
+    t.TableName = "Posten";
+    t.Open();
+    auto expectOn = [&](int n, const char* how) {
+        ASSERT_EQ(t.RecNo(), n) << how;
+        EXPECT_EQ(t.Fields(0).Value().AsInt64(), n) << how;
+        EXPECT_EQ(t.Fields(1).Value().AsString(), "Satz " + std::to_string(n)) << how;
+    };
+    int n = 0;
+    for (t.First(); !t.Eof(); t.Next()) expectOn(++n, "forwards");
+    EXPECT_EQ(n, kRecords);
+    for (t.Last(); !t.Bof(); t.Prior()) expectOn(n--, "backwards");
+    EXPECT_EQ(n, 0);
+    // Jumps, each followed by steps both ways across where a block read
+    // from the jump's target would begin or end.
+    for (int target : {1250, 7, kRecords - 3, 600, 599, 2}) {
+        t.SetRecNo(target);
+        expectOn(target, "after a jump");
+        for (int i = 1; i <= 300 && target + i <= kRecords; ++i) {
+            t.Next();
+            expectOn(target + i, "forwards after a jump");
+        }
+        t.SetRecNo(target);
+        for (int i = 1; i <= 300 && target - i >= 1; ++i) {
+            t.Prior();
+            expectOn(target - i, "backwards after a jump");
+        }
+    }
+    t.Refresh();
+    expectOn(t.RecNo(), "after Refresh");
+    t.Close();
+}
+
 // A connection announces its share of the process-wide page cache while it
 // is connected. Without it the limit is 0 and every tile load drops all the
 // others: a table read twice would come from the disk twice, and no read

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 #include "support/TempDir.h"
 #include "tsr/locks/TTsrLockFile.h"
@@ -63,4 +64,22 @@ TEST(TTsrTableLocking, ALockInUseIsNeverLowered) {
     for (auto at : {0ms, 100ms, 1000ms}) EXPECT_FALSE(table.LowerIfIdle(t0 + at));
     EXPECT_EQ(table.HeldKind(), TTsrLockFile::LockRead);
     table.EndRead();
+}
+
+// A read that served many records at once counts as that many ends of
+// access towards the lowering by chance: one that stands for more records
+// than any draw can give always lowers the lock at once, where a single
+// record's access keeps it (ReadOnceKeepingTheLock).
+TEST(TTsrTableLocking, AReadOfManyRecordsCountsAsManyAccessesTowardsTheImmediateLowering) {
+    TempDir dir;
+    TTsrLockFile lf(TTsrConnection{5, "me"});
+    lf.Register(dir.File("t"));
+    TTsrTableLocking table(lf, "t");
+    ReadOnceKeepingTheLock(table);
+    for (int i = 0; i < 3; ++i) {
+        table.BeginRead();
+        EXPECT_EQ(table.HeldKind(), TTsrLockFile::LockRead);
+        table.EndRead(std::numeric_limits<uint64_t>::max());
+        EXPECT_EQ(table.HeldKind(), TTsrLockFile::LockNone) << "read " << i;
+    }
 }

@@ -3,6 +3,8 @@
 // record with memos and BLOBs resolved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/TsrFixtures.h"
 #include "tsr/errors/TsrErrors.h"
 
@@ -77,6 +79,52 @@ TEST(TTsrTableFiles, NaturalOrderWalksForwardAndBack) {
     std::vector<int64_t> order;
     for (const auto& r : read) order.push_back(r[0].AsInt64());
     EXPECT_EQ(order, (std::vector<int64_t>{10, 50, 30, 40}));
+}
+
+// A run of records read at once is, record for record, what reading them
+// one by one gives: in a container (runs cross its pages, the record size
+// is odd) and enciphered (each record deciphered on its own). A run that
+// leaves the table is a read error and fills nothing the caller keeps.
+TEST(TTsrTableFiles, ARunOfRecordsReadsAsTheRecordsOneByOne) {
+    for (TTsrEncryptionType cipher : {TTsrEncryptionType::None, TTsrEncryptionType::Blowfish}) {
+        SCOPED_TRACE(int(cipher));
+        TsrTestDb db(TsrTestDb::Container);
+        TTsrTableSpec spec;
+        spec.TableName = "Posten";
+        spec.Level = 4;
+        spec.Encryption = cipher;
+        if (cipher != TTsrEncryptionType::None) spec.Password = "fisch";
+        spec.Columns = {tsrfix::Col("N", tsrcode::Integer), tsrfix::Col("Text", tsrcode::String, 38)};
+        std::vector<std::vector<Variant>> rows;
+        for (int i = 1; i <= 300; ++i) rows.push_back({Variant(i), Variant("Satz " + std::to_string(i))});
+        BuildTable(db.Fs(), spec, rows);
+        db.Reopen();
+        TTsrTableFiles files(db.Fs(), "Posten.dat");
+        files.Open(true, false, spec.Password);
+        TTsrDataFile1& d = files.Data();
+        const size_t size = size_t(d.RecordSize());
+        ASSERT_EQ(size % 2, 1u) << "the fixture wants an odd record size";
+        ASSERT_EQ(d.RecordCount(), 300);
+        const struct {
+            int32_t First, Count;
+        } runs[] = {{1, 300}, {1, 1}, {300, 1}, {37, 81}, {118, 183}};
+        std::vector<uint8_t> one(size);
+        for (const auto& r : runs) {
+            std::vector<uint8_t> block;
+            files.ReadRecords(r.First, r.Count, block);
+            ASSERT_EQ(block.size(), size * size_t(r.Count));
+            for (int32_t i = 0; i < r.Count; ++i) {
+                ASSERT_EQ(d.ReadRecord(r.First + i, one.data()), 0);
+                ASSERT_TRUE(std::equal(one.begin(), one.end(), block.begin() + ptrdiff_t(size * size_t(i))))
+                    << "record " << r.First + i << " of the run from " << r.First;
+                EXPECT_EQ(d.DecodeValue(0, block.data() + size * size_t(i)).AsInt64(), r.First + i);
+            }
+        }
+        std::vector<uint8_t> block;
+        EXPECT_THROW(files.ReadRecords(250, 52, block), ETsrEngine);
+        EXPECT_THROW(files.ReadRecords(0, 5, block), ETsrEngine);
+        EXPECT_EQ(d.ReadRecords(300, 2, one.data()), -2);
+    }
 }
 
 TEST(TTsrTableFiles, DeletingFreesMemoAndBlobDataAndStepsTheCounterBack) {
