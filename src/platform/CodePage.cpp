@@ -229,6 +229,26 @@ const std::array<TUtf8Of, 128> kUtf8OfHigh = [] {
     return t;
 }();
 
+// Writes the UTF-8 form of ansi's bytes from `from` on at d and returns how
+// many bytes it wrote. d needs three bytes per character plus one: every
+// character is placed four bytes wide.
+size_t Cp1252ToUtf8Into(char* d, std::string_view ansi, size_t from) {
+    char* const start = d;
+    for (size_t i = from; i < ansi.size(); ++i) {
+        const uint8_t b = uint8_t(ansi[i]);
+        if (b < 0x80) {
+            *d++ = char(b);
+            continue;
+        }
+        const TUtf8Of& e = kUtf8OfHigh[b - 128];
+        std::memcpy(d, &e, sizeof e);
+        d += e.Length;
+    }
+    return size_t(d - start);
+}
+
+constexpr size_t kShortText = 64;
+
 // Copies n bytes from p to d, eight (or four) at a time with the last word
 // overlapping the one before, and tells whether they were all ASCII; d then
 // holds the copy, else something partly copied.
@@ -268,24 +288,19 @@ void AssignCp1252ToUtf8(std::string& out, std::string_view ansi) {
     // while they are copied.
     out.resize(ansi.size());
     if (CopyIfAscii(out.data(), ansi.data(), ansi.size())) return;
+    // A short text (a column's value, usually) is converted on the stack in
+    // one pass and copied over once, without sizing the string twice.
+    if (ansi.size() <= kShortText) {
+        char converted[3 * kShortText + 1];
+        out.assign(converted, size_t(Cp1252ToUtf8Into(converted, ansi, 0)));
+        return;
+    }
     // The bytes before the first other one are in place. From there on a
     // byte takes at most three: the string is sized for that, plus one as
     // every character is placed four bytes wide, and cut to what was written.
     const size_t first = FirstNonAscii(ansi);
     out.resize(first + 3 * (ansi.size() - first) + 1);
-    char* const start = out.data();
-    char* d = start + first;
-    for (size_t i = first; i < ansi.size(); ++i) {
-        const uint8_t b = uint8_t(ansi[i]);
-        if (b < 0x80) {
-            *d++ = char(b);
-            continue;
-        }
-        const TUtf8Of& e = kUtf8OfHigh[b - 128];
-        std::memcpy(d, &e, sizeof e);
-        d += e.Length;
-    }
-    out.resize(size_t(d - start));
+    out.resize(first + Cp1252ToUtf8Into(out.data() + first, ansi, first));
 }
 
 std::string Cp1252ToUtf8(std::string_view ansi) {

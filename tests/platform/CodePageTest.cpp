@@ -109,6 +109,14 @@ TEST(CodePage, AssignedConversionReplacesTheTextBeforeWhateverItsLength) {
                 EXPECT_EQ(text, Cp1252ToUtf8(ansi)) << n << " " << high;
             }
         }
+    // Texts around the length up to which a text is converted on the stack,
+    // of characters that take three bytes each.
+    for (size_t n = 60; n <= 68; ++n) {
+        std::string text = "old";
+        AssignCp1252ToUtf8(text, std::string(n, '\x80'));
+        EXPECT_EQ(text.size(), 3 * n) << n;
+        EXPECT_EQ(text, Cp1252ToUtf8(std::string(n, '\x80'))) << n;
+    }
     std::string out = "old text";
     AssignCp1252ToUtf8(out, "Z\xFCrich \x80");
     EXPECT_EQ(out, "Z\u00FCrich \u20AC");
