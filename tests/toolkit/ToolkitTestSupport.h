@@ -26,13 +26,15 @@
 namespace traxel::toolkittest {
 
 inline QApplication& App() {
-    static TempDir* settings = [] {
-        auto* dir = new TempDir;
-        setenv("XDG_CONFIG_HOME", dir->Path().c_str(), 1);
+    // The settings folder goes when the process ends (every test runs in
+    // a process of its own, so a folder left behind would pile up).
+    static TempDir settings;
+    static const bool prepared = [] {
+        setenv("XDG_CONFIG_HOME", settings.Path().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return dir;
+        return true;
     }();
-    (void)settings;
+    (void)prepared;
     static int argc = 1;
     static char name[] = "toolkit_tests";
     static char* argv[] = {name, nullptr};
