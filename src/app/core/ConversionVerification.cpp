@@ -51,10 +51,9 @@ int64_t CountRecords(const std::string& databaseName, const std::string& table) 
     t.SetTableName(table);
     t.ReadOnly = true;
     t.Open();
-    // Walk the table rather than trust a stored counter: a damaged counter
-    // is one of the faults this check is there to find.
-    int64_t n = 0;
-    for (t.First(); !t.Eof(); t.Next()) ++n;
+    // Walk the table's pages rather than trust a stored counter: a damaged
+    // counter is one of the faults this check is there to find.
+    const int64_t n = t.CountRecordsByWalk();
     t.Close();
     return n;
 }

@@ -167,6 +167,12 @@ int64_t TQdrLocalCursor::RecordCount() {
     return table_->RecordManager().RecordCount;
 }
 
+int64_t TQdrLocalCursor::CountRecordsByWalk() {
+    ReadLock read(*this);
+    TableGuard guard(*table_);
+    return table_->RecordManager().CountRecordsByWalk(session_);
+}
+
 void TQdrLocalCursor::InitRecord() {
     ReleaseBlobs();
     std::fill(image_.begin(), image_.end(), 0);

@@ -62,6 +62,9 @@ public:
     bool Navigate(TQdrNavigateRequest request);
     bool GotoRecord(const TQdrRecordID& id);
     int64_t RecordCount();
+    // The records on the table's pages, counted one page at a time without
+    // reading any record (see TQdrDiskRecordManager::CountRecordsByWalk).
+    int64_t CountRecordsByWalk();
 
     // A new record: every field null, then the defaults (NOW evaluated now).
     void InitRecord();

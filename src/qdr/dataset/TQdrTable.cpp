@@ -138,4 +138,9 @@ void TQdrTable::BuildDeferredIndexes() {
     Cursor()->Table().BuildDeferredIndexes(db.SessionID());
 }
 
+int64_t TQdrTable::CountRecordsByWalk() {
+    CheckActive();
+    return Cursor()->CountRecordsByWalk();
+}
+
 }  // namespace traxel

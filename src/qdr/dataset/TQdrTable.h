@@ -43,6 +43,10 @@ public:
     // Returns the number of indexes set aside.
     int DeferPlainIndexes();
     void BuildDeferredIndexes();
+    // The records the open table holds, found by reading its record pages
+    // rather than from its stored counter; a check of a file just written
+    // needs no record decoded for that.
+    int64_t CountRecordsByWalk();
 
 protected:
     std::unique_ptr<TQdrLocalCursor> CreateCursor() override;

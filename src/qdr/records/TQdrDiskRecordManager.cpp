@@ -261,6 +261,19 @@ void TQdrDiskRecordManager::RebuildPageIndex(int32_t session) {
     }
 }
 
+int64_t TQdrDiskRecordManager::CountRecordsByWalk(int32_t session) {
+    TQdrKeyPath path;
+    int64_t count = 0;
+    for (bool ok = pageIndex_.First(session, path); ok; ok = pageIndex_.Next(session, path)) {
+        const int32_t pageNo = pageIndex_.GetPageNo(session, path);
+        TQdrPageHolder h(pm_.GetPage(session, pageNo, true, kAnyPageType));
+        if (!IsTablePage(h.Get())) continue;
+        count += TQdrSmallRecordPage(h->Data(), int(h->PageDataSize()), recordsPerPage_, RecordSize(), pageNo)
+                     .CountRecords();
+    }
+    return count;
+}
+
 void TQdrDiskRecordManager::CheckRecordCount(int32_t session) {
     TQdrKeyPath path;
     int64_t sum = 0;

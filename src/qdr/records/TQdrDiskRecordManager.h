@@ -55,6 +55,11 @@ public:
     // table as their owner (repair of a damaged index or counters file).
     void RebuildPageIndex(int32_t session);
     void CheckRecordCount(int32_t session);
+    // The records found on the table's pages: every page the page index
+    // lists is read and its present slots are counted, so neither the
+    // table's counter nor the index's count per page is taken on trust. A
+    // listed page that is not the table's holds none of its records.
+    int64_t CountRecordsByWalk(int32_t session);
 
     int64_t RecordCount = 0;
     int32_t ChangeCounter = 0;

@@ -151,6 +151,25 @@ TEST(TQdrDiskRecordManager, FortyOneRecordsTakeTwoPages) {
     t.pm.Commit(kSession);
 }
 
+// The count by walking the pages reads what the pages hold: a wrong stored
+// counter does not change it, and a listed page that is no longer one of
+// the table's record pages (overwritten by something else) holds none of
+// its records.
+TEST(TQdrDiskRecordManager, CountingByWalkTrustsNoCounter) {
+    Table t(HundredByteLayout());
+    std::vector<TQdrRecordID> ids;
+    for (int i = 0; i < 95; ++i) ids.push_back(t.Insert(TextRecord(t.rm.Layout(), "rec" + std::to_string(i))));
+    for (int i : {3, 41, 42, 90}) ASSERT_TRUE(t.rm.DeleteRecord(kSession, ids[size_t(i)]));
+    EXPECT_EQ(t.rm.CountRecordsByWalk(kSession), 91);
+    t.rm.RecordCount = 7;
+    EXPECT_EQ(t.rm.CountRecordsByWalk(kSession), 91);
+    {
+        TQdrPageHolder h(t.pm.GetPage(kSession, ids[50].PageNo));
+        h->SetPageType(ptTableBlob);
+    }
+    EXPECT_EQ(t.rm.CountRecordsByWalk(kSession), 91 - 38) << "the second page held 38 of the records";
+}
+
 TEST(TQdrDiskRecordManager, NavigationAndRecordNumbers) {
     Table t(HundredByteLayout());
     std::vector<TQdrRecordID> ids;
@@ -252,6 +271,7 @@ TEST(TQdrDiskRecordManager, RandomOperationsMatchAModel) {
             }
             ASSERT_EQ(it, model.end());
             ASSERT_EQ(t.rm.RecordCount, int64_t(model.size()));
+            ASSERT_EQ(t.rm.CountRecordsByWalk(kSession), int64_t(model.size()));
         }
     }
     // Rebuilding the page index from the pages gives the same entries.
