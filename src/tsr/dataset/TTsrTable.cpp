@@ -328,7 +328,17 @@ bool TTsrTable::LoadRecord(int32_t n, TGetMode direction) {
         loaded_ = 0;
         record_ = nullptr;
         blockCount_ = 0;
-        files_->ReadRecords(first, last - first + 1, block_);
+        try {
+            files_->ReadRecords(first, last - first + 1, block_);
+        } catch (...) {
+            // A block that takes in a damaged stretch of the file fails as a
+            // whole. The record asked for is read alone, so that a read
+            // error comes with the record it belongs to and every record
+            // before it arrives, as without reading ahead.
+            if (first == last) throw;
+            first = last = n;
+            files_->ReadRecords(n, 1, block_);
+        }
         blockFirst_ = first;
         blockCount_ = last - first + 1;
         access.SetRecords(uint64_t(blockCount_));

@@ -95,4 +95,56 @@ TEST_P(TTsrTableCorruption, DamagedFilesEndInTesseraErrors) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, TTsrTableCorruption, ::testing::Values(3, 4, 5));
 
+// The disk fails under a table while it is read (every read of the file
+// from then on ends in an I/O error): the records the page cache still
+// holds arrive, and the first one that has to come from the disk ends the
+// walk with an engine error. Reading ahead in blocks must not end it
+// earlier, at a block that reaches beyond what the cache holds.
+TEST(TTsrTableDiskFailsWhileRead, EveryRecordStillReadableArrives) {
+    constexpr int kRecords = 20000;
+    tsrfix::TsrTestDb fixture(tsrfix::TsrTestDb::Container);
+    TTsrTableSpec spec;
+    spec.TableName = "Posten";
+    spec.Level = 4;
+    spec.Columns = {tsrfix::Col("N", tsrcode::Integer), tsrfix::Col("Text", tsrcode::String, 30)};
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= kRecords; ++i) rows.push_back({Variant(i), Variant("Satz " + std::to_string(i))});
+    BuildTable(fixture.Fs(), spec, rows);
+    fixture.Shut();
+    TTsrDatabase db;
+    db.DatabaseName = "Failing";
+    db.Location = fixture.ContainerPath();
+    TTsrTable t;
+    t.Database = &db;
+    t.TableName = "Posten";
+    t.Exclusive = true;
+    t.Open();
+    t.First();
+    ASSERT_EQ(t.Fields(0).Value().AsInt64(), 1);
+    SetIoFaultHook([](IoOp op, const std::string&) {
+        if (op == IoOp::Read) throw EInOutError("Eingabe/Ausgabe-Fehler", EIO);
+    });
+    struct HookGone {
+        ~HookGone() { SetIoFaultHook(nullptr); }
+    } hookGone;  // also when an assertion ends the test early
+    int delivered = 1;
+    std::string error;
+    try {
+        for (t.Next(); !t.Eof(); t.Next()) {
+            ASSERT_EQ(t.Fields(0).Value().AsInt64(), delivered + 1);
+            ++delivered;
+        }
+    } catch (const ETesseraError& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error, "") << "the records the disk no longer gives must not pass unnoticed";
+    EXPECT_LT(delivered, kRecords);
+    // What the walk stopped at is the first record that cannot be read.
+    std::vector<uint8_t> record(size_t(t.Files()->Data().RecordSize()));
+    EXPECT_EQ(t.Files()->Data().ReadRecord(delivered, record.data()), 0);
+    EXPECT_NE(t.Files()->Data().ReadRecord(delivered + 1, record.data()), 0);
+    SetIoFaultHook(nullptr);
+    t.Close();
+}
+
 }  // namespace
