@@ -237,6 +237,21 @@ inline void BuildCustomerTable(traxel::TfsFileSystem* fs, int records) {
     BuildTable(fs, s, rows);
 }
 
+// A table of numbered records: record n (counted from 1) holds N = n and
+// Text = "Satz n". The size of Text sets the record size.
+inline traxel::TTsrTableSpec NumberedSpec(int level, const std::string& name = "Posten", int textSize = 30) {
+    traxel::TTsrTableSpec s;
+    s.TableName = name;
+    s.Level = level;
+    s.Columns = {Col("N", traxel::tsrcode::Integer), Col("Text", traxel::tsrcode::String, textSize)};
+    return s;
+}
+inline std::vector<std::vector<Variant>> NumberedRows(int records) {
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= records; ++n) rows.push_back({Variant(n), Variant("Satz " + std::to_string(n))});
+    return rows;
+}
+
 // The repair's step before the rewrite, as the program takes it: the
 // auto-increment columns of the table opened in repair mode lose their
 // stored indication.

@@ -103,13 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, TTsrTableCorruption, ::testing::Values(3, 4, 5)
 TEST(TTsrTableDiskFailsWhileRead, EveryRecordStillReadableArrives) {
     constexpr int kRecords = 20000;
     tsrfix::TsrTestDb fixture(tsrfix::TsrTestDb::Container);
-    TTsrTableSpec spec;
-    spec.TableName = "Posten";
-    spec.Level = 4;
-    spec.Columns = {tsrfix::Col("N", tsrcode::Integer), tsrfix::Col("Text", tsrcode::String, 30)};
-    std::vector<std::vector<Variant>> rows;
-    for (int i = 1; i <= kRecords; ++i) rows.push_back({Variant(i), Variant("Satz " + std::to_string(i))});
-    BuildTable(fixture.Fs(), spec, rows);
+    BuildTable(fixture.Fs(), tsrfix::NumberedSpec(4), tsrfix::NumberedRows(kRecords));
     fixture.Shut();
     TTsrDatabase db;
     db.DatabaseName = "Failing";

@@ -153,14 +153,8 @@ TEST_P(TTsrTableTest, TextsRefilledRecordAfterRecordKeepNoTailOfTheTextBefore) {
 // the cursor moves (forwards, backwards, jumps into the middle of a block
 // and across its ends) each record arrives with its own values.
 TEST_P(TTsrTableTest, RecordsReadAheadArriveRightWhicheverWayTheCursorMoves) {
-    TTsrTableSpec spec;
-    spec.TableName = "Posten";
-    spec.Level = Level();
-    spec.Columns = {tsrfix::Col("N", tsrcode::Integer), tsrfix::Col("Text", tsrcode::String, 30)};
     constexpr int kRecords = 2500;  // a dozen blocks and more
-    std::vector<std::vector<Variant>> rows;
-    for (int i = 1; i <= kRecords; ++i) rows.push_back({Variant(i), Variant("Satz " + std::to_string(i))});
-    BuildTable(Db.Fs(), spec, rows);
+    BuildTable(Db.Fs(), tsrfix::NumberedSpec(Level()), tsrfix::NumberedRows(kRecords));
     TTsrDatabase db;
     Connect(db);
     TTsrTable t;

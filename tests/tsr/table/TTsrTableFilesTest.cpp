@@ -89,15 +89,10 @@ TEST(TTsrTableFiles, ARunOfRecordsReadsAsTheRecordsOneByOne) {
     for (TTsrEncryptionType cipher : {TTsrEncryptionType::None, TTsrEncryptionType::Blowfish}) {
         SCOPED_TRACE(int(cipher));
         TsrTestDb db(TsrTestDb::Container);
-        TTsrTableSpec spec;
-        spec.TableName = "Posten";
-        spec.Level = 4;
+        TTsrTableSpec spec = tsrfix::NumberedSpec(4, "Posten", 38);
         spec.Encryption = cipher;
         if (cipher != TTsrEncryptionType::None) spec.Password = "fisch";
-        spec.Columns = {tsrfix::Col("N", tsrcode::Integer), tsrfix::Col("Text", tsrcode::String, 38)};
-        std::vector<std::vector<Variant>> rows;
-        for (int i = 1; i <= 300; ++i) rows.push_back({Variant(i), Variant("Satz " + std::to_string(i))});
-        BuildTable(db.Fs(), spec, rows);
+        BuildTable(db.Fs(), spec, tsrfix::NumberedRows(300));
         db.Reopen();
         TTsrTableFiles files(db.Fs(), "Posten.dat");
         files.Open(true, false, spec.Password);
