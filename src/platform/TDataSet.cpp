@@ -41,9 +41,7 @@ std::vector<std::string> SplitFieldList(const std::string& text) {
 TDataSet::TDataSet() = default;
 TDataSet::~TDataSet() = default;
 
-void TDataSet::CheckActive() const {
-    if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
-}
+void TDataSet::ThrowInactive() { throw EDatabaseError("Cannot perform this operation on a closed dataset"); }
 
 void TDataSet::Open() {
     if (Active()) return;
@@ -653,7 +651,7 @@ void TDataSet::RemoveObserver(TDataSetObserver* observer) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
-void TDataSet::DataEvent(TDataEvent event) {
+void TDataSet::NotifyObservers(TDataEvent event) {
     if (disableCount_ > 0) {
         pendingChange_ = true;
         return;

@@ -215,11 +215,20 @@ protected:
     bool IsAppending() const { return appending_; }
     // Creates the field objects from FieldDefs (called after InternalOpen).
     virtual void CreateFields();
-    void DataEvent(TDataEvent event);
+    // Inline up to the test, as every step of the cursor calls them: a
+    // dataset nobody watches (a table copy's source) and an open one go on
+    // at once.
+    void DataEvent(TDataEvent event) {
+        if (disableCount_ > 0 || !observers_.empty()) NotifyObservers(event);
+    }
     void ClearBuffer();
-    void CheckActive() const;
+    void CheckActive() const {
+        if (!Active()) ThrowInactive();
+    }
 
 private:
+    void NotifyObservers(TDataEvent event);
+    [[noreturn]] static void ThrowInactive();
     const Variant& LoadFieldValue(int index);
     bool FilterAccepts();
     bool FetchFiltered(TGetMode mode);
