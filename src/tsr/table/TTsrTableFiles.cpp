@@ -106,11 +106,7 @@ void TTsrTableFiles::Flush() {
     data_->Flush();
 }
 
-void TTsrTableFiles::ReadRecord(int32_t n, std::vector<uint8_t>& record) {
-    if (n < 1 || n > data_->RecordCount()) throw ETsrEngine(tsr_reason::RecordNotFound, dataFileName_);
-    record.resize(size_t(data_->RecordSize()));
-    if (data_->ReadRecord(n, record.data()) != 0) throw ETsrEngine(tsr_reason::ReadFileError, dataFileName_);
-}
+void TTsrTableFiles::ReadRecord(int32_t n, std::vector<uint8_t>& record) { ReadRecords(n, 1, record); }
 
 void TTsrTableFiles::ReadRecords(int32_t first, int32_t count, std::vector<uint8_t>& block) {
     if (first < 1 || count < 1 || count > data_->RecordCount() - first + 1)

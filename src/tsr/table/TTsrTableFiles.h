@@ -38,7 +38,8 @@ public:
     // read error or a number outside 1 .. count (19).
     void ReadRecord(int32_t n, std::vector<uint8_t>& record);
     // Reads the `count` records from record `first` on into block, one after
-    // the other; raises as ReadRecord does for any of them.
+    // the other; raises as ReadRecord does (19 for a run that leaves 1 ..
+    // count).
     void ReadRecords(int32_t first, int32_t count, std::vector<uint8_t>& block);
     // The value of column `index` as the dataset offers it: memo and wide
     // memo as text, BLOB as the column data (linked files resolved), the
